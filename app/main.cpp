@@ -1,0 +1,38 @@
+#include <QApplication>
+#include <cstdio>
+
+#include "app/main_window.h"
+#include "app/options.h"
+#include "app/qt_prompter.h"
+#include "core/program.h"
+#include "core/random.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Knobwerk");
+    QApplication::setApplicationDisplayName("Knobwerk");
+
+    kw::Options options = kw::parseOptions(QApplication::arguments());
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "knobwerk: %s\n\n%s", qPrintable(options.error),
+                     qPrintable(options.helpText));
+        return 2;
+    }
+    if (options.showHelp) {
+        std::fputs(qPrintable(options.helpText), stdout);
+        return 0;
+    }
+    if (options.showVersion) {
+        std::printf("%s\n", qPrintable(options.versionText));
+        return 0;
+    }
+
+    kw::Program program;
+    kw::ClockRandom random;
+    kw::MainWindow window;
+    kw::QtPrompter prompter(&window);
+    program.services.prompter = &prompter;
+    program.services.random = &random;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,78 @@
+#include "app/qt_prompter.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace kw {
+
+QString fromLatin1(const std::string& s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string toLatin1(const QString& s) { return s.toLatin1().toStdString(); }
+
+Answer QtPrompter::message(const std::string& text, const std::string& title, Icon icon,
+                           Buttons buttons) {
+    QMessageBox box(parent_);
+    box.setText(fromLatin1(text));
+    box.setWindowTitle(title.empty() ? QStringLiteral("Knobwerk") : fromLatin1(title));
+    switch (icon) {
+    case Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    }
+    switch (buttons) {
+    case Buttons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case Buttons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case Buttons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case Buttons::RetryCancel:
+        box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Retry:
+        return Answer::Retry;
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+std::string QtPrompter::input(const std::string& message, const std::string& caption,
+                              const std::string& defaultText) {
+    bool ok = false;
+    QString text = QInputDialog::getText(parent_, fromLatin1(caption), fromLatin1(message),
+                                         QLineEdit::Normal, fromLatin1(defaultText), &ok);
+    return ok ? toLatin1(text) : std::string();
+}
+
+void QtPrompter::beep() { QApplication::beep(); }
+
+} // namespace kw

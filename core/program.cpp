@@ -1,0 +1,13 @@
+#include "core/program.h"
+
+#include "core/sysex.h"
+#include "core/tone.h"
+
+namespace kw {
+
+Program::Program() {
+    setInitialTone(tone.ToneData, tone.PatchData);
+    Build_SysEx_Heads(*this);
+}
+
+} // namespace kw

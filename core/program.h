@@ -1,0 +1,79 @@
+// The program's state: one object owns everything that lives for the whole
+// run. main() makes one; every test makes a fresh one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/types.h"
+
+namespace kw {
+
+class Prompter;
+class RandomSource;
+class MidiServices;
+
+// The tone being edited and what describes it as a whole.
+struct ToneState {
+    ToneRecord ToneData{};
+    PatchRecord PatchData{};
+    std::string ToneNameText; // name as shown: trimmed, upper case
+    bool ToneSaved = true;    // no unsaved change
+    std::string ToneFileName; // file last opened or saved, "" when none
+};
+
+// Settings values held in memory, named after their settings keys.
+struct Settings {
+    std::string Synthesizer = "JX-8P"; // "JX-8P" or "MKS-70"
+    uint8_t Channel = 1;               // 1..16
+    uint8_t Autosend = 1;              // 1: every change is sent at once
+    uint8_t Autoplay = 1;
+    uint8_t Soundcheck = 0;
+    uint8_t SoundcheckNote = 24;
+    uint8_t SoundcheckVelocity = 80;
+};
+
+// System-exclusive heads held ready for the current model and channel, the
+// last tone image and the text of the last pair message built.
+struct SysExState {
+    std::string ToneHead;
+    std::string ParamHead;
+    std::string PatchHead;
+    ToneImageBytes ToneImage{};
+    std::string LastSysExText;
+};
+
+// The output port.
+struct MidiOutState {
+    intptr_t OutHandle = -1; // open port, -1 when none
+    int16_t OutDevice = 0;   // chosen output device, -1 the platform default
+    bool MidiEnabled = false;
+};
+
+// Calls from the program's logic up into the parts that sit above it (the
+// MIDI output, the windows). An unset hook does nothing.
+struct ProgramHooks {
+    // Hands a system-exclusive byte string to the MIDI output.
+    std::function<void(const Bytes&)> sendLong;
+};
+
+// The services the program talks to the outside world through; not owned.
+struct Services {
+    Prompter* prompter = nullptr;
+    RandomSource* random = nullptr;
+    MidiServices* midi = nullptr;
+};
+
+struct Program {
+    Program();
+
+    ToneState tone;
+    Settings settings;
+    SysExState sysex;
+    MidiOutState midiOut;
+    ProgramHooks hooks;
+    Services services;
+};
+
+} // namespace kw

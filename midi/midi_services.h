@@ -1,0 +1,57 @@
+// The device layer: every MIDI port operation the program uses. Results are
+// small integer codes with fixed meanings; 0 is success.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/types.h"
+
+namespace kw {
+
+namespace midierr {
+inline constexpr int NoError = 0;
+inline constexpr int Unspecified = 1;
+inline constexpr int BadDeviceId = 2;
+inline constexpr int Allocated = 4;
+inline constexpr int InvalidHandle = 5;
+inline constexpr int NoDriver = 6;
+inline constexpr int NoMemory = 7;
+inline constexpr int StillPlaying = 65;
+} // namespace midierr
+
+class MidiServices {
+public:
+    // Receives the bytes of one incoming message, on the GUI thread.
+    using InputCallback = std::function<void(const Bytes&)>;
+
+    virtual ~MidiServices() = default;
+
+    virtual int outputCount() = 0;
+    virtual std::string outputName(int device) = 0;
+    virtual int inputCount() = 0;
+    virtual std::string inputName(int device) = 0;
+
+    // Opens output `device`; on success sets `handle` and returns 0.
+    virtual int openOutput(int device, intptr_t& handle) = 0;
+    // Status, data 1 << 8 and data 2 << 16 in one value.
+    virtual int sendShort(intptr_t handle, uint32_t packed) = 0;
+    // A long message: prepared, sent, unprepared. The bytes may hold several
+    // system-exclusive messages.
+    virtual int prepareLong(intptr_t handle, const Bytes& bytes) = 0;
+    virtual int sendLong(intptr_t handle, const Bytes& bytes) = 0;
+    virtual int unprepareLong(intptr_t handle) = 0;
+    // Returns midierr::StillPlaying while the port cannot close yet.
+    virtual int closeOutput(intptr_t handle) = 0;
+    // The text for an output error code, "" when there is none.
+    virtual std::string outputErrorText(int code) = 0;
+
+    virtual int openInput(int device, intptr_t& handle, InputCallback callback) = 0;
+    virtual int startInput(intptr_t handle) = 0;
+    virtual int resetInput(intptr_t handle) = 0;
+    virtual int closeInput(intptr_t handle) = 0;
+    virtual std::string inputErrorText(int code) = 0;
+};
+
+} // namespace kw

@@ -1,0 +1,36 @@
+// A fresh program object wired to the test doubles: scripted prompter, fake
+// MIDI devices, fixed random numbers, and a record of every long message.
+#pragma once
+
+#include <vector>
+
+#include "core/program.h"
+#include "tests/support/fake_midi.h"
+#include "tests/support/fixed_random.h"
+#include "tests/support/scripted_prompter.h"
+
+namespace kw::test {
+
+struct TestProgram {
+    TestProgram() {
+        p.services.prompter = &prompter;
+        p.services.random = &random;
+        p.services.midi = &midi;
+        p.hooks.sendLong = [this](const Bytes& b) { sentLong.push_back(b); };
+        p.midiOut.MidiEnabled = true;
+    }
+    TestProgram(const TestProgram&) = delete;
+    TestProgram& operator=(const TestProgram&) = delete;
+
+    ScriptedPrompter prompter;
+    FakeMidiServices midi;
+    FixedRandom random;
+    std::vector<Bytes> sentLong;
+    Program p;
+};
+
+// "F0 41 35" style text for a byte string, for readable failure messages.
+std::string hexDump(const Bytes& bytes);
+Bytes bytesFromHex(const std::string& spacedHex);
+
+} // namespace kw::test
