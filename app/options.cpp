@@ -12,8 +12,7 @@ Options parseOptions(const QStringList& arguments) {
     parser.setApplicationDescription("Knobwerk: an editor for the Roland JX-8P synthesizer.");
     QCommandLineOption help({"h", "help"}, "Show this help and exit.");
     QCommandLineOption version({"v", "version"}, "Show the program's version and exit.");
-    QCommandLineOption ini("ini", "Use the settings file PATH instead of the default one.",
-                           "PATH");
+    QCommandLineOption ini("ini", "Use the settings file PATH instead of the default one.", "PATH");
     QCommandLineOption api("midi-api", "Talk to MIDI devices through API: alsa or jack.", "API");
     parser.addOption(help);
     parser.addOption(version);
@@ -33,8 +32,8 @@ Options parseOptions(const QStringList& arguments) {
     if (parser.isSet(api)) {
         o.midiApi = parser.value(api).toLower();
         if (o.midiApi != "alsa" && o.midiApi != "jack")
-            o.error = QStringLiteral("Unknown MIDI API '%1': use alsa or jack.")
-                          .arg(parser.value(api));
+            o.error =
+                QStringLiteral("Unknown MIDI API '%1': use alsa or jack.").arg(parser.value(api));
     }
     o.files = parser.positionalArguments();
     return o;

@@ -7,12 +7,12 @@
 namespace kw {
 
 struct Options {
-    QString iniPath;       // --ini PATH: the settings file to use, "" for the default
-    QString midiApi;       // --midi-api alsa|jack, "" for the platform's choice
-    QStringList files;     // tone files to open after start-up
+    QString iniPath;   // --ini PATH: the settings file to use, "" for the default
+    QString midiApi;   // --midi-api alsa|jack, "" for the platform's choice
+    QStringList files; // tone files to open after start-up
     bool showHelp = false;
     bool showVersion = false;
-    QString error;         // set when the command line cannot be used
+    QString error; // set when the command line cannot be used
     QString helpText;
     QString versionText;
 };

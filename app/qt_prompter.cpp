@@ -10,7 +10,9 @@ QString fromLatin1(const std::string& s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-std::string toLatin1(const QString& s) { return s.toLatin1().toStdString(); }
+std::string toLatin1(const QString& s) {
+    return s.toLatin1().toStdString();
+}
 
 Answer QtPrompter::message(const std::string& text, const std::string& title, Icon icon,
                            Buttons buttons) {
@@ -73,6 +75,8 @@ std::string QtPrompter::input(const std::string& message, const std::string& cap
     return ok ? toLatin1(text) : std::string();
 }
 
-void QtPrompter::beep() { QApplication::beep(); }
+void QtPrompter::beep() {
+    QApplication::beep();
+}
 
 } // namespace kw

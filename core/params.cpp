@@ -6,8 +6,12 @@ namespace kw {
 
 namespace {
 
-constexpr ParamInfo name(int n) { return {n, "Tone_Name", "", "tone name character", Kind::Name}; }
-constexpr ParamInfo none(int n) { return {n, "", "", "unassigned", Kind::Unassigned}; }
+constexpr ParamInfo name(int n) {
+    return {n, "Tone_Name", "", "tone name character", Kind::Name};
+}
+constexpr ParamInfo none(int n) {
+    return {n, "", "", "unassigned", Kind::Unassigned};
+}
 
 constexpr std::array<ParamInfo, ToneSize> kToneParams = {{
     name(0),
@@ -85,15 +89,15 @@ constexpr std::array<int, 23> kLevelParams = {14, 15, 21, 22, 28, 29, 30, 34, 35
                                               41, 45, 46, 47, 48, 49, 50, 52, 53, 54, 55};
 
 // Lowest byte of each semitone band, -12..+12.
-constexpr std::array<int, 25> kTuneBandStart = {0,  8,  12, 16, 20, 24, 32, 36,  40,
-                                                44, 48, 52, 56, 72, 76, 80, 84,  88,
+constexpr std::array<int, 25> kTuneBandStart = {0,  8,  12,  16,  20,  24,  32, 36, 40,
+                                                44, 48, 52,  56,  72,  76,  80, 84, 88,
                                                 92, 96, 104, 108, 112, 116, 120};
 
 // Cents for every fine byte: one cent per byte from -50, except for the pairs
 // of neighbouring bytes that share a value.
 constexpr std::array<int, 128> makeFineTable() {
-    constexpr int shared[] = {4,  8,  13, 18,  23,  27,  32,  37,  41,  45,  50,  55,  59, 63,
-                              67, 71, 76, 81,  85,  89,  94,  99,  103, 108, 113, 118, 122};
+    constexpr int shared[] = {4,  8,  13, 18, 23, 27, 32, 37, 41,  45,  50,  55,  59, 63,
+                              67, 71, 76, 81, 85, 89, 94, 99, 103, 108, 113, 118, 122};
     std::array<int, 128> table{};
     int cents = -50;
     size_t next = 0;
@@ -116,10 +120,16 @@ static_assert(kFineTable[62] == -1 && kFineTable[65] == 1 && kFineTable[126] == 
 
 } // namespace
 
-const std::array<ParamInfo, ToneSize>& toneParams() { return kToneParams; }
-const std::array<ParamInfo, PatchParams>& patchParams() { return kPatchParams; }
+const std::array<ParamInfo, ToneSize>& toneParams() {
+    return kToneParams;
+}
+const std::array<ParamInfo, PatchParams>& patchParams() {
+    return kPatchParams;
+}
 
-std::span<const int> levelParams() { return kLevelParams; }
+std::span<const int> levelParams() {
+    return kLevelParams;
+}
 
 bool isLevelParam(int number) {
     return std::find(kLevelParams.begin(), kLevelParams.end(), number) != kLevelParams.end();

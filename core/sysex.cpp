@@ -36,10 +36,14 @@ int readHexPair(std::string_view pair) {
     return value;
 }
 
-std::string channelToken(const Program& p) { return hexToken(p.settings.Channel - 1); }
+std::string channelToken(const Program& p) {
+    return hexToken(p.settings.Channel - 1);
+}
 
 // A data byte as it may travel inside a message.
-int dataByte(int value, bool sevenBit) { return sevenBit ? (value & 0x7F) : value; }
+int dataByte(int value, bool sevenBit) {
+    return sevenBit ? (value & 0x7F) : value;
+}
 
 std::string pairText(const std::string& head, int number, int value) {
     return head + hexToken(number) + " " + hexToken(dataByte(value, true)) + " F7";

@@ -31,9 +31,9 @@ void Send_Tone(Program& p);
 // more would end the message on the wire.
 std::string toneImageText(const Program& p, const std::string& toneHead,
                           const std::string& patchHead, bool sevenBit);
-std::string toneParamMessageText(const Program& p, int number);     // ParamHead, by model
-std::string toneNameMessageText(const Program& p);                  // always dev 21
-std::string patchWindowMessageText(const Program& p, int number);   // always dev 21
+std::string toneParamMessageText(const Program& p, int number);           // ParamHead, by model
+std::string toneNameMessageText(const Program& p);                        // always dev 21
+std::string patchWindowMessageText(const Program& p, int number);         // always dev 21
 std::string oscPatchMessageText(const Program& p, int number, int value); // PatchHead, by model
 std::string oscToneMessageText(const Program& p, int number, int value);  // ParamHead, by model
 

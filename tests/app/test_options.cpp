@@ -10,8 +10,8 @@ class OptionsTest : public QObject {
     Q_OBJECT
 private slots:
     void parsesEveryOption() {
-        Options o = parseOptions(
-            {"knobwerk", "--ini", "/tmp/x/K.INI", "--midi-api", "JACK", "brass.syx"});
+        Options o =
+            parseOptions({"knobwerk", "--ini", "/tmp/x/K.INI", "--midi-api", "JACK", "brass.syx"});
         QVERIFY(o.error.isEmpty());
         QCOMPARE(o.iniPath, QString("/tmp/x/K.INI"));
         QCOMPARE(o.midiApi, QString("jack"));

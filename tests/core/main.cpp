@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int status = 0;
-    for (auto* suite : kw::test::coreSuites())
-        status |= QTest::qExec(suite, argc, argv);
+    for (auto& suite : kw::test::coreSuites())
+        status |= QTest::qExec(suite.get(), argc, argv);
     return status;
 }

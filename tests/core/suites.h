@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 #include <vector>
 
 namespace kw::test {
-std::vector<QObject*> coreSuites();
+std::vector<std::unique_ptr<QObject>> coreSuites();
 QObject* makeToneRecordTest();
 QObject* makeSysExTest();
 } // namespace kw::test

@@ -215,8 +215,15 @@ private slots:
     }
 };
 
-QObject* kw::test::makeToneRecordTest() { return new ToneRecordTest; }
+QObject* kw::test::makeToneRecordTest() {
+    return new ToneRecordTest;
+}
 
-std::vector<QObject*> kw::test::coreSuites() { return {makeToneRecordTest(), makeSysExTest()}; }
+std::vector<std::unique_ptr<QObject>> kw::test::coreSuites() {
+    std::vector<std::unique_ptr<QObject>> suites;
+    suites.emplace_back(makeToneRecordTest());
+    suites.emplace_back(makeSysExTest());
+    return suites;
+}
 
 #include "test_core.moc"

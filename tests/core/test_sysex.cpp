@@ -35,15 +35,23 @@ private slots:
         QTest::addColumn<QString>("bytes");
         QTest::newRow("one-digit tokens") << "F0 41 36 0 21 20 01 B 40 F7"
                                           << "F0 41 36 00 21 20 01 0B 40 F7";
-        QTest::newRow("two messages") << "F0 1 F7 F0 2 F7" << "F0 01 F7 F0 02 F7";
-        QTest::newRow("lower case") << "f0 a 7f" << "F0 0A 7F";
-        QTest::newRow("non-hex pair reads 0") << "F0 ZZ 41 F7" << "F0 00 41 F7";
-        QTest::newRow("half-hex pair reads 0") << "F0 4G F7" << "F0 00 F7";
+        QTest::newRow("two messages") << "F0 1 F7 F0 2 F7"
+                                      << "F0 01 F7 F0 02 F7";
+        QTest::newRow("lower case") << "f0 a 7f"
+                                    << "F0 0A 7F";
+        QTest::newRow("non-hex pair reads 0") << "F0 ZZ 41 F7"
+                                              << "F0 00 41 F7";
+        QTest::newRow("half-hex pair reads 0") << "F0 4G F7"
+                                               << "F0 00 F7";
         // A one-digit last token without its space is not read.
-        QTest::newRow("short last token") << "F0 5" << "F0";
-        QTest::newRow("last token with space") << "F0 5 " << "F0 05";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("single char") << "7" << "";
+        QTest::newRow("short last token") << "F0 5"
+                                          << "F0";
+        QTest::newRow("last token with space") << "F0 5 "
+                                               << "F0 05";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("single char") << "7"
+                                     << "";
     }
     void hexToBytes() {
         QFETCH(QString, text);
@@ -220,6 +228,8 @@ private slots:
     }
 };
 
-QObject* kw::test::makeSysExTest() { return new SysExTest; }
+QObject* kw::test::makeSysExTest() {
+    return new SysExTest;
+}
 
 #include "test_sysex.moc"

@@ -18,8 +18,8 @@ std::vector<Bytes> FakeMidiServices::sentMessages() const {
 }
 
 int FakeMidiServices::count(const std::string& op) const {
-    return static_cast<int>(
-        std::count_if(events.begin(), events.end(), [&](const MidiEvent& e) { return e.op == op; }));
+    return static_cast<int>(std::count_if(events.begin(), events.end(),
+                                          [&](const MidiEvent& e) { return e.op == op; }));
 }
 
 std::string FakeMidiServices::outputName(int device) {
@@ -104,7 +104,9 @@ int FakeMidiServices::closeInput(intptr_t handle) {
     return record("closeInput", handle, result);
 }
 
-std::string FakeMidiServices::inputErrorText(int code) { return outputErrorText(code); }
+std::string FakeMidiServices::inputErrorText(int code) {
+    return outputErrorText(code);
+}
 
 void FakeMidiServices::deliverInput(intptr_t handle, const Bytes& bytes) {
     auto it = openInputs_.find(handle);

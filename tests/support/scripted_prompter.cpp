@@ -9,13 +9,17 @@ ScriptedPrompter::~ScriptedPrompter() {
         QTest::qFail("expected message boxes were never shown", __FILE__, __LINE__);
 }
 
-void ScriptedPrompter::expect(Answer answer) { script_.push_back({false, {}, answer}); }
+void ScriptedPrompter::expect(Answer answer) {
+    script_.push_back({false, {}, answer});
+}
 
 void ScriptedPrompter::expect(const std::string& text, Answer answer) {
     script_.push_back({true, text, answer});
 }
 
-void ScriptedPrompter::expectInput(const std::string& answer) { inputScript_.push_back(answer); }
+void ScriptedPrompter::expectInput(const std::string& answer) {
+    inputScript_.push_back(answer);
+}
 
 void ScriptedPrompter::verifyDone() {
     verified_ = true;
@@ -43,7 +47,8 @@ Answer ScriptedPrompter::message(const std::string& text, const std::string& tit
     Step step = script_.front();
     script_.pop_front();
     if (step.checkText && step.text != text) {
-        std::string msg = "message box text: expected \"" + step.text + "\", shown \"" + text + "\"";
+        std::string msg =
+            "message box text: expected \"" + step.text + "\", shown \"" + text + "\"";
         QTest::qFail(msg.c_str(), __FILE__, __LINE__);
     }
     boxes.push_back({text, title, icon, buttons, step.answer});

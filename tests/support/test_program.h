@@ -16,7 +16,9 @@ struct TestProgram {
         p.services.prompter = &prompter;
         p.services.random = &random;
         p.services.midi = &midi;
-        p.hooks.sendLong = [this](const Bytes& b) { sentLong.push_back(b); };
+        p.hooks.sendLong = [this](const Bytes& b) {
+            sentLong.push_back(b);
+        };
         p.midiOut.MidiEnabled = true;
     }
     TestProgram(const TestProgram&) = delete;
