@@ -1,0 +1,19 @@
+// The program's artwork: SVG pictures compiled in, rendered at the logical
+// size a window needs and at the screen's device pixel ratio.
+#pragma once
+
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+namespace kw {
+
+// Renders the picture `name` (the file art/<name>.svg, without extension) at
+// `logicalSize` for `devicePixelRatio`. Results are cached. A missing picture
+// gives a transparent pixmap of the right size.
+QPixmap artPixmap(const QString& name, QSize logicalSize, qreal devicePixelRatio = 1.0);
+
+// True when the picture exists.
+bool hasArt(const QString& name);
+
+} // namespace kw
