@@ -49,6 +49,7 @@ struct MidiOutState {
     intptr_t OutHandle = -1; // open port, -1 when none
     int16_t OutDevice = 0;   // chosen output device, -1 the platform default
     bool MidiEnabled = false;
+    bool reportingError = false; // an output error is being shown and handled: no second box
 };
 
 // Calls from the program's logic up into the parts that sit above it (the
@@ -56,6 +57,8 @@ struct MidiOutState {
 struct ProgramHooks {
     // Hands a system-exclusive byte string to the MIDI output.
     std::function<void(const Bytes&)> sendLong;
+    // Stops the sequence when one is playing (Close MIDI Output).
+    std::function<void()> stopSequence;
 };
 
 // The services the program talks to the outside world through; not owned.

@@ -21,6 +21,12 @@ inline constexpr int NoMemory = 7;
 inline constexpr int StillPlaying = 65;
 } // namespace midierr
 
+// The text shown for a code nobody has a text for.
+inline constexpr const char* UnknownErrorText = "Unknown error";
+
+// The fixed text for each code above; "" for any other code.
+std::string midiErrorText(int code);
+
 class MidiServices {
 public:
     // Receives the bytes of one incoming message, on the GUI thread.
@@ -33,7 +39,8 @@ public:
     virtual int inputCount() = 0;
     virtual std::string inputName(int device) = 0;
 
-    // Opens output `device`; on success sets `handle` and returns 0.
+    // Opens output `device` (-1: the platform's default output, the first
+    // one); on success sets `handle` (greater than 0) and returns 0.
     virtual int openOutput(int device, intptr_t& handle) = 0;
     // Status, data 1 << 8 and data 2 << 16 in one value.
     virtual int sendShort(intptr_t handle, uint32_t packed) = 0;
@@ -47,6 +54,8 @@ public:
     // The text for an output error code, "" when there is none.
     virtual std::string outputErrorText(int code) = 0;
 
+    // Opens input `device`; on success sets `handle` (greater than 0). Data
+    // reaches `callback` only between startInput and resetInput/closeInput.
     virtual int openInput(int device, intptr_t& handle, InputCallback callback) = 0;
     virtual int startInput(intptr_t handle) = 0;
     virtual int resetInput(intptr_t handle) = 0;

@@ -31,6 +31,8 @@ std::string FakeMidiServices::inputName(int device) {
 }
 
 int FakeMidiServices::openOutput(int device, intptr_t& handle) {
+    if (device == -1)
+        device = 0; // the platform's default output: the first one
     int result = openOutputResult;
     if (result == 0 && (device < 0 || device >= outputCount()))
         result = midierr::BadDeviceId;
