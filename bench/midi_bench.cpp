@@ -172,8 +172,7 @@ int main(int argc, char** argv) {
                     deliveredRate, arrivedInBurst, burst, wrongInBurst);
         std::printf("send-to-arrival latency, one message a millisecond (%zu):\n"
                     "  median %.3f ms, 90%% %.3f ms, 99%% %.3f ms, max %.3f ms\n",
-                    latency.size(), quantile(0.5), quantile(0.9), quantile(0.99),
-                    quantile(1.0));
+                    latency.size(), quantile(0.5), quantile(0.9), quantile(0.99), quantile(1.0));
         std::printf("JACK: dummy driver, 48000 Hz, 64 frames a cycle (%.3f ms), synchronous\n",
                     64000.0 / 48000.0);
         if (!allArrived || !pacedArrived || wrongInBurst || arrivals.wrong() || prompter.boxes)

@@ -54,7 +54,18 @@ JackWatch::~JackWatch() {
         jack_client_close(static_cast<jack_client_t*>(client_));
 }
 
+int JackWatch::connections(const std::string& portName) const {
+    if (lost_.load())
+        return -1;
+    jack_port_t* port = jack_port_by_name(static_cast<jack_client_t*>(client_), portName.c_str());
+    return port ? jack_port_connected(port) : -1;
+}
+
 #else
+
+int JackWatch::connections(const std::string&) const {
+    return -1;
+}
 
 std::unique_ptr<JackWatch> JackWatch::open(const std::string&) {
     return nullptr;
@@ -63,6 +74,25 @@ std::unique_ptr<JackWatch> JackWatch::open(const std::string&) {
 JackWatch::~JackWatch() = default;
 
 #endif
+
+bool JackWatch::waitForConnection(const std::string& portName, int before,
+                                  std::chrono::milliseconds patience) const {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const uint64_t start = cycles_.load(std::memory_order_acquire);
+    for (;;) {
+        const int now = connections(portName);
+        if (now > before)
+            return true;
+        // The count stays the same when a connection of a port closed just
+        // before goes at the cycle this one comes: three cycles on, both
+        // changes have been made.
+        if (now > 0 && cycles_.load(std::memory_order_acquire) >= start + 3)
+            return true;
+        if (now < 0 || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
 
 bool JackWatch::makeRoom(size_t cost, std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;

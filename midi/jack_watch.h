@@ -34,6 +34,16 @@ public:
     // The server has shut down, or has thrown this client out.
     bool lost() const { return lost_.load(); }
 
+    // Connections of the port called `portName` in the graph the server runs
+    // now; -1 when there is no such port.
+    int connections(const std::string& portName) const;
+    // A new connection takes effect at the start of a later cycle, and what
+    // is sent before then is lost. Waits until the port called `portName`
+    // shows the connection just made (it had `before`); false when it has
+    // none within `patience`.
+    bool waitForConnection(const std::string& portName, int before,
+                           std::chrono::milliseconds patience) const;
+
     // Waits until `cost` more bytes fit into the sender's queue. False when
     // the server is gone, or runs no cycle within `patience`.
     bool makeRoom(size_t cost, std::chrono::milliseconds patience);

@@ -272,10 +272,15 @@ int RtMidiServices::openOutput(int device, intptr_t& handle) {
         device = 0; // the platform's default output: the first one
     if (device < 0 || device >= outputCount())
         return midierr::BadDeviceId;
+    const std::string destination = watch_ ? outputName(device) : std::string();
+    const int before = watch_ ? watch_->connections(destination) : 0;
     int result =
         attempt(outFailure_, [&] { out->openPort(static_cast<unsigned>(device), "MIDI Out"); });
     if (result == 0 && !out->isPortOpen())
         result = midierr::Unspecified;
+    // RtMidi does not say when JACK could not connect: the device has gone.
+    if (result == 0 && watch_ && !watch_->waitForConnection(destination, before, JackPatience))
+        result = midierr::BadDeviceId;
     if (result != 0) {
         attempt(outFailure_, [&] { out->closePort(); });
         return result;
@@ -356,6 +361,8 @@ int RtMidiServices::openInput(int device, intptr_t& handle, InputCallback callba
         return midierr::NoDriver;
     if (device < 0 || device >= inputCount())
         return midierr::BadDeviceId;
+    const std::string source = watch_ ? inputName(device) : std::string();
+    const int before = watch_ ? watch_->connections(source) : 0;
     ++inGeneration_;
     inStarted_ = false;
     int result = attempt(inFailure_, [&] {
@@ -365,6 +372,8 @@ int RtMidiServices::openInput(int device, intptr_t& handle, InputCallback callba
     });
     if (result == 0 && !in->isPortOpen())
         result = midierr::Unspecified;
+    if (result == 0 && watch_ && !watch_->waitForConnection(source, before, JackPatience))
+        result = midierr::BadDeviceId;
     if (result != 0) {
         attempt(inFailure_, [&] {
             in->closePort();

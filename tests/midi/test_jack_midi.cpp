@@ -162,6 +162,23 @@ private slots:
         QVERIFY(rig.t.prompter.boxes.empty());
     }
 
+    // A connection takes effect only at the start of a later cycle: a
+    // message sent at once after opening would be lost now and then.
+    void firstMessageAfterEachOpeningArrives() {
+        Rig rig;
+        QStringList expected;
+        for (int i = 0; i < 200; ++i) {
+            const int note = i % 128;
+            MIDI_SendNote(rig.t.p, note, 100);
+            Menu_MIDI_CloseOutput(rig.t.p);
+            expected << QString::fromStdString(hexDump({0x90, uint8_t(note), 0x64})) << "B0 7B 00"
+                     << "B0 7B 00";
+        }
+        WAIT_FOR_MESSAGES(rig.receiver, expected.size());
+        QCOMPARE(hexList(rig.receiver.messages()), expected);
+        QCOMPARE(rig.services.outputCount(), 1);
+    }
+
     void defaultOutputConnectsKnobwerkToTheFirstDevice() {
         Rig rig;
         QCOMPARE(rig.services.outputCount(), 1);
