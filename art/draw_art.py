@@ -518,7 +518,7 @@ def draw_knob_body():
 def draw_keyboard(name, playing):
     """The small keyboard, 43 x 22: six white keys, five black keys."""
     s = Svg(43, 22)
-    s.rect(0, 0, 43, 22, "#0c0c0e", rx=1.5)
+    s.rect(0, 0, 43, 22, "#0c0c0e")
     lit_white = {0, 2, 4} if playing else set()        # C, E and G sound
     for i in range(6):
         x = 1 + i * 7

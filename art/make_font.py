@@ -55,7 +55,7 @@ CHARACTERS = {
 
 COLUMNS = len(SEGMENT_MAP[0])
 ROWS = len(SEGMENT_MAP)
-UNIT = 100                      # font units per cell pixel
+UNIT = 64                       # font units per cell pixel (exact scaling at 18 px)
 UNITS_PER_EM = ROWS * UNIT      # one em is the cell's height
 BEARING = 1                     # blank pixels left and right of the cell
 ADVANCE = (COLUMNS + 2 * BEARING) * UNIT
