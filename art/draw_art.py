@@ -188,7 +188,7 @@ SWITCHES = [
      ["ENV MODE"]),
     ("VCA_Mode", 489, 152, 2, ["@gate", "@env2"], "right", ["ENV MODE"]),
     ("VCA_Dynamics", 489, 278, 4, ["OFF", "1", "2", "3"], "left", ["DYNA"]),
-    ("LFO_Waveform", 18, 377, 3, ["@random", "@lfosquare", "@triangle"], "left",
+    ("LFO_Waveform", 18, 377, 3, ["@random", "@square", "@triangle"], "left",
      ["WAVE"]),
     ("ENV1_Keyfollow", 265, 388, 4, ["OFF", "1", "2", "3"], "right", ["KEY", "FOLLOW"]),
     ("ENV2_Keyfollow", 445, 388, 4, ["OFF", "1", "2", "3"], "right", ["KEY", "FOLLOW"]),
@@ -288,13 +288,12 @@ def check_nothing_covered(panel):
 def icon_path(kind, x, cy):
     """Stroke path of a position icon 9 px wide, its left edge at x, centred on cy."""
     t, b = cy - 2.5, cy + 2.5     # top and bottom of the wave, on pixel centres
-    m = cy + 0.5 if kind in ("square", "lfosquare") else cy
     if kind == "saw":
         return "M%g %gL%g %gL%g %gL%g %gL%g %g" % (x, b, x + 4, t, x + 4, b, x + 8.5, t, x + 8.5, b)
     if kind == "pulse":
         return "M%g %gL%g %gL%g %gL%g %gL%g %gL%g %g" % (
             x, b, x + 1.5, b, x + 1.5, t, x + 3.5, t, x + 3.5, b, x + 9, b)
-    if kind in ("square", "lfosquare"):
+    if kind == "square":
         return "M%g %gL%g %gL%g %gL%g %gL%g %gL%g %g" % (
             x, b, x + 0.5, b, x + 0.5, t, x + 4.5, t, x + 4.5, b, x + 8.5, b) + \
             "L%g %g" % (x + 8.5, t)
@@ -320,8 +319,7 @@ def position_label(panel, what, label, side, x_edge, cy):
     switch it faces (labels end 2 px before a left-hand switch, start 2 px
     after a right-hand one). Returns the box."""
     cap = 5
-    baseline = cy + cap / 2 + 0.5
-    baseline = math.floor(baseline)
+    baseline = math.floor(cy + cap / 2 + 0.5)
     if not label.startswith("@"):
         anchor = "end" if side == "left" else "start"
         x = x_edge - 2 if side == "left" else x_edge + 2
@@ -330,9 +328,8 @@ def position_label(panel, what, label, side, x_edge, cy):
     digit = kind[3] if kind.startswith("env") else ""
     width = 9 + (4 if digit else 0)
     x0 = x_edge - 2 - width if side == "left" else x_edge + 2
-    ix = x0 + 0.5
-    panel.path(icon_path(kind, ix, cy - 0.5 if kind not in ("noise",) else cy - 0.5),
-               stroke=PRINT, width=1.0, extra=' stroke-linejoin="round"')
+    panel.path(icon_path(kind, x0 + 0.5, cy - 0.5), stroke=PRINT, width=1.0,
+               extra=' stroke-linejoin="round"')
     if digit:
         panel.text(digit, x0 + 10.5, baseline, cap)
     box = (x0, cy - 4, x0 + width, cy + 3.5)
@@ -411,7 +408,7 @@ def draw_editor_panel():
     for name, left, top, coarse, label in KNOBS:
         cx, cy = left + 14, top + 12
         swing = 144 if coarse else 150
-        steps = 12 if coarse else 12              # marks every 2 semitones / 12.5 cents
+        steps = 12                                # marks every 2 semitones / 12.5 cents
         for k in range(steps + 1):
             a = math.radians(-swing + 2 * swing * k / steps)
             major = k in (0, steps // 2, steps)
@@ -598,11 +595,9 @@ def draw_logos():
     s = Svg(110, 50)
     # the wordmark, with a knob for the o
     word_cap = 13
-    x = 55
-    d, box = text_path("KN", 0, 0, word_cap)
     total = text_width("KN", size_for_cap(word_cap)) + 14 + text_width(
         "BWERK", size_for_cap(word_cap))
-    left = x - total / 2
+    left = 55 - total / 2
     s.text("KN", left, 27, word_cap, fill=PRINT)
     kx = left + text_width("KN", size_for_cap(word_cap)) + 7
     s.circle(kx, 20.5, 6.4, PRINT)
