@@ -40,10 +40,6 @@ void ValueDisplay::attachBox(DisplayBox* box) {
         box_->setFont(displayFont());
 }
 
-DisplayBox* ValueDisplay::box() const {
-    return box_;
-}
-
 void ValueDisplay::Show_Display_Value(const QString& text) {
     if (box_)
         box_->setText(text);

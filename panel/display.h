@@ -24,7 +24,6 @@ public:
     // The box that shows the values (the tone editor's Tone_Name); it takes
     // the display font.
     void attachBox(DisplayBox* box);
-    DisplayBox* box() const;
 
     // The box shows `text` and the timer starts its second again.
     void Show_Display_Value(const QString& text);

@@ -208,13 +208,6 @@ void Editor::vcaModeKey(PanelBinding& b, PanelKey key) {
     p_.tone.ToneSaved = false;
 }
 
-PanelBinding* Editor::binding(const QString& name) {
-    for (PanelWidget* c : controls_)
-        if (c->objectName() == name)
-            return c->binding;
-    return nullptr;
-}
-
 void Editor::Refresh_Tone_Panel() {
     ToneState& t = p_.tone;
     t.ToneNameText = toneNameFromRecord(t.ToneData);

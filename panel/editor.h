@@ -32,8 +32,6 @@ public:
     // The focus blink, 250 ms.
     QTimer& Timer1() { return timer1_; }
     DisplayBox* toneName() const { return toneName_; }
-    // The binding of a control by its name (knob handles give their knob's).
-    PanelBinding* binding(const QString& name);
 
     // The window became the active one, or stopped being it.
     void windowActivated();

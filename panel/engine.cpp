@@ -248,69 +248,29 @@ void Toggle_Switch(Program& p, PanelBinding& b) {
     p.tone.ToneSaved = false;
 }
 
-void Coarse_Knob_Key(Program& p, PanelBinding& b, PanelKey key) {
-    int s = Tune_To_Semitones(valueOf(b));
+namespace {
+
+// A knob's scale: semitones for coarse knobs, bytes for fine knobs.
+struct KnobScale {
+    int page, low, high, zero;
+};
+constexpr KnobScale CoarseScale{6, -12, 12, 0};
+constexpr KnobScale FineScale{10, 0, 127, 63};
+
+// The value on the scale after a key; a key the knob does not use leaves it.
+int knobKeyValue(int v, PanelKey key, KnobScale scale) {
     switch (key) {
     case PanelKey::PageUp:
-        s += 6;
+        v += scale.page;
         break;
     case PanelKey::PageDown:
-        s -= 6;
+        v -= scale.page;
         break;
     case PanelKey::End:
-        s = -12;
+        v = scale.low;
         break;
     case PanelKey::Home:
-        s = 12;
-        break;
-    case PanelKey::Left:
-    case PanelKey::Down:
-    case PanelKey::KeypadMinus:
-        s -= 1;
-        break;
-    case PanelKey::Right:
-    case PanelKey::Up:
-    case PanelKey::KeypadPlus:
-        s += 1;
-        break;
-    case PanelKey::Zero:
-        s = 0;
-        break;
-    default:
-        break;
-    }
-    s = std::clamp(s, -12, 12);
-    Place_Knob_Handle(p, b, s);
-    commit(b, Semitones_To_Tune(s));
-}
-
-void Coarse_Knob_Drag(Program& p, PanelBinding& b, double x) {
-    const int q = toInt16(roundHalfEven(x / 4.0));
-    int s = Tune_To_Semitones(valueOf(b));
-    int16_t& last = p.panel.LastDragX;
-    if (q != last) {
-        s += q - last;
-        last = static_cast<int16_t>(q);
-    }
-    s = std::clamp(s, -12, 12);
-    Place_Knob_Handle(p, b, s);
-    commit(b, Semitones_To_Tune(s));
-}
-
-void Fine_Knob_Key(Program& p, PanelBinding& b, PanelKey key) {
-    int v = valueOf(b);
-    switch (key) {
-    case PanelKey::PageUp:
-        v += 10;
-        break;
-    case PanelKey::PageDown:
-        v -= 10;
-        break;
-    case PanelKey::End:
-        v = 0;
-        break;
-    case PanelKey::Home:
-        v = 127;
+        v = scale.high;
         break;
     case PanelKey::Left:
     case PanelKey::Down:
@@ -323,25 +283,46 @@ void Fine_Knob_Key(Program& p, PanelBinding& b, PanelKey key) {
         v += 1;
         break;
     case PanelKey::Zero:
-        v = 63;
+        v = scale.zero;
         break;
     default:
         break;
     }
-    v = std::clamp(v, 0, 127);
+    return std::clamp(v, scale.low, scale.high);
+}
+
+// How far a knob drag moved since the previous step, in the drag's units;
+// the position becomes LastDragX.
+int dragStep(PanelState& e, int position) {
+    const int step = position - e.LastDragX;
+    e.LastDragX = static_cast<int16_t>(position);
+    return step;
+}
+
+} // namespace
+
+void Coarse_Knob_Key(Program& p, PanelBinding& b, PanelKey key) {
+    const int s = knobKeyValue(Tune_To_Semitones(valueOf(b)), key, CoarseScale);
+    Place_Knob_Handle(p, b, s);
+    commit(b, Semitones_To_Tune(s));
+}
+
+void Coarse_Knob_Drag(Program& p, PanelBinding& b, double x) {
+    const int q = toInt16(roundHalfEven(x / 4.0)); // quarter pixels
+    const int s = std::clamp(Tune_To_Semitones(valueOf(b)) + dragStep(p.panel, q), -12, 12);
+    Place_Knob_Handle(p, b, s);
+    commit(b, Semitones_To_Tune(s));
+}
+
+void Fine_Knob_Key(Program& p, PanelBinding& b, PanelKey key) {
+    const int v = knobKeyValue(valueOf(b), key, FineScale);
     Place_Knob_Handle(p, b, Fine_To_Cents(v));
     commit(b, v);
 }
 
 void Fine_Knob_Drag(Program& p, PanelBinding& b, double x) {
     const int xi = toInt16(roundHalfEven(x));
-    int v = valueOf(b);
-    int16_t& last = p.panel.LastDragX;
-    if (xi != last) {
-        v += xi - last;
-        last = static_cast<int16_t>(xi);
-    }
-    v = std::clamp(v, 0, 127);
+    const int v = std::clamp(valueOf(b) + dragStep(p.panel, xi), 0, 127);
     Place_Knob_Handle(p, b, Fine_To_Cents(v));
     commit(b, v);
 }

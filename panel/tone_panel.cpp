@@ -75,13 +75,6 @@ std::span<const EditorControl> editorControls() {
     return kControls;
 }
 
-const EditorControl* findEditorControl(std::string_view name) {
-    for (const EditorControl& c : editorControls())
-        if (c.name == name)
-            return &c;
-    return nullptr;
-}
-
 void Send_Tone_Parameter(Program& p, int parameter) {
     sendPairMessage(p, toneParamMessageText(p, parameter));
 }

@@ -33,7 +33,6 @@ struct EditorControl {
 // Every control of the tone editor, in focus order of the control (the knob
 // handles have a place of their own, see handleTab).
 std::span<const EditorControl> editorControls();
-const EditorControl* findEditorControl(std::string_view name);
 
 inline constexpr int EditorWidth = 528;
 inline constexpr int EditorHeight = 456;
