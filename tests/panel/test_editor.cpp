@@ -324,6 +324,16 @@ private slots:
         QCOMPARE(f->t.sentLong.empty(), value == 50);
     }
 
+    void sliderAt127PageUpIsSentAgain() {
+        f->t.p.tone.ToneData[50] = 127;
+        f->editor.Refresh_Tone_Panel();
+        f->key(f->w("ENV1_Release"), Qt::Key_PageUp);
+        QCOMPARE(int(f->t.p.tone.ToneData[50]), 127);
+        QCOMPARE(f->lastSent(), param(50, 127));
+        QCOMPARE(f->shown(), QString("99"));
+        QCOMPARE(f->w("ENV1_Release")->y(), 357);
+    }
+
     void sliderLeftPlacesButCommitsNothing() {
         f->t.p.tone.ToneData[41] = 127; // changed behind the panel's back
         f->key(f->w("VCA_Level"), Qt::Key_Left);
@@ -653,6 +663,58 @@ private slots:
         Release_Dialog_Button(&ok);
         QCOMPARE(ok.picture(), QString("dlg2_up"));
         QCOMPARE(okIcon.pos(), QPoint(6, 5));
+    }
+
+    void ledWidgetsTakeTabToTheNamedControlAndKeysStep() {
+        // A small panel of its own: three LEDs and a slider, the slider first
+        // in the ordinary focus order, the LEDs naming the slider as next.
+        struct Codes : PanelHooks {
+            uint8_t v[8] = {};
+            uint8_t Value(uint8_t n) override { return v[n]; }
+            void Commit(uint8_t n, uint8_t x) override { v[n] = x; }
+            void Store(uint8_t n, uint8_t x) override { v[n] = x; }
+            void Send(uint8_t) override {}
+        } hooks;
+        PanelBinding leds, slider; // outlive the widgets bound to them
+        QWidget panel;
+        leds.kind = "led";
+        leds.parameter = 3;
+        leds.hooks = &hooks;
+        slider.kind = "bm";
+        slider.parameter = 1;
+        slider.bottom = 108;
+        slider.hooks = &hooks;
+        auto* thumb = new PanelWidget(f->t.p, "Portamento_Time", "bm", {20, 108, 16, 16},
+                                      {Picture::Set::Buttons, 6}, 0, &panel);
+        thumb->binding = &slider;
+        slider.control = thumb;
+        for (int i = 0; i < 3; ++i) {
+            auto* led =
+                new PanelWidget(f->t.p, QString("Key_Mode_%1").arg(i), "led",
+                                {152, 17 + 15 * i, 14, 14}, {Picture::Set::Led, 0}, 0, &panel);
+            led->binding = &leds;
+            leds.leds.leds.push_back(led);
+            leds.leds.values.push_back(uint8_t(i == 2 ? 4 : i));
+        }
+        leds.leds.next = &slider;
+        leds.leds.previous = &slider;
+        panel.show();
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        auto* led0 = static_cast<PanelWidget*>(leds.leds.leds[0]);
+        led0->setFocus();
+        QTest::keyClick(led0, Qt::Key_Down);
+        QTest::keyClick(led0, Qt::Key_PageDown);
+        QCOMPARE(int(hooks.v[3]), 4);
+        QCOMPARE(static_cast<PanelWidget*>(leds.leds.leds[2])->picture(), QString("led_1"));
+        QCOMPARE(led0->picture(), QString("led_0"));
+        QTest::keyClick(led0, Qt::Key_Tab); // not Qt's order (the next LED): the named control
+        QCOMPARE(QApplication::focusWidget(), thumb);
+        QCOMPARE(f->t.p.panel.FocusedControl, static_cast<PanelControl*>(thumb));
+        led0->setFocus();
+        QCOMPARE(f->t.p.panel.FocusedControl, leds.leds.leds[2]); // the lit LED blinks
+        QTest::keyClick(led0, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), thumb);
     }
 
     void closedEditorLeavesNoDanglingFocusOrHooks() {
