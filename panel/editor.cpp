@@ -198,12 +198,10 @@ PictureBox* Editor::buildButton(const EditorControl& c) {
 }
 
 void Editor::vcaModeKey(PanelBinding& b, PanelKey key) {
-    // The keys that flip it flip it exactly as a click, which sends; every
-    // other key sends the value as it is.
-    if (togglesSwitch(key)) {
+    // The keys that flip it flip it exactly as a click, which sends; then
+    // every key, flipping or not, sends the value as it now is.
+    if (togglesSwitch(key))
         Toggle_Switch(p_, b);
-        return;
-    }
     Send_Tone_Parameter(p_, VcaModeParam);
     p_.tone.ToneSaved = false;
 }

@@ -412,19 +412,21 @@ private slots:
         QCOMPARE(int(f->t.sentLong.size()), 1);
     }
 
-    void vcaModeFlipKeysFlipAndSendOnce_data() {
+    void vcaModeFlipKeysFlipThenEveryKeySends_data() {
         QTest::addColumn<int>("key");
         QTest::newRow("PageUp") << int(Qt::Key_PageUp);
         QTest::newRow("Down") << int(Qt::Key_Down);
         QTest::newRow("End") << int(Qt::Key_End);
     }
-    void vcaModeFlipKeysFlipAndSendOnce() {
+    void vcaModeFlipKeysFlipThenEveryKeySends() {
         QFETCH(int, key);
         f->key(f->w("VCA_Mode"), key);
         QCOMPARE(int(f->t.p.tone.ToneData[58]), 64);
         QCOMPARE(f->w("VCA_Mode")->y(), 152);
-        QCOMPARE(f->lastSent(), param(58, 64));
-        QCOMPARE(int(f->t.sentLong.size()), 1);
+        // Sent by the flip, and again as every key on the toggle sends.
+        QCOMPARE(int(f->t.sentLong.size()), 2);
+        QCOMPARE(kw::test::hexDump(f->t.sentLong[0]), param(58, 64));
+        QCOMPARE(kw::test::hexDump(f->t.sentLong[1]), param(58, 64));
     }
 
     void refreshPutsTheWholeToneOnThePanel_data() {
