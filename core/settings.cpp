@@ -1,6 +1,7 @@
 #include "core/settings.h"
 
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -98,7 +99,7 @@ std::string settingsFilePath(const std::string& iniOption, const std::string& pr
 }
 
 bool folderWritable(const std::string& folder) {
-    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 void Load_Settings(Program& p, const PlatformFacts& facts) {
