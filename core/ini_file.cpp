@@ -67,7 +67,7 @@ IniDocument::IniDocument(std::string_view text) {
         size_t end = text.find('\n', start);
         const bool broken = end != std::string_view::npos;
         std::string_view line = text.substr(start, broken ? end - start : std::string_view::npos);
-        if (!line.empty() && line.back() == '\r') {
+        if (broken && !line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
             crlf_ = true;
         }
