@@ -1,5 +1,8 @@
 #include "core/file_dialog.h"
 
+#include <cerrno>
+#include <system_error>
+
 #include "core/file_io.h"
 #include "core/program.h"
 #include "core/prompter.h"
@@ -46,6 +49,25 @@ const char* defaultExtension(FileDialogMode mode) {
         return ".seq";
     }
     return "";
+}
+
+void runSaveAsDialog(Program& p, FileDialogMode mode) {
+    FileDialog* dialog = p.services.fileDialog;
+    if (!dialog)
+        return;
+    try {
+        dialog->show(mode);
+        dialog->waitUntilClosed();
+    } catch (const std::system_error& e) {
+        const FileResult r = fileResultFromErrno(e.code().value());
+        if (r.error == ENOENT || !p.services.prompter)
+            return;
+        const std::string n = std::to_string(r.error);
+        const std::string text = mode == FileDialogMode::SaveAs_SYX
+                                     ? "SaveAs Error " + n + " : " + e.code().message()
+                                     : "Error " + n + " :" + e.code().message();
+        p.services.prompter->show(r.badName ? "Wrong filename!" : text, Icon::Error);
+    }
 }
 
 std::string withDefaultExtension(const std::string& name, const std::string& extension) {

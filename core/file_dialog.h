@@ -27,6 +27,11 @@ public:
     virtual void waitUntilClosed() = 0;
 };
 
+// Shows the dialog for Save as and waits until it has closed. An error
+// raised meanwhile is shown ("Wrong filename!" for a bad name, nothing for
+// a missing file), in the tone's or the sequence's wording.
+void runSaveAsDialog(Program& p, FileDialogMode mode);
+
 // A typed name whose last four characters hold no "." and that does not end
 // in a path separator gets the default extension: "demo" becomes
 // "demo.seq", "my.sequence" becomes "my.sequence.seq".

@@ -205,6 +205,12 @@ struct Services {
     FileDialog* fileDialog = nullptr; // Open and Save as for tone and sequence files
 };
 
+// Calls a hook that may be unset.
+inline void callHook(const std::function<void()>& hook) {
+    if (hook)
+        hook();
+}
+
 struct Program {
     Program();
 

@@ -1,9 +1,7 @@
 #include "core/sequence.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <system_error>
 
 #include "core/file_dialog.h"
 #include "core/numbers.h"
@@ -14,11 +12,6 @@
 namespace kw {
 
 namespace {
-
-void call(const std::function<void()>& hook) {
-    if (hook)
-        hook();
-}
 
 // The picture the file dialog's miniature shows for a cell.
 int previewPicture(int value) {
@@ -66,7 +59,7 @@ int stepIntervalFor(int tempo) {
 
 void Set_Step_Interval(Program& p, int tempo) {
     p.playback.StepInterval = stepIntervalFor(tempo);
-    call(p.hooks.stepIntervalChanged);
+    callHook(p.hooks.stepIntervalChanged);
 }
 
 std::string sequencerCaption(const Program& p) {
@@ -101,9 +94,9 @@ bool Load_Sequence(Program& p, const std::string& path, LoadMode mode) {
     sq.SequenceData.rangeIndex = file->rangeIndex;
     Set_Step_Interval(p, sq.SequenceData.tempo);
     if (open && p.windows.SequencerOpen)
-        call(p.hooks.sequencerShowLoaded);
+        callHook(p.hooks.sequencerShowLoaded);
     if (p.windows.FileDialogOpen)
-        call(p.hooks.clearSequencePreview);
+        callHook(p.hooks.clearSequencePreview);
     for (int i = 0; i < SequenceCells; ++i) {
         sq.SequenceData.cells[i] = file->cells[i];
         if (p.windows.FileDialogOpen && p.hooks.paintSequencePreview) {
@@ -114,7 +107,7 @@ bool Load_Sequence(Program& p, const std::string& path, LoadMode mode) {
         }
     }
     if (open && p.windows.SequencerOpen)
-        call(p.hooks.seqRedraw);
+        callHook(p.hooks.seqRedraw);
     sq.SequenceLoaded = true;
     if (open) {
         p.shell.Menu_File_Seq_Save.enabled = true;
@@ -124,7 +117,7 @@ bool Load_Sequence(Program& p, const std::string& path, LoadMode mode) {
         sq.SequenceSaved = true;
         p.shell.seqButtonsEnabled = true;
     }
-    call(p.hooks.shellChanged);
+    callHook(p.hooks.shellChanged);
     return true;
 }
 
@@ -137,29 +130,15 @@ FileResult Save_Sequence(Program& p) {
     Add_Recent_Sequence(p, sq.SequenceFileName);
     sq.SequenceName = fileNamePart(sq.SequenceFileName);
     if (p.windows.SequencerOpen)
-        call(p.hooks.sequencerCaptionChanged);
+        callHook(p.hooks.sequencerCaptionChanged);
     p.shell.Menu_File_Seq_Save.enabled = true;
     sq.SequenceSaved = true;
-    call(p.hooks.shellChanged);
+    callHook(p.hooks.shellChanged);
     return r;
 }
 
 void Save_Sequence_As(Program& p) {
-    FileDialog* dialog = p.services.fileDialog;
-    if (!dialog)
-        return;
-    try {
-        dialog->show(FileDialogMode::SaveAs_SEQ);
-        dialog->waitUntilClosed();
-    } catch (const std::system_error& e) {
-        const FileResult r = fileResultFromErrno(e.code().value());
-        if (r.error == ENOENT || !p.services.prompter)
-            return;
-        p.services.prompter->show(r.badName ? "Wrong filename!"
-                                            : "Error " + std::to_string(r.error) + " :" +
-                                                  e.code().message(),
-                                  Icon::Error);
-    }
+    runSaveAsDialog(p, FileDialogMode::SaveAs_SEQ);
 }
 
 void New_Sequence(Program& p) {
@@ -167,7 +146,7 @@ void New_Sequence(Program& p) {
     sq.SequenceData.cells.fill(0);
     p.playback.CurrentStep = 0;
     if (p.windows.SequencerOpen)
-        call(p.hooks.seqRedraw);
+        callHook(p.hooks.seqRedraw);
     p.shell.Menu_File_Seq_Save.enabled = false;
     sq.SequenceSaved = true;
     sq.SequenceName.clear();
@@ -176,7 +155,7 @@ void New_Sequence(Program& p) {
     sq.SequenceLoaded = false;
     p.playback.SequencerRunning = false;
     p.shell.seqButtonsEnabled = false;
-    call(p.hooks.shellChanged);
+    callHook(p.hooks.shellChanged);
 }
 
 bool Ask_Save_Sequence(Program& p, SequenceQuestion before) {
@@ -204,7 +183,7 @@ void Add_Recent_Sequence(Program& p, const std::string& path) {
     enterRecent(p.sequence.RecentSequences, path);
     showRecent(p.sequence.RecentSequences, p.shell.Menu_File_Seq_Recent,
                p.shell.Menu_File_Seq_Trenn_1);
-    call(p.hooks.shellChanged);
+    callHook(p.hooks.shellChanged);
 }
 
 void Menu_File_Seq_New(Program& p) {
@@ -241,7 +220,7 @@ void Menu_File_Seq_Recent(Program& p, int n) {
 
 void Menu_MIDI_Seq_Load(Program& p) {
     p.shell.Menu_MIDI_Seq_Load.checked = !p.shell.Menu_MIDI_Seq_Load.checked;
-    call(p.hooks.shellChanged);
+    callHook(p.hooks.shellChanged);
 }
 
 void Sequence_Startup(Program& p) {

@@ -27,11 +27,6 @@ constexpr const char* RecentSection = "Recent Files";
 // Largest window coordinate or size the window system takes.
 constexpr double MaxCoordinate = 16777215;
 
-void call(const std::function<void()>& hook) {
-    if (hook)
-        hook();
-}
-
 std::string currentDirectory(const PlatformFacts& facts) {
     if (!facts.currentDirectory.empty())
         return facts.currentDirectory;
@@ -209,7 +204,7 @@ void Save_Settings(Program& p) {
             write(RecentSection, "Sequence" + std::to_string(n + 1), p.sequence.RecentSequences[n]);
         ini->save(s.IniPath);
     }
-    call(p.hooks.processEvents);
+    callHook(p.hooks.processEvents);
 }
 
 uint8_t channelFromSetting(const std::string& value) {
@@ -240,7 +235,7 @@ void writeSetupSettings(Program& p, const std::optional<std::string>& input,
 
 void Menu_Windows_SavePos(Program& p) {
     p.shell.Menu_Windows_SavePos.checked = !p.shell.Menu_Windows_SavePos.checked;
-    call(p.hooks.shellChanged);
+    callHook(p.hooks.shellChanged);
 }
 
 void Menu_Windows_Reset(Program& p, const PlatformFacts& facts) {
@@ -266,7 +261,7 @@ void Menu_Windows_Reset(Program& p, const PlatformFacts& facts) {
     p.settings.FileDialogPos = {};
     p.settings.PatchPos = {};
     p.settings.SequencerPos = {};
-    call(p.hooks.mainGeometryChanged);
+    callHook(p.hooks.mainGeometryChanged);
 }
 
 } // namespace kw

@@ -1,8 +1,5 @@
 #include "core/tone_file.h"
 
-#include <cerrno>
-#include <system_error>
-
 #include "core/file_dialog.h"
 #include "core/file_io.h"
 #include "core/program.h"
@@ -27,11 +24,6 @@ Answer ask(Program& p, const std::string& text, Buttons buttons) {
     return p.services.prompter->message(text, {}, Icon::Question, buttons);
 }
 
-void call(const std::function<void()>& hook) {
-    if (hook)
-        hook();
-}
-
 void suppressDisplay(Program& p, bool on) {
     if (p.hooks.suppressDisplay)
         p.hooks.suppressDisplay(on);
@@ -39,7 +31,7 @@ void suppressDisplay(Program& p, bool on) {
 
 void refreshTonePanel(Program& p) {
     p.tone.ToneNameText = toneNameFromRecord(p.tone.ToneData);
-    call(p.hooks.refreshTonePanel);
+    callHook(p.hooks.refreshTonePanel);
 }
 
 } // namespace
@@ -87,7 +79,7 @@ bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode) 
                     p.tone.PatchData[n] = data[pos + 2 * n + 1];
                 pos += 2 * PatchParams - 2;
                 if (mode == LoadMode::Open && p.windows.PatchOpen)
-                    call(p.hooks.refreshPatchPanel);
+                    callHook(p.hooks.refreshPatchPanel);
             }
             if (p.settings.Autosend == 1)
                 Send_Tone(p);
@@ -125,7 +117,7 @@ bool Load_SYX(Program& p, const std::string& path, LoadMode mode) {
     }
     // Whatever was read, edits show their values again from here on.
     suppressDisplay(p, false);
-    call(p.hooks.shellChanged);
+    callHook(p.hooks.shellChanged);
     return found;
 }
 
@@ -141,26 +133,12 @@ bool Write_SYX(Program& p) {
     Update_Recent_Tones(p, p.tone.ToneFileName);
     p.tone.ToneSaved = true;
     p.shell.Menu_Edit_Undo.enabled = false;
-    call(p.hooks.shellChanged);
+    callHook(p.hooks.shellChanged);
     return true;
 }
 
 void Save_Tone_As(Program& p) {
-    FileDialog* dialog = p.services.fileDialog;
-    if (!dialog)
-        return;
-    try {
-        dialog->show(FileDialogMode::SaveAs_SYX);
-        dialog->waitUntilClosed();
-    } catch (const std::system_error& e) {
-        const FileResult r = fileResultFromErrno(e.code().value());
-        if (r.error == ENOENT || !p.services.prompter)
-            return;
-        p.services.prompter->show(r.badName ? "Wrong filename!"
-                                            : "SaveAs Error " + std::to_string(r.error) + " : " +
-                                                  e.code().message(),
-                                  Icon::Error);
-    }
+    runSaveAsDialog(p, FileDialogMode::SaveAs_SYX);
 }
 
 void New_Tone(Program& p) {
@@ -171,13 +149,13 @@ void New_Tone(Program& p) {
     p.shell.ApplicationTitle = "Knobwerk";
     p.tone.ToneNameText.clear();
     setInitialTone(p.tone.ToneData, p.tone.PatchData);
-    call(p.hooks.shellChanged);
+    callHook(p.hooks.shellChanged);
 }
 
 void Update_Recent_Tones(Program& p, const std::string& path) {
     enterRecent(p.tone.RecentTones, path);
     showRecent(p.tone.RecentTones, p.shell.Menu_File_SYX_Recent, p.shell.Menu_File_SYX_Trenn_1);
-    call(p.hooks.shellChanged);
+    callHook(p.hooks.shellChanged);
 }
 
 void Menu_File_SYX_New(Program& p) {
@@ -194,7 +172,7 @@ void Menu_File_SYX_New(Program& p) {
     New_Tone(p);
     refreshTonePanel(p);
     if (p.windows.PatchOpen)
-        call(p.hooks.refreshPatchPanel);
+        callHook(p.hooks.refreshPatchPanel);
     suppressDisplay(p, false);
     Send_Tone(p);
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kw::test {
@@ -104,6 +105,35 @@ Bytes operator+(Bytes a, const Bytes& b) {
     for (uint8_t v : b)
         a.push_back(v);
     return a;
+}
+
+void FileFixture::dialogAccepts(FileDialogMode mode, const std::string& path) {
+    dialog.onShow = [this, mode, path](FileDialogMode asked) {
+        QCOMPARE(int(asked), int(mode));
+        fileDialogAccept(p, asked, path);
+    };
+}
+
+void saveFailureRows() {
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("read-only folder") << true << "Error 13: Permission denied";
+    QTest::newRow("write fails half-way") << false << "Error 27: File too large";
+}
+
+void runFailingSave(bool readOnlyFolder, const std::string& folder, long limit,
+                    const std::function<void()>& save) {
+    if (readOnlyFolder) {
+        ::chmod(folder.c_str(), 0555);
+        {
+            AsOrdinaryUser user;
+            save();
+        }
+        ::chmod(folder.c_str(), 0755);
+    } else {
+        FileSizeLimit sizeLimit(limit);
+        save();
+    }
 }
 
 AsOrdinaryUser::AsOrdinaryUser() {

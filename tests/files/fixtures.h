@@ -11,6 +11,7 @@
 
 #include "core/file_dialog.h"
 #include "core/types.h"
+#include "tests/support/test_program.h"
 
 namespace kw::test {
 
@@ -57,6 +58,27 @@ public:
     void waitUntilClosed() override { ++waits; }
     int waits = 0;
 };
+
+// A program wired to the test doubles and a scripted file dialog, and a
+// temporary folder for its files.
+struct FileFixture {
+    FileFixture() { p.services.fileDialog = &dialog; }
+    // The dialog, asked in `mode`, takes `path` as the user's choice.
+    void dialogAccepts(FileDialogMode mode, const std::string& path);
+
+    TestProgram tp;
+    Program& p = tp.p;
+    TempFolder t;
+    ScriptedFileDialog dialog;
+};
+
+// The two real ways a save fails, as table rows: readOnlyFolder (bool) and
+// the message shown (QString).
+void saveFailureRows();
+// Runs `save` with `folder` made read-only (true) or with files limited to
+// `limit` bytes, so that the write fails half-way (false).
+void runFailingSave(bool readOnlyFolder, const std::string& folder, long limit,
+                    const std::function<void()>& save);
 
 // While it lives, the process works as an ordinary user (when it runs as
 // root, which ignores permission bits), so a folder without write

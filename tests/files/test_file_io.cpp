@@ -109,31 +109,19 @@ private slots:
         QCOMPARE(int(st.st_mode & 07777), 0644);
     }
 
-    void failedWriteLeavesOldFileAndNoTemporary_data() {
-        QTest::addColumn<bool>("readOnlyFolder");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("read-only folder") << true << "Error 13: Permission denied";
-        QTest::newRow("write fails half-way") << false << "Error 27: File too large";
-    }
+    void failedWriteLeavesOldFileAndNoTemporary_data() { saveFailureRows(); }
     void failedWriteLeavesOldFileAndNoTemporary() {
         QFETCH(bool, readOnlyFolder);
-        QFETCH(QString, text);
+        QFETCH(QString, message);
         TempFolder t;
         std::string folder = t.folder("tones");
         const Bytes old(100, 0x55);
         std::string f = folder + "/a.syx";
         writeAll(f, old);
         FileResult r;
-        if (readOnlyFolder) {
-            ::chmod(folder.c_str(), 0555);
-            AsOrdinaryUser user;
-            r = writeFileAtomically(f, Bytes(89, 1));
-        } else {
-            FileSizeLimit limit(50);
-            r = writeFileAtomically(f, Bytes(89, 1));
-        }
-        ::chmod(folder.c_str(), 0755);
-        QCOMPARE(QString::fromStdString(fileErrorText(r)), text);
+        runFailingSave(readOnlyFolder, folder, 50,
+                       [&] { r = writeFileAtomically(f, Bytes(89, 1)); });
+        QCOMPARE(QString::fromStdString(fileErrorText(r)), message);
         QCOMPARE(readAll(f), old);
         QCOMPARE(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"a.syx"});

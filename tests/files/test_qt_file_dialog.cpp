@@ -58,85 +58,84 @@ private:
     QTimer timer_;
 };
 
+// A program whose file dialog is the stand-in.
+struct DialogFixture {
+    DialogFixture() { tp.p.services.fileDialog = &dialog; }
+    TestProgram tp;
+    TempFolder t;
+    QtFileDialog dialog{tp.p, nullptr};
+};
+
 } // namespace
 
 class QtFileDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void opensChosenToneAndRemembersFolder() {
-        TestProgram tp;
-        TempFolder t;
-        QtFileDialog dialog(tp.p, nullptr);
-        tp.p.services.fileDialog = &dialog;
-        std::string folder = t.folder("Tones");
-        t.file("Tones/Brass.syx", toneImageFile(sampleTone(3), samplePatch(3)));
-        t.file("Tones/junk.syx", textBytes("no tone"));
-        tp.p.settings.ToneDirectory = folder + "/";
+        DialogFixture f;
+        std::string folder = f.t.folder("Tones");
+        f.t.file("Tones/Brass.syx", toneImageFile(sampleTone(3), samplePatch(3)));
+        f.t.file("Tones/junk.syx", textBytes("no tone"));
+        f.tp.p.settings.ToneDirectory = folder + "/";
         // First a file without a tone: the dialog stays for another choice.
-        tp.prompter.expect("Wrong MIDI system exclusive data!", Answer::Ok);
-        DialogDriver driver(dialog, {"junk.syx", "Brass.syx"});
-        Menu_File_SYX_Open(tp.p);
-        tp.prompter.verifyDone();
-        QVERIFY(tp.p.tone.ToneData == sampleTone(3));
-        QCOMPARE(tp.p.tone.ToneFileName, folder + "/Brass.syx");
+        f.tp.prompter.expect("Wrong MIDI system exclusive data!", Answer::Ok);
+        DialogDriver driver(f.dialog, {"junk.syx", "Brass.syx"});
+        Menu_File_SYX_Open(f.tp.p);
+        f.tp.prompter.verifyDone();
+        QVERIFY(f.tp.p.tone.ToneData == sampleTone(3));
+        QCOMPARE(f.tp.p.tone.ToneFileName, folder + "/Brass.syx");
         QCOMPARE(driver.titles, (std::vector<QString>{"Open Tone File", "Open Tone File"}));
         QCOMPARE(driver.filters[0], (QStringList{"Sysex (*.SYX)", "All Files (*.*)"}));
         QCOMPARE(driver.folders[0], QString::fromStdString(folder));
-        QCOMPARE(tp.p.settings.ToneDirectory, folder + "/");
-        QVERIFY(!tp.p.windows.FileDialogOpen);
-        QVERIFY(dialog.current() == nullptr);
+        QCOMPARE(f.tp.p.settings.ToneDirectory, folder + "/");
+        QVERIFY(!f.tp.p.windows.FileDialogOpen);
+        QVERIFY(f.dialog.current() == nullptr);
     }
 
     void saveAsAddsTheExtensionAndKeepsTheCase() {
-        TestProgram tp;
-        TempFolder t;
-        QtFileDialog dialog(tp.p, nullptr);
-        tp.p.services.fileDialog = &dialog;
-        tp.p.settings.ToneDirectory = t.path() + "/";
-        tp.p.tone.ToneData = sampleTone(5);
-        tp.p.tone.PatchData = samplePatch(5);
-        tp.p.tone.ToneSaved = false;
-        DialogDriver driver(dialog, {"Solo Lead"});
-        Menu_File_SYX_SaveAs(tp.p);
+        DialogFixture f;
+        f.tp.p.settings.ToneDirectory = f.t.path() + "/";
+        f.tp.p.tone.ToneData = sampleTone(5);
+        f.tp.p.tone.PatchData = samplePatch(5);
+        f.tp.p.tone.ToneSaved = false;
+        DialogDriver driver(f.dialog, {"Solo Lead"});
+        Menu_File_SYX_SaveAs(f.tp.p);
         QCOMPARE(driver.titles, std::vector<QString>{"Save Tone File"});
-        QCOMPARE(tp.p.tone.ToneFileName, t.path("Solo Lead.syx"));
-        QCOMPARE(hexDump(readAll(t.path("Solo Lead.syx"))),
+        QCOMPARE(f.tp.p.tone.ToneFileName, f.t.path("Solo Lead.syx"));
+        QCOMPARE(hexDump(readAll(f.t.path("Solo Lead.syx"))),
                  hexDump(toneImageFile(sampleTone(5), samplePatch(5))));
-        QVERIFY(tp.p.tone.ToneSaved);
+        QVERIFY(f.tp.p.tone.ToneSaved);
     }
 
     void sequenceSaveAsAndOpen() {
-        TestProgram tp;
-        TempFolder t;
-        QtFileDialog dialog(tp.p, nullptr);
-        tp.p.services.fileDialog = &dialog;
-        std::string folder = t.folder("Seqs");
-        tp.p.settings.SequenceDirectory = folder;
-        tp.p.sequence.SequenceData.cells[3] = 127;
-        tp.p.sequence.SequenceSaved = false;
+        DialogFixture f;
+        std::string folder = f.t.folder("Seqs");
+        f.tp.p.settings.SequenceDirectory = folder;
+        f.tp.p.sequence.SequenceData.cells[3] = 127;
+        f.tp.p.sequence.SequenceSaved = false;
         {
-            DialogDriver driver(dialog, {"Groove"});
-            Menu_File_Seq_SaveAs(tp.p);
+            DialogDriver driver(f.dialog, {"Groove"});
+            Menu_File_Seq_SaveAs(f.tp.p);
             QCOMPARE(driver.titles, std::vector<QString>{"Save Sequencer File"});
             QCOMPARE(driver.filters[0], (QStringList{"Sequence (*.SEQ)", "All Files (*.*)"}));
         }
         QCOMPARE(readAll(folder + "/Groove.seq").size(), size_t(110));
-        QVERIFY(tp.p.sequence.SequenceSaved);
-        New_Sequence(tp.p);
+        QVERIFY(f.tp.p.sequence.SequenceSaved);
+        New_Sequence(f.tp.p);
         {
             // Cancelling asks nothing and loads nothing.
-            DialogDriver driver(dialog, {""});
-            Menu_File_Seq_Open(tp.p);
+            DialogDriver driver(f.dialog, {""});
+            Menu_File_Seq_Open(f.tp.p);
             QCOMPARE(driver.titles, std::vector<QString>{"Open Sequencer File"});
         }
-        QVERIFY(!tp.p.sequence.SequenceLoaded);
+        QVERIFY(!f.tp.p.sequence.SequenceLoaded);
         {
-            DialogDriver driver(dialog, {"Groove.seq"});
-            Menu_File_Seq_Open(tp.p);
+            DialogDriver driver(f.dialog, {"Groove.seq"});
+            Menu_File_Seq_Open(f.tp.p);
         }
-        QCOMPARE(int(tp.p.sequence.SequenceData.cells[3]), 127);
-        QCOMPARE(tp.p.sequence.SequenceFileName, folder + "/Groove.seq");
-        QCOMPARE(tp.p.settings.SequenceDirectory, folder + "/");
+        QCOMPARE(int(f.tp.p.sequence.SequenceData.cells[3]), 127);
+        QCOMPARE(f.tp.p.sequence.SequenceFileName, folder + "/Groove.seq");
+        QCOMPARE(f.tp.p.settings.SequenceDirectory, folder + "/");
     }
 };
 

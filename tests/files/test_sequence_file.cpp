@@ -20,16 +20,12 @@ Q_DECLARE_METATYPE(kw::Answer)
 
 namespace {
 
-struct Fixture {
-    TestProgram tp;
-    Program& p = tp.p;
-    TempFolder t;
-    ScriptedFileDialog dialog;
-    std::vector<std::string> calls; // the window and dialog hooks, in order
+// The window and dialog hooks recorded.
+struct Fixture : FileFixture {
+    std::vector<std::string> calls; // in order
     std::vector<std::array<int, 3>> painted;
 
     Fixture() {
-        p.services.fileDialog = &dialog;
         p.hooks.sequencerShowLoaded = [this] {
             calls.push_back("showLoaded");
         };
@@ -49,12 +45,7 @@ struct Fixture {
             painted.push_back({x, y, pic});
         };
     }
-    void dialogSavesTo(const std::string& path) {
-        dialog.onShow = [this, path](FileDialogMode mode) {
-            QCOMPARE(int(mode), int(FileDialogMode::SaveAs_SEQ));
-            fileDialogAccept(p, mode, path);
-        };
-    }
+    void dialogSavesTo(const std::string& path) { dialogAccepts(FileDialogMode::SaveAs_SEQ, path); }
 };
 
 // A sequence file: header, tempo, base note, and cells from a pattern.
@@ -283,12 +274,7 @@ private slots:
         QCOMPARE(f.p.sequence.RecentSequences[0], f.p.sequence.SequenceFileName);
     }
 
-    void failedSaveKeepsOldFile_data() {
-        QTest::addColumn<bool>("readOnlyFolder");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("read-only folder") << true << "Error 13: Permission denied";
-        QTest::newRow("write fails half-way") << false << "Error 27: File too large";
-    }
+    void failedSaveKeepsOldFile_data() { saveFailureRows(); }
     void failedSaveKeepsOldFile() {
         QFETCH(bool, readOnlyFolder);
         QFETCH(QString, message);
@@ -300,15 +286,7 @@ private slots:
         f.p.sequence.SequenceData.cells.fill(127);
         f.p.sequence.SequenceSaved = false;
         f.tp.prompter.expect(message.toStdString(), Answer::Ok);
-        if (readOnlyFolder) {
-            ::chmod(folder.c_str(), 0555);
-            AsOrdinaryUser user;
-            Menu_File_Seq_Save(f.p);
-        } else {
-            FileSizeLimit limit(60);
-            Menu_File_Seq_Save(f.p);
-        }
-        ::chmod(folder.c_str(), 0755);
+        runFailingSave(readOnlyFolder, folder, 60, [&] { Menu_File_Seq_Save(f.p); });
         f.tp.prompter.verifyDone();
         QCOMPARE(int(f.tp.prompter.boxes[0].icon), int(Icon::Error));
         QCOMPARE(readAll(f.p.sequence.SequenceFileName), old);

@@ -21,18 +21,13 @@ Q_DECLARE_METATYPE(kw::Answer)
 
 namespace {
 
-// A program wired to the test doubles, with every tone hook counted.
-struct Fixture {
-    TestProgram tp;
-    Program& p = tp.p;
-    TempFolder t;
-    ScriptedFileDialog dialog;
+// Every tone hook counted.
+struct Fixture : FileFixture {
     std::vector<bool> suppress;
     int toneRefreshes = 0;
     int patchRefreshes = 0;
 
     Fixture() {
-        p.services.fileDialog = &dialog;
         p.hooks.suppressDisplay = [this](bool on) {
             suppress.push_back(on);
         };
@@ -43,13 +38,7 @@ struct Fixture {
             ++patchRefreshes;
         };
     }
-    // The dialog saves under `path` when it is asked for a name.
-    void dialogSavesTo(const std::string& path) {
-        dialog.onShow = [this, path](FileDialogMode mode) {
-            QCOMPARE(int(mode), int(FileDialogMode::SaveAs_SYX));
-            fileDialogAccept(p, mode, path);
-        };
-    }
+    void dialogSavesTo(const std::string& path) { dialogAccepts(FileDialogMode::SaveAs_SYX, path); }
     // An edited tone that is not saved.
     void editedTone(int seed) {
         p.tone.ToneData = sampleTone(seed);
@@ -332,12 +321,7 @@ private slots:
         QCOMPARE(hexDump(readAll(f.p.tone.ToneFileName)), hexDump(imageOf(2)));
     }
 
-    void failedSaveKeepsOldFile_data() {
-        QTest::addColumn<bool>("readOnlyFolder");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("read-only folder") << true << "Error 13: Permission denied";
-        QTest::newRow("write fails half-way") << false << "Error 27: File too large";
-    }
+    void failedSaveKeepsOldFile_data() { saveFailureRows(); }
     void failedSaveKeepsOldFile() {
         QFETCH(bool, readOnlyFolder);
         QFETCH(QString, message);
@@ -348,15 +332,7 @@ private slots:
         writeAll(f.p.tone.ToneFileName, old);
         f.editedTone(2);
         f.tp.prompter.expect(message.toStdString(), Answer::Ok);
-        if (readOnlyFolder) {
-            ::chmod(folder.c_str(), 0555);
-            AsOrdinaryUser user;
-            QVERIFY(!Write_SYX(f.p));
-        } else {
-            FileSizeLimit limit(50);
-            QVERIFY(!Write_SYX(f.p));
-        }
-        ::chmod(folder.c_str(), 0755);
+        runFailingSave(readOnlyFolder, folder, 50, [&] { QVERIFY(!Write_SYX(f.p)); });
         f.tp.prompter.verifyDone();
         QCOMPARE(int(f.tp.prompter.boxes[0].icon), int(Icon::Error));
         QCOMPARE(hexDump(readAll(f.p.tone.ToneFileName)), hexDump(old));
