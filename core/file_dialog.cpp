@@ -25,20 +25,6 @@ bool mayOverwrite(Program& p, const std::string& path, const std::string& title)
 
 } // namespace
 
-const char* modeName(FileDialogMode mode) {
-    switch (mode) {
-    case FileDialogMode::Open_SYX:
-        return "Open_SYX";
-    case FileDialogMode::SaveAs_SYX:
-        return "SaveAs_SYX";
-    case FileDialogMode::Open_SEQ:
-        return "Open_SEQ";
-    case FileDialogMode::SaveAs_SEQ:
-        return "SaveAs_SEQ";
-    }
-    return "";
-}
-
 const char* defaultExtension(FileDialogMode mode) {
     switch (mode) {
     case FileDialogMode::Open_SYX:

@@ -10,8 +10,6 @@ struct Program;
 
 enum class FileDialogMode { Open_SYX, SaveAs_SYX, Open_SEQ, SaveAs_SEQ };
 
-// The dialog's mode name, e.g. "Open_SYX".
-const char* modeName(FileDialogMode mode);
 // ".syx" or ".seq".
 const char* defaultExtension(FileDialogMode mode);
 

@@ -3,6 +3,8 @@
 #include <QTest>
 #include <sys/stat.h>
 
+#include "app/options.h"
+#include "app/platform.h"
 #include "core/ini_file.h"
 #include "core/program.h"
 #include "core/settings.h"
@@ -465,6 +467,17 @@ private slots:
         QVERIFY(!QFileInfo::exists(QString::fromStdString(config)));
         QCOMPARE(settingsFilePath("", program, config, never), config + "/Knobwerk.INI");
         QVERIFY(QFileInfo(QString::fromStdString(config)).isDir());
+    }
+
+    void settingsFileFromTheCommandLine() {
+        Options o;
+        o.iniPath = "/elsewhere/Mixed Case.INI";
+        QCOMPARE(settingsFileFor(o), std::string("/elsewhere/Mixed Case.INI"));
+        o.iniPath.clear();
+        // The test's own folder can be written.
+        QCOMPARE(QString::fromStdString(settingsFileFor(o)),
+                 QCoreApplication::applicationDirPath() + "/Knobwerk.INI");
+        QCOMPARE(QString::fromStdString(platformFacts().currentDirectory), QDir::currentPath());
     }
 
     void readOnlyProgramFolderIsNotWritable() {
