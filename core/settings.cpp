@@ -69,10 +69,6 @@ std::string flag(bool on) {
     return on ? "1" : "0";
 }
 
-std::string number(double v) {
-    return iniNumberText(v);
-}
-
 } // namespace
 
 WindowSize defaultMainWindowSize(const PlatformFacts& facts) {
@@ -166,11 +162,11 @@ void Save_Settings(Program& p) {
         auto write = [&](const char* section, const std::string& key, const std::string& value) {
             ini->write(section, key, value);
         };
-        write(MainWindowSection, "Left", number(s.MainWindow.Left));
-        write(MainWindowSection, "Top", number(s.MainWindow.Top));
+        write(MainWindowSection, "Left", iniNumberText(s.MainWindow.Left));
+        write(MainWindowSection, "Top", iniNumberText(s.MainWindow.Top));
         if (s.MainWindow.State == 0) {
-            write(MainWindowSection, "Width", number(s.MainWindow.Width));
-            write(MainWindowSection, "Height", number(s.MainWindow.Height));
+            write(MainWindowSection, "Width", iniNumberText(s.MainWindow.Width));
+            write(MainWindowSection, "Height", iniNumberText(s.MainWindow.Height));
         }
         write(MainWindowSection, "State", std::to_string(s.MainWindow.State));
 
