@@ -194,6 +194,12 @@ struct ProgramHooks {
     std::function<void()> clearSequencePreview;
     std::function<void(int x, int y, int picture)> paintSequencePreview;
 
+    // The sequencer's step timer Seq_Tmr stops (the sequencer).
+    std::function<void()> stopSequenceTimer;
+    // The sequencer and patch windows close when they are open (their owners).
+    std::function<void()> closeSequencerWindow;
+    std::function<void()> closePatchWindow;
+
     // The value display: shows a text and restarts its one-second timer;
     // restarts the timer alone (the display object).
     std::function<void(const std::string&)> showDisplayValue;

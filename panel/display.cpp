@@ -79,13 +79,14 @@ bool ValueDisplay::Load_Display_Font(const QString& folder) {
     return fontInstalled();
 }
 
-void ValueDisplay::Unload_Display_Font() {
+bool ValueDisplay::Unload_Display_Font() {
     if (fontId_ < 0)
-        return;
-    QFontDatabase::removeApplicationFont(fontId_);
+        return true;
+    const bool removed = QFontDatabase::removeApplicationFont(fontId_);
     fontId_ = -1;
     if (box_)
         box_->setFont(displayFont());
+    return removed;
 }
 
 QFont ValueDisplay::displayFont() const {

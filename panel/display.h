@@ -34,8 +34,8 @@ public:
     // Installs <folder>/JX8P.FNT for this run; on failure tells the user and
     // keeps the default font. Returns whether the font is installed.
     bool Load_Display_Font(const QString& folder);
-    // Removes the font again when it was installed.
-    void Unload_Display_Font();
+    // Removes the font again when it was installed; false when that failed.
+    bool Unload_Display_Font();
     bool fontInstalled() const { return fontId_ >= 0; }
     // The font the box uses: "JX8P" when installed, else the default.
     QFont displayFont() const;

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "core/file_io.h"
-#include "tests/files/fixtures.h"
+#include "tests/support/file_fixtures.h"
 #include "tests/files/suites.h"
 
 using namespace kw;

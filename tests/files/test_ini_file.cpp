@@ -6,7 +6,7 @@
 
 #include "core/ini_file.h"
 #include "core/program.h"
-#include "tests/files/fixtures.h"
+#include "tests/support/file_fixtures.h"
 #include "tests/files/suites.h"
 
 using namespace kw;

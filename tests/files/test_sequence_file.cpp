@@ -9,7 +9,7 @@
 #include "core/recent_files.h"
 #include "core/sequence.h"
 #include "core/tone_file.h"
-#include "tests/files/fixtures.h"
+#include "tests/support/file_fixtures.h"
 #include "tests/files/suites.h"
 #include "tests/support/test_program.h"
 

@@ -10,7 +10,7 @@
 #include "core/sysex.h"
 #include "core/tone.h"
 #include "core/tone_file.h"
-#include "tests/files/fixtures.h"
+#include "tests/support/file_fixtures.h"
 #include "tests/files/suites.h"
 #include "tests/support/test_program.h"
 

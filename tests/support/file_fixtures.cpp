@@ -1,4 +1,4 @@
-#include "tests/files/fixtures.h"
+#include "tests/support/file_fixtures.h"
 
 #include <QDir>
 #include <QTest>
