@@ -56,6 +56,10 @@ struct MidiOutState {
 struct ProgramHooks {
     // Hands a system-exclusive byte string to the MIDI output.
     std::function<void(const Bytes&)> sendLong;
+    // Stops the sequence when one is playing: sequencer timer off, step 0,
+    // MIDI_Out_Close, playing flag cleared, the editor's start button shown
+    // released. Nothing when none is playing.
+    std::function<void()> stopSequence;
 };
 
 // The services the program talks to the outside world through; not owned.
