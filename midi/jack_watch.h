@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 typedef struct _jack_client jack_client_t;
@@ -18,6 +19,8 @@ public:
     JackWatch& operator=(const JackWatch&) = delete;
     ~JackWatch() { close(); }
 
+    // Called on libjack's own thread when the server goes away.
+    void setOnGone(std::function<void()> onGone) { onGone_ = std::move(onGone); }
     // Opens the watching client when it is not open yet; false when no JACK
     // server answers.
     bool open(const std::string& clientName);
@@ -27,7 +30,9 @@ public:
     void close();
 
 private:
+    static void serverGone(int, const char*, void* watch);
     jack_client_t* client_ = nullptr;
+    std::function<void()> onGone_;
     std::atomic<bool> gone_{false};
 };
 

@@ -54,15 +54,15 @@ bool isDigits(const std::string& s) {
 
 } // namespace
 
-MidiApi midiApiFromName(const std::string& name) {
+MidiSystem midiSystemFromName(const std::string& name) {
     std::string lower;
     for (char c : name)
         lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "alsa")
-        return MidiApi::Alsa;
+        return MidiSystem::Alsa;
     if (lower == "jack")
-        return MidiApi::Jack;
-    return MidiApi::Platform;
+        return MidiSystem::Jack;
+    return MidiSystem::Platform;
 }
 
 std::string stableDeviceName(const std::string& listedName, bool alsa) {
@@ -134,16 +134,21 @@ int RtMidiReports::result() const {
     return failed ? code : 0;
 }
 
-RtMidiServices::RtMidiServices(MidiApi api, std::string clientName)
+RtMidiServices::RtMidiServices(MidiSystem api, std::string clientName)
     : clientName_(std::move(clientName)) {
     connect(this, &RtMidiServices::inputArrived, this, &RtMidiServices::deliverInput,
             Qt::QueuedConnection);
-    if (api != MidiApi::Jack) {
+    auto dropSoon = [this] {
+        QMetaObject::invokeMethod(this, &RtMidiServices::dropDeadClients, Qt::QueuedConnection);
+    };
+    outWatch_.setOnGone(dropSoon);
+    inWatch_.setOnGone(dropSoon);
+    if (api != MidiSystem::Jack) {
         api_ = Api::Alsa;
         if (ensureOutput())
             return;
         api_ = Api::None;
-        if (api == MidiApi::Alsa)
+        if (api == MidiSystem::Alsa)
             return;
     }
     api_ = Api::Jack;
@@ -157,6 +162,8 @@ RtMidiServices::~RtMidiServices() {
     } catch (...) {
         // Nothing can be done about a port that fails to close at exit.
     }
+    inWatch_.close();
+    outWatch_.close();
 }
 
 std::string RtMidiServices::apiName() const {
@@ -206,19 +213,29 @@ bool RtMidiServices::ensureInput() {
     return in_ != nullptr;
 }
 
-// A JACK client whose server has gone is useless for good: once its port is
-// closed it is dropped, and the next use makes a new one (the server may be
-// back by then).
+// A JACK client whose server has gone is useless for good, and must be gone
+// before a new server comes up under the same name: libjack crashes when such
+// a client is closed then. So it is dropped as soon as the watch tells (and
+// at every call), an open port with it; the port's handle stays until it is
+// closed, and sends on it fail. The next use makes a new client.
 void RtMidiServices::dropDeadClients() {
     if (api_ != Api::Jack)
         return;
-    if (outWatch_.gone() && outHandle_ == 0) {
-        out_.reset();
-        outWatch_.close();
-    }
-    if (inWatch_.gone() && inHandle_ == 0) {
-        in_.reset();
-        inWatch_.close();
+    try {
+        if (outWatch_.gone()) {
+            if (outHandle_ != 0)
+                outLost_ = true;
+            out_.reset();
+            outWatch_.close();
+        }
+        if (inWatch_.gone()) {
+            if (inHandle_ != 0)
+                inLost_ = true;
+            inputStarted_ = false;
+            in_.reset();
+            inWatch_.close();
+        }
+    } catch (...) {
     }
 }
 
@@ -322,14 +339,13 @@ int RtMidiServices::openOutput(int device, intptr_t& handle) {
     return 0;
 }
 
-int RtMidiServices::checkOutput(intptr_t handle) const {
+int RtMidiServices::checkOutput(intptr_t handle) {
     if (handle <= 0 || handle != outHandle_)
         return midierr::InvalidHandle;
     // Sending into a client whose server has gone would wait for ever once
     // RtMidi's buffer is full.
-    if (api_ == Api::Jack && outWatch_.gone())
-        return midierr::NoDriver;
-    return 0;
+    dropDeadClients();
+    return outLost_ ? midierr::NoDriver : 0;
 }
 
 int RtMidiServices::sendBytes(const uint8_t* bytes, size_t size) {
@@ -371,12 +387,14 @@ int RtMidiServices::unprepareLong(intptr_t handle) {
 int RtMidiServices::closeOutput(intptr_t handle) {
     if (handle <= 0 || handle != outHandle_)
         return midierr::InvalidHandle;
+    dropDeadClients();
     try {
-        out_->closePort();
+        if (!outLost_)
+            out_->closePort();
     } catch (...) {
     }
     outHandle_ = 0;
-    dropDeadClients();
+    outLost_ = false;
     return 0;
 }
 
@@ -428,6 +446,9 @@ int RtMidiServices::openInput(int device, intptr_t& handle, InputCallback callba
 int RtMidiServices::startInput(intptr_t handle) {
     if (handle <= 0 || handle != inHandle_)
         return midierr::InvalidHandle;
+    dropDeadClients();
+    if (inLost_)
+        return midierr::NoDriver;
     inputStarted_ = true;
     return 0;
 }
@@ -444,14 +465,17 @@ int RtMidiServices::closeInput(intptr_t handle) {
         return midierr::InvalidHandle;
     inputStarted_ = false;
     inputHandle_ = 0;
+    dropDeadClients();
     try {
-        in_->closePort(); // stops RtMidi's input thread before the callback goes
-        in_->cancelCallback();
+        if (!inLost_) {
+            in_->closePort(); // stops RtMidi's input thread before the callback goes
+            in_->cancelCallback();
+        }
     } catch (...) {
     }
     inHandle_ = 0;
+    inLost_ = false;
     inCallback_ = {};
-    dropDeadClients();
     return 0;
 }
 

@@ -18,14 +18,14 @@ class RtMidiOut;
 
 namespace kw {
 
-enum class MidiApi {
+enum class MidiSystem {
     Platform, // the ALSA sequencer, and JACK when that cannot be opened
     Alsa,
     Jack,
 };
 
 // "alsa" or "jack" in any letter case; anything else is the platform's choice.
-MidiApi midiApiFromName(const std::string& name);
+MidiSystem midiSystemFromName(const std::string& name);
 
 // The name shown and stored for a port as RtMidi lists it. ALSA appends the
 // port's client:port numbers, which change when devices are plugged in another
@@ -58,13 +58,17 @@ class RtMidiServices : public QObject, public MidiServices {
 public:
     // `clientName` names the output's client ("Knobwerk"); the input's client
     // is `clientName` + " In".
-    explicit RtMidiServices(MidiApi api = MidiApi::Platform, std::string clientName = "Knobwerk");
+    explicit RtMidiServices(MidiSystem api = MidiSystem::Platform,
+                            std::string clientName = "Knobwerk");
     ~RtMidiServices() override;
 
     // "alsa", "jack", or "" when no MIDI system could be opened.
     std::string apiName() const;
     // The last report RtMidi made, for diagnostics.
     std::string lastReport() const;
+    // True once the JACK server has gone away under the output's client;
+    // sends then fail until the port is closed.
+    bool outputServerGone() const { return outWatch_.gone() || outLost_; }
 
     int outputCount() override;
     std::string outputName(int device) override;
@@ -99,7 +103,7 @@ private:
     std::vector<std::string> listPorts(RtMidi& rt, RtMidiReports& reports);
     int findPort(RtMidi& rt, RtMidiReports& reports, const std::vector<std::string>& listed,
                  int device);
-    int checkOutput(intptr_t handle) const;
+    int checkOutput(intptr_t handle);
     int sendBytes(const uint8_t* bytes, size_t size);
     void deliverInput(qint64 handle, const QByteArray& bytes);
 
@@ -113,6 +117,7 @@ private:
     std::vector<std::string> outNames_;
     bool outListed_ = false;
     intptr_t outHandle_ = 0;
+    bool outLost_ = false; // outHandle_'s server has gone
 
     std::unique_ptr<RtMidiIn> in_;
     JackWatch inWatch_;
@@ -120,6 +125,7 @@ private:
     std::vector<std::string> inNames_;
     bool inListed_ = false;
     intptr_t inHandle_ = 0;
+    bool inLost_ = false;
     InputCallback inCallback_;
     // Read on RtMidi's input thread.
     std::atomic<qint64> inputHandle_{0};

@@ -138,6 +138,10 @@ void JackServer::removeLeftovers() {
     std::filesystem::remove(logPath_, ec);
 }
 
+std::string JackServer::logTail() const {
+    return "jackd " + name_ + " said:\n" + tail(logPath_);
+}
+
 JackReceiver::JackReceiver(std::string clientName) : clientName_(std::move(clientName)) {}
 
 JackReceiver::~JackReceiver() {

@@ -36,6 +36,8 @@ public:
     void kill(int signal);
     bool running() const { return pid_ > 0; }
     const std::string& name() const { return name_; }
+    // The end of what the server printed, for failure messages.
+    std::string logTail() const;
 
 private:
     bool waitExit(std::chrono::milliseconds timeout);
