@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     kw::QtPrompter prompter(&window);
     program.services.prompter = &prompter;
     program.services.random = &random;
-    kw::RtMidiServices midi(kw::midiApiFromName(options.midiApi.toStdString()));
+    kw::RtMidiServices midi(kw::midiSystemFromName(options.midiApi.toStdString()));
     program.services.midi = &midi;
     kw::connectMidiOutput(program);
     window.show();

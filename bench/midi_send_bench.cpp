@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    test::JackReceiver receiver("kw-bench-receiver");
+    test::JackReceiver receiver;
     if (!receiver.open()) {
         std::fprintf(stderr, "cannot open the receiving client\n");
         return 1;

@@ -182,35 +182,30 @@ std::string RtMidiServices::lastReport() const {
     return outReports_.last;
 }
 
-bool RtMidiServices::ensureOutput() {
-    if (out_)
+// Makes the RtMidi object of one side when there is none yet. Without a
+// server RtMidi's JACK client would fail on every call; the watch tells first
+// whether one answers.
+template <class T>
+bool RtMidiServices::ensureClient(std::unique_ptr<T>& rt, JackWatch& watch, RtMidiReports& reports,
+                                  const std::string& name) {
+    if (rt)
         return true;
     if (api_ == Api::None)
         return false;
-    // Without a server RtMidi's JACK client would fail on every call; the
-    // watch tells first whether one answers.
-    if (api_ == Api::Jack && !outWatch_.open(clientName_ + " watch"))
+    if (api_ == Api::Jack && !watch.open(name + " watch"))
         return false;
-    const RtMidi::Api api = api_ == Api::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
-    out_ = makeRtMidi<RtMidiOut>(api, clientName_, outReports_);
-    if (!out_)
-        outWatch_.close();
-    return out_ != nullptr;
+    rt = makeRtMidi<T>(api_ == Api::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK, name, reports);
+    if (!rt)
+        watch.close();
+    return rt != nullptr;
+}
+
+bool RtMidiServices::ensureOutput() {
+    return ensureClient(out_, outWatch_, outReports_, clientName_);
 }
 
 bool RtMidiServices::ensureInput() {
-    if (in_)
-        return true;
-    if (api_ == Api::None)
-        return false;
-    const std::string name = clientName_ + " In";
-    if (api_ == Api::Jack && !inWatch_.open(name + " watch"))
-        return false;
-    const RtMidi::Api api = api_ == Api::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
-    in_ = makeRtMidi<RtMidiIn>(api, name, inReports_);
-    if (!in_)
-        inWatch_.close();
-    return in_ != nullptr;
+    return ensureClient(in_, inWatch_, inReports_, clientName_ + " In");
 }
 
 // A JACK client whose server has gone is useless for good, and must be gone
@@ -272,40 +267,47 @@ int RtMidiServices::findPort(RtMidi& rt, RtMidiReports& reports,
     return -1;
 }
 
+// The names shown and stored: the ports listed now, less any that vanished
+// while being listed.
+std::vector<std::string> RtMidiServices::shownNames(RtMidi* rt, RtMidiReports& reports) {
+    std::vector<std::string> names;
+    if (rt)
+        for (auto& name : listPorts(*rt, reports))
+            if (!name.empty())
+                names.push_back(std::move(name));
+    return names;
+}
+
+namespace {
+std::string nameAt(const std::vector<std::string>& names, int device) {
+    return device >= 0 && device < static_cast<int>(names.size()) ? names[device] : std::string();
+}
+} // namespace
+
 int RtMidiServices::outputCount() {
     dropDeadClients();
-    outNames_.clear();
+    outNames_ = shownNames(ensureOutput() ? out_.get() : nullptr, outReports_);
     outListed_ = true;
-    if (ensureOutput())
-        for (auto& name : listPorts(*out_, outReports_))
-            if (!name.empty())
-                outNames_.push_back(std::move(name));
     return static_cast<int>(outNames_.size());
 }
 
 std::string RtMidiServices::outputName(int device) {
     if (!outListed_)
         outputCount();
-    return device >= 0 && device < static_cast<int>(outNames_.size()) ? outNames_[device]
-                                                                      : std::string();
+    return nameAt(outNames_, device);
 }
 
 int RtMidiServices::inputCount() {
     dropDeadClients();
-    inNames_.clear();
+    inNames_ = shownNames(ensureInput() ? in_.get() : nullptr, inReports_);
     inListed_ = true;
-    if (ensureInput())
-        for (auto& name : listPorts(*in_, inReports_))
-            if (!name.empty())
-                inNames_.push_back(std::move(name));
     return static_cast<int>(inNames_.size());
 }
 
 std::string RtMidiServices::inputName(int device) {
     if (!inListed_)
         inputCount();
-    return device >= 0 && device < static_cast<int>(inNames_.size()) ? inNames_[device]
-                                                                     : std::string();
+    return nameAt(inNames_, device);
 }
 
 int RtMidiServices::openOutput(int device, intptr_t& handle) {

@@ -97,10 +97,14 @@ private:
     static void onRtMidiInput(double stamp, std::vector<unsigned char>* message, void* self);
 
     enum class Api { None, Alsa, Jack };
+    template <class T>
+    bool ensureClient(std::unique_ptr<T>& rt, JackWatch& watch, RtMidiReports& reports,
+                      const std::string& name);
     bool ensureOutput();
     bool ensureInput();
     void dropDeadClients();
     std::vector<std::string> listPorts(RtMidi& rt, RtMidiReports& reports);
+    std::vector<std::string> shownNames(RtMidi* rt, RtMidiReports& reports);
     int findPort(RtMidi& rt, RtMidiReports& reports, const std::vector<std::string>& listed,
                  int device);
     int checkOutput(intptr_t handle);

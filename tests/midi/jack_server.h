@@ -25,7 +25,7 @@ public:
     JackServer& operator=(const JackServer&) = delete;
     ~JackServer() { stop(); }
 
-    // Starts jackd and waits until it accepts clients. Clients made in this
+    // Starts jackd under a new unique name and waits until it accepts clients. Clients made in this
     // process afterwards talk to it (JACK_DEFAULT_SERVER). On failure returns
     // false with the reason in `error`.
     bool start(std::string* error);
@@ -41,18 +41,24 @@ public:
 
 private:
     bool waitExit(std::chrono::milliseconds timeout);
+    void reclaimSlot();
     void removeLeftovers();
     std::string name_;
     std::string logPath_;
     pid_t pid_ = -1;
 };
 
+// A client name of this process's own: the sockets of JACK clients are named
+// after the client, not the server, so tests running side by side on one
+// machine would otherwise take each other's.
+std::string uniqueClientName(const std::string& base);
+
 // A JACK client with one MIDI input port, "<client>:in", that keeps every
 // message it receives with its arrival time.
 class JackReceiver {
 public:
     using Clock = std::chrono::steady_clock;
-    explicit JackReceiver(std::string clientName = "kw-receiver");
+    explicit JackReceiver(std::string clientName = uniqueClientName("kw-receiver"));
     ~JackReceiver();
 
     bool open();
@@ -77,7 +83,7 @@ private:
 // A JACK client with one MIDI output port, "<client>:out".
 class JackSender {
 public:
-    explicit JackSender(std::string clientName = "kw-sender");
+    explicit JackSender(std::string clientName = uniqueClientName("kw-sender"));
     ~JackSender();
     bool open();
     std::string portName() const { return clientName_ + ":out"; }

@@ -39,7 +39,9 @@ int indexOf(MidiServices& midi, const std::string& name, bool output) {
 
 // The program on RtMidi's JACK side, sending to a receiving client.
 struct Rig {
-    explicit Rig(const std::string& receiverName = "kw-receiver") : receiver(receiverName) {}
+    explicit Rig(const std::string& receiverName = test::uniqueClientName("kw-receiver"),
+                 const std::string& clientName = test::uniqueClientName("Knobwerk"))
+        : receiver(receiverName), midi(MidiSystem::Jack, clientName) {}
     bool setUp(int channel = 10) {
         if (!receiver.open())
             return false;
@@ -52,7 +54,7 @@ struct Rig {
         return device >= 0;
     }
     JackReceiver receiver;
-    RtMidiServices midi{MidiSystem::Jack};
+    RtMidiServices midi;
     TestProgram t;
     int device = -1;
 };
@@ -71,7 +73,8 @@ private slots:
     void cleanup() { server.stop(); }
 
     void outputsAreListedByTheirWholeJackNames() {
-        const std::string longName = "kw-receiver-of-a-name-longer-than-thirty-two";
+        const std::string longName =
+            test::uniqueClientName("kw-receiver-of-a-name-longer-than-thirty-two");
         Rig rig(longName);
         QVERIFY(rig.setUp());
         QCOMPARE(rig.midi.outputName(rig.device), longName + ":in");
@@ -126,11 +129,12 @@ private slots:
     }
 
     void clientIsCalledKnobwerk() {
-        Rig rig;
+        Rig rig(test::uniqueClientName("kw-receiver"), "Knobwerk");
         QVERIFY(rig.setUp());
         QCOMPARE(MIDI_Out_Open(rig.t.p), 0);
         jack_status_t status{};
-        jack_client_t* probe = jack_client_open("kw-look", JackNoStartServer, &status);
+        jack_client_t* probe =
+            jack_client_open(test::uniqueClientName("kw-look").c_str(), JackNoStartServer, &status);
         QVERIFY(probe);
         jack_port_t* port = jack_port_by_name(probe, "Knobwerk:MIDI Out");
         const bool connected =
@@ -165,7 +169,7 @@ private slots:
     void inputDeliversWholeMessagesOnTheGuiThread() {
         JackSender sender;
         QVERIFY(sender.open());
-        RtMidiServices midi(MidiSystem::Jack);
+        RtMidiServices midi(MidiSystem::Jack, test::uniqueClientName("Knobwerk"));
         const int device = indexOf(midi, sender.portName(), false);
         QVERIFY(device >= 0);
         std::vector<Bytes> received;
