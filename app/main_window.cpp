@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QMdiArea>
+#include <QMenuBar>
 
 namespace kw {
 
@@ -8,6 +9,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea
     setObjectName("Knobwerk");
     setWindowTitle("Knobwerk");
     setCentralWidget(mdi_);
+    menus_ = buildMenus(menuBar());
     resize(541, 508);
 }
 

@@ -3,6 +3,8 @@
 
 #include <QMainWindow>
 
+#include "app/menus.h"
+
 class QMdiArea;
 
 namespace kw {
@@ -12,9 +14,12 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     QMdiArea* mdiArea() const { return mdi_; }
+    QAction* action(const QString& name) const { return menus_.actions.value(name); }
+    QMenu* menu(const QString& name) const { return menus_.menus.value(name); }
 
 private:
     QMdiArea* mdi_;
+    MenuTree menus_;
 };
 
 } // namespace kw

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "core/panel_state.h"
 #include "core/types.h"
 
 namespace kw {
@@ -60,6 +61,28 @@ struct ProgramHooks {
     // MIDI_Out_Close, playing flag cleared, the editor's start button shown
     // released. Nothing when none is playing.
     std::function<void()> stopSequence;
+
+    // Puts the whole current tone on the tone editor's panel (the editor).
+    std::function<void()> refreshTonePanel;
+    // The value display: shows a text and restarts its one-second timer;
+    // restarts the timer alone (the display object).
+    std::function<void(const std::string&)> showDisplayValue;
+    std::function<void()> restartDisplayTimer;
+    // Opens the tone name dialog (its owner).
+    std::function<void()> openToneNameDialog;
+
+    // What a modal dialog freezes, false to freeze and true to release:
+    // the tone editor's blink timer Timer1 and the editor window (the editor);
+    // the patch and sequencer windows, each only while it is open, shown again
+    // (the sequencer also brought to the front) when released; the main menus
+    // File, Edit, Tone, MIDI, Windows and Help; the busy pointer over the main
+    // window, shown on false (the main window).
+    std::function<void(bool)> setBlinkRunning;
+    std::function<void(bool)> setEditorEnabled;
+    std::function<void(bool)> setPatchWindowEnabled;
+    std::function<void(bool)> setSequencerWindowEnabled;
+    std::function<void(bool)> setMainMenusEnabled;
+    std::function<void(bool)> setMainWindowIdle;
 };
 
 // The services the program talks to the outside world through; not owned.
@@ -76,6 +99,7 @@ struct Program {
     Settings settings;
     SysExState sysex;
     MidiOutState midiOut;
+    PanelState panel;
     ProgramHooks hooks;
     Services services;
 };
