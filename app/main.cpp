@@ -6,6 +6,8 @@
 #include "app/qt_prompter.h"
 #include "core/program.h"
 #include "core/random.h"
+#include "midi/midi_output.h"
+#include "midi/rtmidi_services.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -33,6 +35,9 @@ int main(int argc, char** argv) {
     kw::QtPrompter prompter(&window);
     program.services.prompter = &prompter;
     program.services.random = &random;
+    kw::RtMidiServices midi(kw::midiSystemFromName(options.midiApi.toStdString()));
+    program.services.midi = &midi;
+    kw::connectMidiOutput(program);
     window.show();
     return app.exec();
 }

@@ -168,6 +168,10 @@ struct MidiOutState {
 struct ProgramHooks {
     // Hands a system-exclusive byte string to the MIDI output.
     std::function<void(const Bytes&)> sendLong;
+    // Stops the sequence when one is playing: sequencer timer off, step 0,
+    // MIDI_Out_Close, playing flag cleared, the editor's start button shown
+    // released. Nothing when none is playing.
+    std::function<void()> stopSequence;
 
     // Tone files and commands. The editor panel shows the whole record again
     // (ToneNameText is already rebuilt); the patch panel likewise, called

@@ -21,6 +21,12 @@ inline constexpr int NoMemory = 7;
 inline constexpr int StillPlaying = 65;
 } // namespace midierr
 
+// What an error box shows when a code has no text of its own.
+inline constexpr const char* UnknownErrorText = "Unknown error";
+
+// The text of a device-layer error code, "" for a code without one.
+std::string midiErrorText(int code);
+
 class MidiServices {
 public:
     // Receives the bytes of one incoming message, on the GUI thread.
@@ -33,7 +39,10 @@ public:
     virtual int inputCount() = 0;
     virtual std::string inputName(int device) = 0;
 
-    // Opens output `device`; on success sets `handle` and returns 0.
+    // Device numbers count from 0 in the order the names were listed. Names
+    // are whole and stable across runs; they are what is shown and stored.
+    // Opens output `device`; on success sets `handle` (greater than 0) and
+    // returns 0. Device -1 is the platform's default output: the first one.
     virtual int openOutput(int device, intptr_t& handle) = 0;
     // Status, data 1 << 8 and data 2 << 16 in one value.
     virtual int sendShort(intptr_t handle, uint32_t packed) = 0;
@@ -47,6 +56,9 @@ public:
     // The text for an output error code, "" when there is none.
     virtual std::string outputErrorText(int code) = 0;
 
+    // Opens input `device` (handle greater than 0 on success). Messages reach
+    // `callback` on the GUI thread, one complete message per call, from
+    // startInput until resetInput or closeInput.
     virtual int openInput(int device, intptr_t& handle, InputCallback callback) = 0;
     virtual int startInput(intptr_t handle) = 0;
     virtual int resetInput(intptr_t handle) = 0;

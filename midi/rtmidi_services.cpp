@@ -1,0 +1,505 @@
+#include "midi/rtmidi_services.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <rtmidi/RtMidi.h>
+
+namespace kw {
+
+namespace {
+
+const char* const OutputPortName = "MIDI Out";
+const char* const InputPortName = "MIDI In";
+
+void record(RtMidiReports& reports, RtMidiError::Type type, const std::string& text) {
+    std::lock_guard lock(reports.mutex);
+    reports.last = text;
+    // Debug warnings are chatter; a plain warning means RtMidi gave up on the
+    // call (ALSA reports a failed send as one).
+    if (type == RtMidiError::DEBUG_WARNING || reports.failed)
+        return;
+    reports.failed = true;
+    reports.code = errorCodeForRtMidi(type);
+}
+
+void onRtMidiReport(RtMidiError::Type type, const std::string& text, void* reports) {
+    record(*static_cast<RtMidiReports*>(reports), type, text);
+}
+
+// Constructs an RtMidi object for exactly `api`, with the error callback set
+// at once so that nothing it does later throws. Null when it cannot be made.
+template <class T>
+std::unique_ptr<T> makeRtMidi(RtMidi::Api api, const std::string& clientName,
+                              RtMidiReports& reports) {
+    try {
+        auto rt = std::make_unique<T>(api, clientName);
+        rt->setErrorCallback(&onRtMidiReport, &reports);
+        if (rt->getCurrentApi() != api)
+            return nullptr; // RtMidi fell back to another API of its own accord
+        return rt;
+    } catch (const RtMidiError& e) {
+        record(reports, e.getType(), e.getMessage());
+    } catch (const std::exception& e) {
+        record(reports, RtMidiError::UNSPECIFIED, e.what());
+    }
+    return nullptr;
+}
+
+bool isDigits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
+}
+
+} // namespace
+
+MidiSystem midiSystemFromName(const std::string& name) {
+    std::string lower;
+    for (char c : name)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "alsa")
+        return MidiSystem::Alsa;
+    if (lower == "jack")
+        return MidiSystem::Jack;
+    return MidiSystem::Platform;
+}
+
+std::string stableDeviceName(const std::string& listedName, bool alsa) {
+    if (!alsa)
+        return listedName;
+    const size_t space = listedName.rfind(' ');
+    if (space == std::string::npos)
+        return listedName;
+    const std::string tail = listedName.substr(space + 1);
+    const size_t colon = tail.find(':');
+    if (colon == std::string::npos || !isDigits(tail.substr(0, colon)) ||
+        !isDigits(tail.substr(colon + 1)))
+        return listedName;
+    return listedName.substr(0, space);
+}
+
+std::vector<Bytes> splitLongMessage(const Bytes& bytes) {
+    std::vector<Bytes> messages;
+    Bytes current;
+    for (uint8_t b : bytes) {
+        if (b == 0xF0 && !current.empty()) {
+            messages.push_back(std::move(current));
+            current.clear();
+        }
+        current.push_back(b);
+        if (b == 0xF7) {
+            messages.push_back(std::move(current));
+            current.clear();
+        }
+    }
+    if (!current.empty())
+        messages.push_back(std::move(current));
+    return messages;
+}
+
+int shortMessageLength(uint8_t status) {
+    if (status >= 0xF4 || status == 0xF0)
+        return 1;
+    if ((status >= 0xC0 && status <= 0xDF) || status == 0xF1 || status == 0xF3)
+        return 2;
+    return 3;
+}
+
+int errorCodeForRtMidi(int rtMidiErrorType) {
+    switch (static_cast<RtMidiError::Type>(rtMidiErrorType)) {
+    case RtMidiError::NO_DEVICES_FOUND:
+    case RtMidiError::INVALID_DEVICE:
+    case RtMidiError::INVALID_PARAMETER:
+        return midierr::BadDeviceId;
+    case RtMidiError::INVALID_USE:
+        return midierr::Allocated;
+    case RtMidiError::DRIVER_ERROR:
+        return midierr::NoDriver;
+    case RtMidiError::MEMORY_ERROR:
+        return midierr::NoMemory;
+    default:
+        return midierr::Unspecified;
+    }
+}
+
+void RtMidiReports::clear() {
+    std::lock_guard lock(mutex);
+    failed = false;
+    code = 0;
+}
+
+int RtMidiReports::result() const {
+    std::lock_guard lock(mutex);
+    return failed ? code : 0;
+}
+
+RtMidiServices::RtMidiServices(MidiSystem api, std::string clientName)
+    : clientName_(std::move(clientName)) {
+    connect(this, &RtMidiServices::inputArrived, this, &RtMidiServices::deliverInput,
+            Qt::QueuedConnection);
+    auto dropSoon = [this] {
+        QMetaObject::invokeMethod(this, &RtMidiServices::dropDeadClients, Qt::QueuedConnection);
+    };
+    outWatch_.setOnGone(dropSoon);
+    inWatch_.setOnGone(dropSoon);
+    if (api != MidiSystem::Jack) {
+        api_ = Api::Alsa;
+        if (ensureOutput())
+            return;
+        api_ = Api::None;
+        if (api == MidiSystem::Alsa)
+            return;
+    }
+    api_ = Api::Jack;
+}
+
+RtMidiServices::~RtMidiServices() {
+    inputStarted_ = false;
+    try {
+        in_.reset();
+        out_.reset();
+    } catch (...) {
+        // Nothing can be done about a port that fails to close at exit.
+    }
+    inWatch_.close();
+    outWatch_.close();
+}
+
+std::string RtMidiServices::apiName() const {
+    switch (api_) {
+    case Api::Alsa:
+        return "alsa";
+    case Api::Jack:
+        return "jack";
+    default:
+        return {};
+    }
+}
+
+std::string RtMidiServices::lastReport() const {
+    std::lock_guard lock(outReports_.mutex);
+    return outReports_.last;
+}
+
+// Makes the RtMidi object of one side when there is none yet. Without a
+// server RtMidi's JACK client would fail on every call; the watch tells first
+// whether one answers.
+template <class T>
+bool RtMidiServices::ensureClient(std::unique_ptr<T>& rt, JackWatch& watch, RtMidiReports& reports,
+                                  const std::string& name) {
+    if (rt)
+        return true;
+    if (api_ == Api::None)
+        return false;
+    if (api_ == Api::Jack && !watch.open(name + " watch"))
+        return false;
+    rt = makeRtMidi<T>(api_ == Api::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK, name, reports);
+    if (!rt)
+        watch.close();
+    return rt != nullptr;
+}
+
+bool RtMidiServices::ensureOutput() {
+    return ensureClient(out_, outWatch_, outReports_, clientName_);
+}
+
+bool RtMidiServices::ensureInput() {
+    return ensureClient(in_, inWatch_, inReports_, clientName_ + " In");
+}
+
+// A JACK client whose server has gone is useless for good, and must be gone
+// before a new server comes up under the same name: libjack crashes when such
+// a client is closed then. So it is dropped as soon as the watch tells (and
+// at every call), an open port with it; the port's handle stays until it is
+// closed, and sends on it fail. The next use makes a new client.
+void RtMidiServices::dropDeadClients() {
+    if (api_ != Api::Jack)
+        return;
+    try {
+        if (outWatch_.gone()) {
+            if (outHandle_ != 0)
+                outLost_ = true;
+            out_.reset();
+            outWatch_.close();
+        }
+        if (inWatch_.gone()) {
+            if (inHandle_ != 0)
+                inLost_ = true;
+            inputStarted_ = false;
+            in_.reset();
+            inWatch_.close();
+        }
+    } catch (...) {
+    }
+}
+
+// The ports as RtMidi numbers them now, by their stable names. A port that
+// vanished while being listed has an empty name.
+std::vector<std::string> RtMidiServices::listPorts(RtMidi& rt, RtMidiReports& reports) {
+    std::vector<std::string> names;
+    reports.clear();
+    try {
+        const unsigned count = rt.getPortCount();
+        for (unsigned i = 0; i < count; ++i)
+            names.push_back(stableDeviceName(rt.getPortName(i), api_ == Api::Alsa));
+    } catch (...) {
+        // With the error callback set RtMidi does not throw; a list is all
+        // that is asked for here, so whatever it holds is kept.
+    }
+    return names;
+}
+
+// RtMidi's current number of the device that was listed as `device`; -1 when
+// it is gone. Devices of the same name are told apart by their order.
+int RtMidiServices::findPort(RtMidi& rt, RtMidiReports& reports,
+                             const std::vector<std::string>& listed, int device) {
+    const std::vector<std::string> current = listPorts(rt, reports);
+    if (device == -1)
+        return current.empty() || current[0].empty() ? -1 : 0;
+    if (device < 0 || device >= static_cast<int>(listed.size()))
+        return -1;
+    const std::string& name = listed[device];
+    int occurrence = static_cast<int>(std::count(listed.begin(), listed.begin() + device, name));
+    for (size_t i = 0; i < current.size(); ++i)
+        if (current[i] == name && occurrence-- == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The names shown and stored: the ports listed now, less any that vanished
+// while being listed.
+std::vector<std::string> RtMidiServices::shownNames(RtMidi* rt, RtMidiReports& reports) {
+    std::vector<std::string> names;
+    if (rt)
+        for (auto& name : listPorts(*rt, reports))
+            if (!name.empty())
+                names.push_back(std::move(name));
+    return names;
+}
+
+namespace {
+std::string nameAt(const std::vector<std::string>& names, int device) {
+    return device >= 0 && device < static_cast<int>(names.size()) ? names[device] : std::string();
+}
+} // namespace
+
+int RtMidiServices::outputCount() {
+    dropDeadClients();
+    outNames_ = shownNames(ensureOutput() ? out_.get() : nullptr, outReports_);
+    outListed_ = true;
+    return static_cast<int>(outNames_.size());
+}
+
+std::string RtMidiServices::outputName(int device) {
+    if (!outListed_)
+        outputCount();
+    return nameAt(outNames_, device);
+}
+
+int RtMidiServices::inputCount() {
+    dropDeadClients();
+    inNames_ = shownNames(ensureInput() ? in_.get() : nullptr, inReports_);
+    inListed_ = true;
+    return static_cast<int>(inNames_.size());
+}
+
+std::string RtMidiServices::inputName(int device) {
+    if (!inListed_)
+        inputCount();
+    return nameAt(inNames_, device);
+}
+
+int RtMidiServices::openOutput(int device, intptr_t& handle) {
+    if (outHandle_ != 0)
+        return midierr::Allocated;
+    dropDeadClients();
+    if (!ensureOutput())
+        return midierr::NoDriver;
+    if (!outListed_)
+        outputCount();
+    const int port = findPort(*out_, outReports_, outNames_, device);
+    if (port < 0)
+        return midierr::BadDeviceId;
+    outReports_.clear();
+    try {
+        out_->openPort(static_cast<unsigned>(port), OutputPortName);
+    } catch (const RtMidiError& e) {
+        record(outReports_, e.getType(), e.getMessage());
+    }
+    int result = outReports_.result();
+    if (result == 0 && !out_->isPortOpen())
+        result = midierr::Unspecified;
+    if (result != 0) {
+        try {
+            out_->closePort();
+        } catch (...) {
+        }
+        return result;
+    }
+    handle = outHandle_ = nextHandle_++;
+    return 0;
+}
+
+int RtMidiServices::checkOutput(intptr_t handle) {
+    if (handle <= 0 || handle != outHandle_)
+        return midierr::InvalidHandle;
+    // Sending into a client whose server has gone would wait for ever once
+    // RtMidi's buffer is full.
+    dropDeadClients();
+    return outLost_ ? midierr::NoDriver : 0;
+}
+
+int RtMidiServices::sendBytes(const uint8_t* bytes, size_t size) {
+    outReports_.clear();
+    try {
+        out_->sendMessage(bytes, size);
+    } catch (const RtMidiError& e) {
+        record(outReports_, e.getType(), e.getMessage());
+    }
+    return outReports_.result();
+}
+
+int RtMidiServices::sendShort(intptr_t handle, uint32_t packed) {
+    if (int result = checkOutput(handle))
+        return result;
+    const uint8_t bytes[3] = {uint8_t(packed & 0xFF), uint8_t((packed >> 8) & 0xFF),
+                              uint8_t((packed >> 16) & 0xFF)};
+    return sendBytes(bytes, static_cast<size_t>(shortMessageLength(bytes[0])));
+}
+
+int RtMidiServices::prepareLong(intptr_t handle, const Bytes&) {
+    return handle > 0 && handle == outHandle_ ? 0 : midierr::InvalidHandle;
+}
+
+// ALSA's event encoder and JACK's events carry one message each.
+int RtMidiServices::sendLong(intptr_t handle, const Bytes& bytes) {
+    if (int result = checkOutput(handle))
+        return result;
+    for (const Bytes& message : splitLongMessage(bytes))
+        if (int result = sendBytes(message.data(), message.size()))
+            return result;
+    return 0;
+}
+
+int RtMidiServices::unprepareLong(intptr_t handle) {
+    return handle > 0 && handle == outHandle_ ? 0 : midierr::InvalidHandle;
+}
+
+int RtMidiServices::closeOutput(intptr_t handle) {
+    if (handle <= 0 || handle != outHandle_)
+        return midierr::InvalidHandle;
+    dropDeadClients();
+    try {
+        if (!outLost_)
+            out_->closePort();
+    } catch (...) {
+    }
+    outHandle_ = 0;
+    outLost_ = false;
+    return 0;
+}
+
+std::string RtMidiServices::outputErrorText(int code) {
+    return midiErrorText(code);
+}
+
+int RtMidiServices::openInput(int device, intptr_t& handle, InputCallback callback) {
+    if (inHandle_ != 0)
+        return midierr::Allocated;
+    dropDeadClients();
+    if (!ensureInput())
+        return midierr::NoDriver;
+    if (!inListed_)
+        inputCount();
+    const int port = findPort(*in_, inReports_, inNames_, device);
+    if (port < 0)
+        return midierr::BadDeviceId;
+    const intptr_t h = nextHandle_++;
+    inputStarted_ = false;
+    inputHandle_ = h;
+    inReports_.clear();
+    try {
+        // Without this RtMidi drops system-exclusive input.
+        in_->ignoreTypes(false, true, true);
+        in_->setCallback(&RtMidiServices::onRtMidiInput, this);
+        in_->openPort(static_cast<unsigned>(port), InputPortName);
+    } catch (const RtMidiError& e) {
+        record(inReports_, e.getType(), e.getMessage());
+    }
+    int result = inReports_.result();
+    if (result == 0 && !in_->isPortOpen())
+        result = midierr::Unspecified;
+    if (result != 0) {
+        inputHandle_ = 0;
+        try {
+            in_->closePort();
+            in_->cancelCallback();
+        } catch (...) {
+        }
+        return result;
+    }
+    inHandle_ = h;
+    inCallback_ = std::move(callback);
+    handle = h;
+    return 0;
+}
+
+int RtMidiServices::startInput(intptr_t handle) {
+    if (handle <= 0 || handle != inHandle_)
+        return midierr::InvalidHandle;
+    dropDeadClients();
+    if (inLost_)
+        return midierr::NoDriver;
+    inputStarted_ = true;
+    return 0;
+}
+
+int RtMidiServices::resetInput(intptr_t handle) {
+    if (handle <= 0 || handle != inHandle_)
+        return midierr::InvalidHandle;
+    inputStarted_ = false;
+    return 0;
+}
+
+int RtMidiServices::closeInput(intptr_t handle) {
+    if (handle <= 0 || handle != inHandle_)
+        return midierr::InvalidHandle;
+    inputStarted_ = false;
+    inputHandle_ = 0;
+    dropDeadClients();
+    try {
+        if (!inLost_) {
+            in_->closePort(); // stops RtMidi's input thread before the callback goes
+            in_->cancelCallback();
+        }
+    } catch (...) {
+    }
+    inHandle_ = 0;
+    inLost_ = false;
+    inCallback_ = {};
+    return 0;
+}
+
+std::string RtMidiServices::inputErrorText(int code) {
+    return midiErrorText(code);
+}
+
+// RtMidi's input thread: copy the bytes and hand them to the GUI thread.
+void RtMidiServices::onRtMidiInput(double, std::vector<unsigned char>* message, void* self) {
+    auto* services = static_cast<RtMidiServices*>(self);
+    if (!message || !services->inputStarted_.load())
+        return;
+    const qint64 handle = services->inputHandle_.load();
+    emit services->inputArrived(handle, QByteArray(reinterpret_cast<const char*>(message->data()),
+                                                   static_cast<qsizetype>(message->size())));
+}
+
+void RtMidiServices::deliverInput(qint64 handle, const QByteArray& bytes) {
+    if (handle == 0 || handle != inHandle_ || !inputStarted_ || !inCallback_)
+        return;
+    const InputCallback callback = inCallback_; // it may close the port
+    callback(Bytes(bytes.begin(), bytes.end()));
+}
+
+} // namespace kw
