@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -32,12 +33,9 @@ namespace kw {
 
 namespace {
 
-constexpr int EditorWidth = 528;
-constexpr int EditorHeight = 456;
-
 // The six top-level menus that a modal dialog freezes.
-const char* const kMainMenus[] = {"Menu_File",  "Menu_Edit",    "Menu_MIDI",
-                                  "Menu_Tone",  "Menu_Windows", "Menu_Help"};
+const char* const kMainMenus[] = {"Menu_File", "Menu_Edit",    "Menu_MIDI",
+                                  "Menu_Tone", "Menu_Windows", "Menu_Help"};
 
 void applyItem(QAction* action, const MenuItemState& state) {
     if (!action)
@@ -88,15 +86,25 @@ Application::~Application() {
     // The editor's widgets go with the main window; nothing may call back
     // into the program object afterwards.
     p_.hooks = ProgramHooks{};
-    window_.reset();
+    window_->closeRequested = nullptr;
+    window_->mdiArea()->viewport()->removeEventFilter(this);
+    delete window_.release();
 }
 
 void Application::wireHooks() {
     connectMidiOutput(p_);
-    p_.hooks.shellChanged = [this] { showShell(); };
-    p_.hooks.mainGeometryChanged = [this] { applyMainGeometry(); };
-    p_.hooks.processEvents = [] { QCoreApplication::processEvents(); };
-    p_.hooks.setMainMenusEnabled = [this](bool on) { setMainMenusEnabled(on); };
+    p_.hooks.shellChanged = [this] {
+        showShell();
+    };
+    p_.hooks.mainGeometryChanged = [this] {
+        applyMainGeometry();
+    };
+    p_.hooks.processEvents = [] {
+        QCoreApplication::processEvents();
+    };
+    p_.hooks.setMainMenusEnabled = [this](bool on) {
+        setMainMenusEnabled(on);
+    };
     p_.hooks.setMainWindowIdle = [this](bool idle) {
         if (idle)
             window_->unsetCursor();
@@ -160,9 +168,9 @@ bool Application::startUp() {
     editorWindow_->setOption(QMdiSubWindow::RubberBandMove, false);
 
     // 3. The panels are drawn for 96 and 120 pixels per logical inch only.
-    const double ppi = env_.logicalDpi ? *env_.logicalDpi
-                                       : (window_->screen() ? window_->screen()->logicalDotsPerInch()
-                                                            : 96.0);
+    const double ppi = env_.logicalDpi
+                           ? *env_.logicalDpi
+                           : (window_->screen() ? window_->screen()->logicalDotsPerInch() : 96.0);
     if (ppi != 96 && ppi != 120) {
         p_.services.prompter->message(
             "Unsupported system font size: " + QString::number(ppi).toStdString() +
@@ -375,7 +383,8 @@ void Application::backgroundClicked() {
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_->mdiArea()->viewport() && event->type() == QEvent::MouseButtonPress)
+    if (window_ && watched == window_->mdiArea()->viewport() &&
+        event->type() == QEvent::MouseButtonPress)
         backgroundClicked();
     return QObject::eventFilter(watched, event);
 }

@@ -12,11 +12,12 @@
 #include "app/options.h"
 #include "core/program.h"
 
-class QMdiSubWindow;
+#include <QMdiSubWindow>
+
+#include "panel/editor.h"
 
 namespace kw {
 
-class Editor;
 class FileDialog;
 class MainWindow;
 class MidiServices;
@@ -28,12 +29,12 @@ class ValueDisplay;
 // screen density, the program uses the real ones.
 struct Environment {
     Options options;
-    Prompter* prompter = nullptr;       // null: message boxes on the main window
-    RandomSource* random = nullptr;     // null: seeded from the clock
-    MidiServices* midi = nullptr;       // null: no MIDI devices
-    FileDialog* fileDialog = nullptr;   // null: the program's file dialog
-    std::optional<double> logicalDpi;   // null: the screen's pixels per logical inch
-    QString programFolder;              // "": the executable's folder (display font)
+    Prompter* prompter = nullptr;     // null: message boxes on the main window
+    RandomSource* random = nullptr;   // null: seeded from the clock
+    MidiServices* midi = nullptr;     // null: no MIDI devices
+    FileDialog* fileDialog = nullptr; // null: the program's file dialog
+    std::optional<double> logicalDpi; // null: the screen's pixels per logical inch
+    QString programFolder;            // "": the executable's folder (display font)
 };
 
 class Application : public QObject {

@@ -2,12 +2,12 @@
 // arrives: Qt's non-native file dialog, modal, serving the four requests.
 #pragma once
 
+#include <QFileDialog>
+
 #include <QPointer>
 #include <QWidget>
 
 #include "core/file_dialog.h"
-
-class QFileDialog;
 
 namespace kw {
 

@@ -2,6 +2,10 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace kw {
 
 // Runs on libjack's own thread.
@@ -41,6 +45,37 @@ void JackWatch::close() {
     jack_client_close(client_);
     client_ = nullptr;
     gone_.store(false, std::memory_order_release);
+}
+
+bool JackWatch::waitForConnection(const std::string& target, const std::string& sourcePortName,
+                                  int timeoutMs) {
+    if (!client_ || gone())
+        return false;
+    const std::string suffix = ":" + sourcePortName;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline && !gone()) {
+        bool connected = false;
+        if (jack_port_t* port = jack_port_by_name(client_, target.c_str())) {
+            if (const char** names = jack_port_get_all_connections(client_, port)) {
+                for (const char** n = names; *n && !connected; ++n) {
+                    const std::string name = *n;
+                    connected =
+                        name.size() > suffix.size() &&
+                        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+                }
+                jack_free(names);
+            }
+        }
+        if (connected) {
+            // The graph with the new connection runs from the next cycle on.
+            const double period = double(jack_get_buffer_size(client_)) /
+                                  std::max<jack_nframes_t>(1, jack_get_sample_rate(client_));
+            std::this_thread::sleep_for(std::chrono::duration<double>(2 * period));
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 } // namespace kw

@@ -28,6 +28,12 @@ public:
     // True once the server has shut down under the open client.
     bool gone() const { return gone_.load(std::memory_order_acquire); }
     void close();
+    // Waits (at most `timeoutMs`) until the port `target` has a connection
+    // from a port named `sourcePortName` (the part after the client's ':'),
+    // and one process cycle more, so that what is sent next travels over it.
+    // False when the connection did not appear.
+    bool waitForConnection(const std::string& target, const std::string& sourcePortName,
+                           int timeoutMs);
 
 private:
     static void serverGone(int, const char*, void* watch);

@@ -337,6 +337,17 @@ int RtMidiServices::openOutput(int device, intptr_t& handle) {
         }
         return result;
     }
+    // JACK connects the new port to its target a little later than
+    // openPort returns; a message sent before would reach nobody.
+    if (api_ == Api::Jack) {
+        std::string target;
+        try {
+            target = out_->getPortName(static_cast<unsigned>(port));
+        } catch (...) {
+        }
+        if (!target.empty())
+            outWatch_.waitForConnection(target, OutputPortName, 1000);
+    }
     handle = outHandle_ = nextHandle_++;
     return 0;
 }

@@ -161,8 +161,12 @@ private slots:
         Fixture f;
         QVERIFY(f.app->startUp());
         int patchCloses = 0, sequencerCloses = 0;
-        f.p().hooks.closePatchWindow = [&] { ++patchCloses; };
-        f.p().hooks.closeSequencerWindow = [&] { ++sequencerCloses; };
+        f.p().hooks.closePatchWindow = [&] {
+            ++patchCloses;
+        };
+        f.p().hooks.closeSequencerWindow = [&] {
+            ++sequencerCloses;
+        };
         const std::string tonePath = f.folder.path("kept.syx");
         const std::string seqPath = f.folder.path("kept.seq");
         f.p().tone.ToneFileName = tonePath; // Save writes it without a dialog

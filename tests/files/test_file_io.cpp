@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "core/file_io.h"
-#include "tests/support/file_fixtures.h"
 #include "tests/files/suites.h"
+#include "tests/support/file_fixtures.h"
 
 using namespace kw;
 using namespace kw::test;

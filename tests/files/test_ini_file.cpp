@@ -6,8 +6,8 @@
 
 #include "core/ini_file.h"
 #include "core/program.h"
-#include "tests/support/file_fixtures.h"
 #include "tests/files/suites.h"
+#include "tests/support/file_fixtures.h"
 
 using namespace kw;
 using namespace kw::test;

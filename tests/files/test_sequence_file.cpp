@@ -9,8 +9,8 @@
 #include "core/recent_files.h"
 #include "core/sequence.h"
 #include "core/tone_file.h"
-#include "tests/support/file_fixtures.h"
 #include "tests/files/suites.h"
+#include "tests/support/file_fixtures.h"
 #include "tests/support/test_program.h"
 
 using namespace kw;

@@ -8,8 +8,8 @@
 #include "core/ini_file.h"
 #include "core/program.h"
 #include "core/settings.h"
-#include "tests/support/file_fixtures.h"
 #include "tests/files/suites.h"
+#include "tests/support/file_fixtures.h"
 #include "tests/support/test_program.h"
 
 using namespace kw;

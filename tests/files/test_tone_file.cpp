@@ -10,8 +10,8 @@
 #include "core/sysex.h"
 #include "core/tone.h"
 #include "core/tone_file.h"
-#include "tests/support/file_fixtures.h"
 #include "tests/files/suites.h"
+#include "tests/support/file_fixtures.h"
 #include "tests/support/test_program.h"
 
 using namespace kw;
