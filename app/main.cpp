@@ -1,18 +1,17 @@
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 
+#include "app/application.h"
 #include "app/main_window.h"
 #include "app/options.h"
-#include "app/qt_prompter.h"
-#include "core/program.h"
-#include "core/random.h"
-#include "midi/midi_output.h"
 #include "midi/rtmidi_services.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Knobwerk");
     QApplication::setApplicationDisplayName("Knobwerk");
+    QApplication::setWindowIcon(QIcon(":/art/knobwerk.svg"));
 
     kw::Options options = kw::parseOptions(QApplication::arguments());
     if (!options.error.isEmpty()) {
@@ -29,15 +28,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    kw::Program program;
-    kw::ClockRandom random;
     kw::RtMidiServices midi(kw::midiSystemFromName(options.midiApi.toStdString()));
-    kw::MainWindow window;
-    kw::QtPrompter prompter(&window);
-    program.services.prompter = &prompter;
-    program.services.random = &random;
-    program.services.midi = &midi;
-    kw::connectMidiOutput(program);
-    window.show();
+    kw::Environment env;
+    env.options = options;
+    env.midi = &midi;
+    kw::Application program(env);
+    if (!program.startUp())
+        return 0;
+    if (options.exitWhenShown)
+        QTimer::singleShot(0, &program.window(), [&program] { program.window().close(); });
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMenuBar>
 
@@ -11,6 +12,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea
     setCentralWidget(mdi_);
     menus_ = buildMenus(menuBar());
     resize(541, 508);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closeRequested && !closeRequested())
+        event->ignore();
+    else
+        event->accept();
 }
 
 } // namespace kw

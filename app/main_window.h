@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
 #include "app/menus.h"
 
@@ -16,6 +17,12 @@ public:
     QMdiArea* mdiArea() const { return mdi_; }
     QAction* action(const QString& name) const { return menus_.actions.value(name); }
     QMenu* menu(const QString& name) const { return menus_.menus.value(name); }
+
+    // Asked whenever the window is to close; false keeps it open.
+    std::function<bool()> closeRequested;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QMdiArea* mdi_;

@@ -14,7 +14,10 @@ Options parseOptions(const QStringList& arguments) {
     QCommandLineOption version({"v", "version"}, "Show the program's version and exit.");
     QCommandLineOption ini("ini", "Use the settings file PATH instead of the default one.", "PATH");
     QCommandLineOption api("midi-api", "Talk to MIDI devices through API: alsa or jack.", "API");
+    QCommandLineOption exitWhenShown("exit-when-shown",
+                                     "Start up, show the editor, then close as File > Exit does.");
     parser.addOption(help);
+    parser.addOption(exitWhenShown);
     parser.addOption(version);
     parser.addOption(ini);
     parser.addOption(api);
@@ -28,6 +31,7 @@ Options parseOptions(const QStringList& arguments) {
     }
     o.showHelp = parser.isSet(help);
     o.showVersion = parser.isSet(version);
+    o.exitWhenShown = parser.isSet(exitWhenShown);
     o.iniPath = parser.value(ini);
     if (parser.isSet(api)) {
         o.midiApi = parser.value(api).toLower();

@@ -12,7 +12,8 @@ struct Options {
     QStringList files; // tone files to open after start-up
     bool showHelp = false;
     bool showVersion = false;
-    QString error; // set when the command line cannot be used
+    bool exitWhenShown = false; // --exit-when-shown: start up, show the editor, close
+    QString error;              // set when the command line cannot be used
     QString helpText;
     QString versionText;
 };

@@ -1,7 +1,8 @@
 #include "app/qt_prompter.h"
 
+#include "app/input_dialog.h"
+
 #include <QApplication>
-#include <QInputDialog>
 #include <QMessageBox>
 
 namespace kw {
@@ -69,10 +70,8 @@ Answer QtPrompter::message(const std::string& text, const std::string& title, Ic
 
 std::string QtPrompter::input(const std::string& message, const std::string& caption,
                               const std::string& defaultText) {
-    bool ok = false;
-    QString text = QInputDialog::getText(parent_, fromLatin1(caption), fromLatin1(message),
-                                         QLineEdit::Normal, fromLatin1(defaultText), &ok);
-    return ok ? toLatin1(text) : std::string();
+    return toLatin1(
+        Ask_Input(parent_, fromLatin1(message), fromLatin1(caption), fromLatin1(defaultText)));
 }
 
 void QtPrompter::beep() {

@@ -2,10 +2,12 @@
 // run. main() makes one; every test makes a fresh one.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "core/panel_state.h"
 #include "core/types.h"
 
 namespace kw {
@@ -13,6 +15,10 @@ namespace kw {
 class Prompter;
 class RandomSource;
 class MidiServices;
+class FileDialog;
+
+// Four recently used files, entry 0 the most recent; "" is an empty slot.
+using RecentList = std::array<std::string, 4>;
 
 // The tone being edited and what describes it as a whole.
 struct ToneState {
@@ -21,6 +27,7 @@ struct ToneState {
     std::string ToneNameText; // name as shown: trimmed, upper case
     bool ToneSaved = true;    // no unsaved change
     std::string ToneFileName; // file last opened or saved, "" when none
+    RecentList RecentTones;   // File > Tone's recent items, paths exactly as given
 };
 
 // Settings values held in memory, named after their settings keys.
@@ -32,6 +39,111 @@ struct Settings {
     uint8_t Soundcheck = 0;
     uint8_t SoundcheckNote = 24;
     uint8_t SoundcheckVelocity = 80;
+
+    // The settings file; "" reads every default and writes nothing.
+    std::string IniPath;
+    // Folders the file dialog opens in, per file type, exactly as given.
+    std::string ToneDirectory;
+    std::string SequenceDirectory;
+    std::string OscillatorDirectory;
+    // The main window's own geometry in pixels; state 0 normal, 1 minimised,
+    // 2 maximised. The main window applies it and hands it back at exit.
+    struct MainWindowGeometry {
+        double Left = 0;
+        double Top = 0;
+        double Width = 541;
+        double Height = 508;
+        int State = 0;
+    } MainWindow;
+    // Remembered positions of the secondary windows, in pixels inside the
+    // main window's client area.
+    struct Position {
+        int Left = 0;
+        int Top = 0;
+    };
+    Position FileDialogPos;
+    Position PatchPos;
+    Position SequencerPos;
+};
+
+// One step sequence: 8 steps by 13 notes. Cell index = step * 13 + row; row 0
+// is the highest note (base note + 12), row 12 the base note.
+inline constexpr int SequenceSteps = 8;
+inline constexpr int SequenceRows = 13;
+inline constexpr int SequenceCells = SequenceSteps * SequenceRows;
+
+struct SequenceRecord {
+    std::array<int16_t, SequenceCells>
+        cells{};            // velocities: 0, 63 or 127 (files may hold any byte)
+    int16_t tempo = 30;     // 1..120
+    uint8_t baseNote = 48;  // range index * 12 + transposition + 24
+    int16_t rangeIndex = 2; // 0..4 in the range list; files may give more
+};
+
+struct SequenceState {
+    SequenceRecord SequenceData;
+    bool SequenceSaved = true;    // no unsaved change
+    bool SequenceLoaded = false;  // a file with a valid header was read
+    std::string SequenceFileName; // "" when none
+    std::string SequenceName;     // file name part, shown in the sequencer's caption
+    RecentList RecentSequences;
+};
+
+// Playback state the sequence commands touch.
+struct PlaybackState {
+    int16_t CurrentStep = 0;
+    bool SequencerRunning = false;
+    int StepInterval = 250; // ms between steps, from the tempo
+};
+
+// Which windows are open: logic touches a window only while it is.
+struct WindowFlags {
+    bool PatchOpen = false;
+    bool SequencerOpen = false;
+    bool FileDialogOpen = false;
+    // Set by a successful open or save from the file dialog: it may close.
+    bool FileDialogDone = false;
+};
+
+// What the main window shows, kept as plain state so the logic runs without
+// it; hooks.shellChanged tells the main window to show it again.
+struct MenuItemState {
+    bool enabled = true;
+    bool visible = true;
+    bool checked = false;
+    std::string caption; // "" keeps the menu's own caption
+
+    static MenuItemState disabled() {
+        MenuItemState m;
+        m.enabled = false;
+        return m;
+    }
+    static MenuItemState hidden() {
+        MenuItemState m;
+        m.visible = false;
+        return m;
+    }
+};
+using RecentItems = std::array<MenuItemState, 4>;
+
+struct ShellState {
+    std::string Caption = "Knobwerk";
+    std::string ApplicationTitle = "Knobwerk";
+    MenuItemState Menu_File_SYX_Save = MenuItemState::disabled();
+    // Menu_File_SYX_1..4 and their separator.
+    RecentItems Menu_File_SYX_Recent{MenuItemState::hidden(), MenuItemState::hidden(),
+                                     MenuItemState::hidden(), MenuItemState::hidden()};
+    MenuItemState Menu_File_SYX_Trenn_1 = MenuItemState::hidden();
+    MenuItemState Menu_File_Seq_Save = MenuItemState::disabled();
+    // Menu_File_Seq_1..4 and their separator.
+    RecentItems Menu_File_Seq_Recent{MenuItemState::hidden(), MenuItemState::hidden(),
+                                     MenuItemState::hidden(), MenuItemState::hidden()};
+    MenuItemState Menu_File_Seq_Trenn_1 = MenuItemState::hidden();
+    MenuItemState Menu_Edit_Undo = MenuItemState::disabled();
+    MenuItemState Menu_MIDI_Seq_Load;   // checked: preload recent sequence 1 at start-up
+    MenuItemState Menu_Windows_SavePos; // checked: remember window positions
+    // The editor's ED_Seq_Start and ED_Seq_Stop show their enabled pictures.
+    bool seqButtonsEnabled = false;
 };
 
 // System-exclusive heads held ready for the current model and channel, the
@@ -49,7 +161,6 @@ struct MidiOutState {
     intptr_t OutHandle = -1; // open port, -1 when none
     int16_t OutDevice = 0;   // chosen output device, -1 the platform default
     bool MidiEnabled = false;
-    bool reportingError = false; // an output error is being shown and handled: no second box
 };
 
 // Calls from the program's logic up into the parts that sit above it (the
@@ -57,8 +168,61 @@ struct MidiOutState {
 struct ProgramHooks {
     // Hands a system-exclusive byte string to the MIDI output.
     std::function<void(const Bytes&)> sendLong;
-    // Stops the sequence when one is playing (Close MIDI Output).
+    // Stops the sequence when one is playing: sequencer timer off, step 0,
+    // MIDI_Out_Close, playing flag cleared, the editor's start button shown
+    // released. Nothing when none is playing.
     std::function<void()> stopSequence;
+
+    // Tone files and commands. The editor panel shows the whole record again
+    // (ToneNameText is already rebuilt); the patch panel likewise, called
+    // only while the patch window is open.
+    std::function<void()> refreshTonePanel;
+    std::function<void()> refreshPatchPanel;
+    // The main window shows ShellState again.
+    std::function<void()> shellChanged;
+    // The main window applies settings.MainWindow now (Reset Settings).
+    std::function<void()> mainGeometryChanged;
+    // Lets pending window events run once.
+    std::function<void()> processEvents;
+
+    // Sequence files, each called only while its window is open. The
+    // sequencer shows a loaded file's tempo, range index (through its own
+    // change handling) and caption; redraws its grid; shows its caption.
+    std::function<void()> sequencerShowLoaded;
+    std::function<void()> seqRedraw;
+    std::function<void()> sequencerCaptionChanged;
+    // The step timer takes playback.StepInterval.
+    std::function<void()> stepIntervalChanged;
+    // The file dialog's sequence miniature: cleared, then one picture
+    // (FD_SEQ_Pics index) per cell at x, y pixels.
+    std::function<void()> clearSequencePreview;
+    std::function<void(int x, int y, int picture)> paintSequencePreview;
+
+    // The sequencer's step timer Seq_Tmr stops (the sequencer).
+    std::function<void()> stopSequenceTimer;
+    // The sequencer and patch windows close when they are open (their owners).
+    std::function<void()> closeSequencerWindow;
+    std::function<void()> closePatchWindow;
+
+    // The value display: shows a text and restarts its one-second timer;
+    // restarts the timer alone (the display object).
+    std::function<void(const std::string&)> showDisplayValue;
+    std::function<void()> restartDisplayTimer;
+    // Opens the tone name dialog (its owner).
+    std::function<void()> openToneNameDialog;
+
+    // What a modal dialog freezes, false to freeze and true to release:
+    // the tone editor's blink timer Timer1 and the editor window (the editor);
+    // the patch and sequencer windows, each only while it is open, shown again
+    // (the sequencer also brought to the front) when released; the main menus
+    // File, Edit, Tone, MIDI, Windows and Help; the busy pointer over the main
+    // window, shown on false (the main window).
+    std::function<void(bool)> setBlinkRunning;
+    std::function<void(bool)> setEditorEnabled;
+    std::function<void(bool)> setPatchWindowEnabled;
+    std::function<void(bool)> setSequencerWindowEnabled;
+    std::function<void(bool)> setMainMenusEnabled;
+    std::function<void(bool)> setMainWindowIdle;
 };
 
 // The services the program talks to the outside world through; not owned.
@@ -66,7 +230,14 @@ struct Services {
     Prompter* prompter = nullptr;
     RandomSource* random = nullptr;
     MidiServices* midi = nullptr;
+    FileDialog* fileDialog = nullptr; // Open and Save as for tone and sequence files
 };
+
+// Calls a hook that may be unset.
+inline void callHook(const std::function<void()>& hook) {
+    if (hook)
+        hook();
+}
 
 struct Program {
     Program();
@@ -75,6 +246,11 @@ struct Program {
     Settings settings;
     SysExState sysex;
     MidiOutState midiOut;
+    PanelState panel;
+    SequenceState sequence;
+    PlaybackState playback;
+    WindowFlags windows;
+    ShellState shell;
     ProgramHooks hooks;
     Services services;
 };

@@ -1,128 +1,81 @@
 #include "midi/jack_watch.h"
 
-#include <thread>
-
-#include "midi/midi_log.h"
-
-#ifdef KNOBWERK_HAVE_JACK
 #include <jack/jack.h>
-#endif
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace kw {
 
-#ifdef KNOBWERK_HAVE_JACK
-
-namespace {
-
-// libjack writes its complaints (no server, a server that went away) to the
-// terminal; they belong with the rest of what the MIDI layer notices.
-void logJackError(const char* text) {
-    qCInfo(lcMidi, "JACK: %s", text);
+// Runs on libjack's own thread.
+void JackWatch::serverGone(int, const char*, void* watch) {
+    auto* self = static_cast<JackWatch*>(watch);
+    self->gone_.store(true, std::memory_order_release);
+    if (self->onGone_)
+        self->onGone_();
 }
 
-} // namespace
-
-struct JackWatchCallbacks {
-    static int process(jack_nframes_t, void* self) {
-        static_cast<JackWatch*>(self)->cycles_.fetch_add(1, std::memory_order_release);
-        return 0;
-    }
-    static void shutdown(jack_status_t, const char* reason, void* self) {
-        static_cast<JackWatch*>(self)->lost_.store(true);
-        qCInfo(lcMidi, "JACK server gone: %s", reason ? reason : "");
-    }
-};
-
-std::unique_ptr<JackWatch> JackWatch::open(const std::string& clientName) {
-    jack_set_error_function(&logJackError);
-    jack_set_info_function(&logJackError);
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
-    if (!client)
-        return nullptr;
-    std::unique_ptr<JackWatch> watch(new JackWatch);
-    watch->client_ = client;
-    jack_on_info_shutdown(client, &JackWatchCallbacks::shutdown, watch.get());
-    jack_set_process_callback(client, &JackWatchCallbacks::process, watch.get());
-    if (jack_activate(client) != 0)
-        return nullptr;
-    return watch;
-}
-
-JackWatch::~JackWatch() {
+bool JackWatch::open(const std::string& clientName) {
     if (client_)
-        jack_client_close(static_cast<jack_client_t*>(client_));
+        return true;
+    jack_status_t status{};
+    // Asking is how to find out whether a server runs; libjack's complaints
+    // when none does are not news to anyone.
+    jack_set_error_function([](const char*) {});
+    client_ = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
+    jack_set_error_function(nullptr); // back to libjack's own
+    if (!client_)
+        return false;
+    gone_.store(false, std::memory_order_release);
+    // Never activated: the server's shutdown reaches every open client, and
+    // one that takes no part in the process cycle costs the server nothing.
+    jack_on_info_shutdown(
+        client_,
+        [](jack_status_t code, const char* reason, void* watch) {
+            serverGone(static_cast<int>(code), reason, watch);
+        },
+        this);
+    return true;
 }
 
-int JackWatch::connections(const std::string& portName) const {
-    if (lost_.load())
-        return -1;
-    jack_port_t* port = jack_port_by_name(static_cast<jack_client_t*>(client_), portName.c_str());
-    return port ? jack_port_connected(port) : -1;
+void JackWatch::close() {
+    if (!client_)
+        return;
+    jack_client_close(client_);
+    client_ = nullptr;
+    gone_.store(false, std::memory_order_release);
 }
 
-#else
-
-int JackWatch::connections(const std::string&) const {
-    return -1;
-}
-
-std::unique_ptr<JackWatch> JackWatch::open(const std::string&) {
-    return nullptr;
-}
-
-JackWatch::~JackWatch() = default;
-
-#endif
-
-bool JackWatch::waitForConnection(const std::string& portName, int before,
-                                  std::chrono::milliseconds patience) const {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    const uint64_t start = cycles_.load(std::memory_order_acquire);
-    for (;;) {
-        const int now = connections(portName);
-        if (now > before)
-            return true;
-        // The count stays the same when a connection of a port closed just
-        // before goes at the cycle this one comes: three cycles on, both
-        // changes have been made.
-        if (now > 0 && cycles_.load(std::memory_order_acquire) >= start + 3)
-            return true;
-        if (now < 0 || std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-}
-
-bool JackWatch::makeRoom(size_t cost, std::chrono::milliseconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-        if (lost_.load())
-            return false;
-        // The server empties the queue once a cycle. A message written before
-        // a cycle that began after the write has surely been taken, and such a
-        // cycle is over once three more have been counted.
-        const uint64_t now = cycles_.load(std::memory_order_acquire);
-        while (!written_.empty() && written_.front().cycle + 3 <= now) {
-            writtenBytes_ -= written_.front().bytes;
-            written_.pop_front();
+bool JackWatch::waitForConnection(const std::string& target, const std::string& sourcePortName,
+                                  int timeoutMs) {
+    if (!client_ || gone())
+        return false;
+    const std::string suffix = ":" + sourcePortName;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline && !gone()) {
+        bool connected = false;
+        if (jack_port_t* port = jack_port_by_name(client_, target.c_str())) {
+            if (const char** names = jack_port_get_all_connections(client_, port)) {
+                for (const char** n = names; *n && !connected; ++n) {
+                    const std::string name = *n;
+                    connected =
+                        name.size() > suffix.size() &&
+                        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+                }
+                jack_free(names);
+            }
         }
-        if (written_.empty() || writtenBytes_ + cost <= QueueBudget)
+        if (connected) {
+            // The graph with the new connection runs from the next cycle on.
+            const double period = double(jack_get_buffer_size(client_)) /
+                                  std::max<jack_nframes_t>(1, jack_get_sample_rate(client_));
+            std::this_thread::sleep_for(std::chrono::duration<double>(2 * period));
             return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-}
-
-void JackWatch::noteWritten(size_t cost) {
-    written_.push_back({cycles_.load(std::memory_order_acquire), cost});
-    writtenBytes_ += cost;
-}
-
-void JackWatch::forgetWritten() {
-    written_.clear();
-    writtenBytes_ = 0;
+    return false;
 }
 
 } // namespace kw

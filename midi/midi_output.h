@@ -1,8 +1,10 @@
-// The output port: opened by the first send after it was closed, closed by
-// explicit commands, and switched off with a message after any error. Every
-// operation works on the program object and its MIDI services and prompter.
+// The one MIDI output port: opened lazily by the first send, closed by
+// explicit commands. Every send goes through these operations; a failing port
+// is reported once, closed, and MIDI output is switched off until the user
+// enables it again.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/types.h"
@@ -11,33 +13,56 @@ namespace kw {
 
 struct Program;
 
-// Opens device OutDevice when MIDI is enabled and no port is open; a failure
-// is reported under "MIDI_Out_Open" and switches MIDI off.
-void MIDI_Out_Open(Program& p);
-// Sends All Notes Off and closes the open port, retrying while it is still
-// playing; OutHandle is -1 afterwards.
+// Opens device OutDevice when MidiEnabled is set and no port is open. A
+// failure is reported under "MIDI_Out_Open" and switches MIDI off. Returns the
+// device layer's result, 0 when there was nothing to do.
+int MIDI_Out_Open(Program& p);
+
+// When a port is open: All Notes Off, then close, retried while the port is
+// still playing (pending events run before each attempt). OutHandle is -1
+// afterwards in every case; a remaining error is reported under
+// "MIDI_Out_Close".
 void MIDI_Out_Close(Program& p);
-// Sends the character codes of the first three characters of `text` (a
-// missing one counts as 0) as one short message. Returns the result code.
+
+// One short message from the character codes of the first three characters
+// of `text` (a missing one counts as 0). Opens the port when none is open but
+// does not look at MidiEnabled; with no port to send to it sends nothing.
+// Returns the result code.
 int MIDI_Put(Program& p, const std::string& text);
+
+// All Notes Off on Channel through MIDI_Put, when MidiEnabled is set.
 void MIDI_AllNotesOff(Program& p);
-// Note On on the current channel; velocity 0 releases the note.
+
+// Note On on Channel (velocity 0 releases), when MidiEnabled is set; opens the
+// port first.
 void MIDI_SendNote(Program& p, int note, int velocity);
-// Note On on the port that is open, for callers that have opened it.
+
+// Note On on the port that is open; neither opens it nor looks at
+// MidiEnabled (the sequencer has done both).
 void Seq_SendNote(Program& p, int note, int velocity);
+
+// All Notes Off on Channel, when MidiEnabled is set; opens the port first.
 void Seq_SendAllNotesOff(Program& p);
-// Hands a system-exclusive byte string (one or several messages) to the port.
+
+// A system-exclusive byte string (one or more messages), when MidiEnabled is
+// set; opens the port first. Pending events run after the bytes are handed
+// over.
 void MIDI_SendLong(Program& p, const Bytes& bytes);
-// Shows the error for `code` under `label`; a positive code also closes the
-// port and switches MIDI off. Code 0 does nothing.
+
+// Reports `code` under `label` as label + "*: (" + code + ") " + text. A
+// positive code also closes the port (errors of that close are not reported)
+// and clears MidiEnabled. Code 0 does nothing.
 void MIDI_Out_Error(Program& p, int code, const std::string& label);
-// The main window's "Close MIDI Output" command.
+
+// Close MIDI Output: All Notes Off, stop a playing sequence, close the port.
+// The next send opens it again.
 void Menu_MIDI_CloseOutput(Program& p);
 
-// Points the program's long-message hook at MIDI_SendLong.
+// Points the program's system-exclusive sends (hooks.sendLong) at
+// MIDI_SendLong. Called once at start-up.
 void connectMidiOutput(Program& p);
 
-// The three characters of All Notes Off on the current channel.
-std::string allNotesOffText(const Program& p);
+// The status byte of a channel message for Channel (1..16).
+uint8_t channelStatus(const Program& p, uint8_t kind);
 
 } // namespace kw

@@ -21,10 +21,10 @@ inline constexpr int NoMemory = 7;
 inline constexpr int StillPlaying = 65;
 } // namespace midierr
 
-// The text shown for a code nobody has a text for.
+// What an error box shows when a code has no text of its own.
 inline constexpr const char* UnknownErrorText = "Unknown error";
 
-// The fixed text for each code above; "" for any other code.
+// The text of a device-layer error code, "" for a code without one.
 std::string midiErrorText(int code);
 
 class MidiServices {
@@ -39,8 +39,10 @@ public:
     virtual int inputCount() = 0;
     virtual std::string inputName(int device) = 0;
 
-    // Opens output `device` (-1: the platform's default output, the first
-    // one); on success sets `handle` (greater than 0) and returns 0.
+    // Device numbers count from 0 in the order the names were listed. Names
+    // are whole and stable across runs; they are what is shown and stored.
+    // Opens output `device`; on success sets `handle` (greater than 0) and
+    // returns 0. Device -1 is the platform's default output: the first one.
     virtual int openOutput(int device, intptr_t& handle) = 0;
     // Status, data 1 << 8 and data 2 << 16 in one value.
     virtual int sendShort(intptr_t handle, uint32_t packed) = 0;
@@ -54,8 +56,9 @@ public:
     // The text for an output error code, "" when there is none.
     virtual std::string outputErrorText(int code) = 0;
 
-    // Opens input `device`; on success sets `handle` (greater than 0). Data
-    // reaches `callback` only between startInput and resetInput/closeInput.
+    // Opens input `device` (handle greater than 0 on success). Messages reach
+    // `callback` on the GUI thread, one complete message per call, from
+    // startInput until resetInput or closeInput.
     virtual int openInput(int device, intptr_t& handle, InputCallback callback) = 0;
     virtual int startInput(intptr_t handle) = 0;
     virtual int resetInput(intptr_t handle) = 0;

@@ -1,352 +1,414 @@
 #include "midi/rtmidi_services.h"
 
-#include <QMetaObject>
 #include <algorithm>
-#include <climits>
-#include <new>
+#include <cctype>
+#include <exception>
 #include <rtmidi/RtMidi.h>
-
-#include "midi/jack_watch.h"
-#include "midi/midi_log.h"
-
-Q_LOGGING_CATEGORY(lcMidi, "knobwerk.midi", QtWarningMsg)
 
 namespace kw {
 
 namespace {
 
-// How long a send waits for the JACK server to take what is queued.
-constexpr std::chrono::milliseconds JackPatience{1000};
+const char* const OutputPortName = "MIDI Out";
+const char* const InputPortName = "MIDI In";
 
-int codeFor(RtMidiError::Type type) {
-    switch (type) {
-    case RtMidiError::DEBUG_WARNING:
-        return midierr::NoError;
-    case RtMidiError::NO_DEVICES_FOUND:
-    case RtMidiError::INVALID_DEVICE:
-        return midierr::BadDeviceId;
-    case RtMidiError::MEMORY_ERROR:
-        return midierr::NoMemory;
-    case RtMidiError::DRIVER_ERROR:
-        return midierr::NoDriver;
-    default:
-        return midierr::Unspecified;
-    }
+void record(RtMidiReports& reports, RtMidiError::Type type, const std::string& text) {
+    std::lock_guard lock(reports.mutex);
+    reports.last = text;
+    // Debug warnings are chatter; a plain warning means RtMidi gave up on the
+    // call (ALSA reports a failed send as one).
+    if (type == RtMidiError::DEBUG_WARNING || reports.failed)
+        return;
+    reports.failed = true;
+    reports.code = errorCodeForRtMidi(type);
 }
 
-// RtMidi's error callback: the first error of a call is the one it gives.
-void recordError(RtMidiError::Type type, const std::string& text, void* failure) {
-    qCInfo(lcMidi, "RtMidi: %s", text.c_str());
-    int expected = 0;
-    static_cast<std::atomic<int>*>(failure)->compare_exchange_strong(expected, codeFor(type));
+void onRtMidiReport(RtMidiError::Type type, const std::string& text, void* reports) {
+    record(*static_cast<RtMidiReports*>(reports), type, text);
 }
 
-// Runs `f` on an RtMidi object and gives the code of what went wrong, 0 when
-// nothing did.
-template <typename F> int attempt(std::atomic<int>& failure, F&& f) {
-    failure.store(0);
+// Constructs an RtMidi object for exactly `api`, with the error callback set
+// at once so that nothing it does later throws. Null when it cannot be made.
+template <class T>
+std::unique_ptr<T> makeRtMidi(RtMidi::Api api, const std::string& clientName,
+                              RtMidiReports& reports) {
     try {
-        f();
+        auto rt = std::make_unique<T>(api, clientName);
+        rt->setErrorCallback(&onRtMidiReport, &reports);
+        if (rt->getCurrentApi() != api)
+            return nullptr; // RtMidi fell back to another API of its own accord
+        return rt;
     } catch (const RtMidiError& e) {
-        qCInfo(lcMidi, "RtMidi: %s", e.what());
-        return codeFor(e.getType()) ? codeFor(e.getType()) : midierr::Unspecified;
-    } catch (const std::bad_alloc&) {
-        return midierr::NoMemory;
+        record(reports, e.getType(), e.getMessage());
     } catch (const std::exception& e) {
-        qCInfo(lcMidi, "MIDI: %s", e.what());
-        return midierr::Unspecified;
-    }
-    return failure.load();
-}
-
-bool compiled(RtMidi::Api api) {
-    std::vector<RtMidi::Api> apis;
-    RtMidi::getCompiledApi(apis);
-    return std::find(apis.begin(), apis.end(), api) != apis.end();
-}
-
-// RtMidi objects are made inside try/catch with the error callback set at
-// once: from then on its errors come to the callback, not as exceptions.
-template <typename T>
-std::unique_ptr<T> make(RtMidi::Api api, const std::string& clientName, std::atomic<int>& failure) {
-    if (!compiled(api))
-        return nullptr;
-    try {
-        auto object = std::make_unique<T>(api, clientName);
-        object->setErrorCallback(&recordError, &failure);
-        if (object->getCurrentApi() == api)
-            return object;
-    } catch (const RtMidiError& e) {
-        qCInfo(lcMidi, "RtMidi: %s", e.what());
-    } catch (const std::exception& e) {
-        qCInfo(lcMidi, "MIDI: %s", e.what());
+        record(reports, RtMidiError::UNSPECIFIED, e.what());
     }
     return nullptr;
 }
 
-int clampCount(unsigned count) {
-    return static_cast<int>(std::min<unsigned>(count, INT_MAX));
+bool isDigits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
 }
 
 } // namespace
 
 MidiSystem midiSystemFromName(const std::string& name) {
-    if (name == "alsa")
+    std::string lower;
+    for (char c : name)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "alsa")
         return MidiSystem::Alsa;
-    if (name == "jack")
+    if (lower == "jack")
         return MidiSystem::Jack;
-    return MidiSystem::Native;
+    return MidiSystem::Platform;
 }
 
-std::string stableDeviceName(const std::string& alsaName) {
-    // The tail is " <client>:<port>", both decimal numbers.
-    size_t i = alsaName.size();
-    auto digitsBefore = [&](size_t end) {
-        size_t start = end;
-        while (start > 0 && alsaName[start - 1] >= '0' && alsaName[start - 1] <= '9')
-            --start;
-        return start;
-    };
-    const size_t portStart = digitsBefore(i);
-    if (portStart == i || portStart == 0 || alsaName[portStart - 1] != ':')
-        return alsaName;
-    const size_t colon = portStart - 1;
-    const size_t clientStart = digitsBefore(colon);
-    if (clientStart == colon || clientStart == 0 || alsaName[clientStart - 1] != ' ')
-        return alsaName;
-    return alsaName.substr(0, clientStart - 1);
+std::string stableDeviceName(const std::string& listedName, bool alsa) {
+    if (!alsa)
+        return listedName;
+    const size_t space = listedName.rfind(' ');
+    if (space == std::string::npos)
+        return listedName;
+    const std::string tail = listedName.substr(space + 1);
+    const size_t colon = tail.find(':');
+    if (colon == std::string::npos || !isDigits(tail.substr(0, colon)) ||
+        !isDigits(tail.substr(colon + 1)))
+        return listedName;
+    return listedName.substr(0, space);
 }
 
-std::vector<std::pair<size_t, size_t>> longMessagePieces(const Bytes& bytes) {
-    std::vector<std::pair<size_t, size_t>> pieces;
-    const size_t n = bytes.size();
-    size_t i = 0;
-    while (i < n) {
-        const size_t start = i;
-        if (bytes[i] == 0xF0) {
-            // A message runs to its F7; one that never ends stops where the
-            // next one begins.
-            ++i;
-            while (i < n && bytes[i] != 0xF7 && bytes[i] != 0xF0)
-                ++i;
-            if (i < n && bytes[i] == 0xF7)
-                ++i;
-        } else {
-            while (i < n && bytes[i] != 0xF0)
-                ++i;
+std::vector<Bytes> splitLongMessage(const Bytes& bytes) {
+    std::vector<Bytes> messages;
+    Bytes current;
+    for (uint8_t b : bytes) {
+        if (b == 0xF0 && !current.empty()) {
+            messages.push_back(std::move(current));
+            current.clear();
         }
-        pieces.emplace_back(start, i - start);
+        current.push_back(b);
+        if (b == 0xF7) {
+            messages.push_back(std::move(current));
+            current.clear();
+        }
     }
-    return pieces;
+    if (!current.empty())
+        messages.push_back(std::move(current));
+    return messages;
 }
 
-size_t shortMessageLength(uint8_t status) {
-    if (status < 0xF0)
-        return (status & 0xE0) == 0xC0 ? 2 : 3; // program change, channel pressure: 2
-    switch (status) {
-    case 0xF1: // time code quarter frame
-    case 0xF3: // song select
-        return 2;
-    case 0xF2: // song position
-        return 3;
-    default:
+int shortMessageLength(uint8_t status) {
+    if (status >= 0xF4 || status == 0xF0)
         return 1;
+    if ((status >= 0xC0 && status <= 0xDF) || status == 0xF1 || status == 0xF3)
+        return 2;
+    return 3;
+}
+
+int errorCodeForRtMidi(int rtMidiErrorType) {
+    switch (static_cast<RtMidiError::Type>(rtMidiErrorType)) {
+    case RtMidiError::NO_DEVICES_FOUND:
+    case RtMidiError::INVALID_DEVICE:
+    case RtMidiError::INVALID_PARAMETER:
+        return midierr::BadDeviceId;
+    case RtMidiError::INVALID_USE:
+        return midierr::Allocated;
+    case RtMidiError::DRIVER_ERROR:
+        return midierr::NoDriver;
+    case RtMidiError::MEMORY_ERROR:
+        return midierr::NoMemory;
+    default:
+        return midierr::Unspecified;
     }
 }
 
-RtMidiServices::RtMidiServices(MidiSystem system, const std::string& clientName, QObject* parent)
-    : QObject(parent), system_(system), clientName_(clientName) {
-    switch (system_) {
-    case MidiSystem::Native:
-#ifdef __linux__
-        // The ALSA sequencer, and JACK when that cannot be opened.
-        out_ = make<RtMidiOut>(RtMidi::LINUX_ALSA, clientName_, outFailure_);
-        system_ = out_ ? MidiSystem::Alsa : MidiSystem::Jack;
-#else
-        out_ = make<RtMidiOut>(RtMidi::UNSPECIFIED, clientName_, outFailure_);
-#endif
-        break;
-    case MidiSystem::Alsa:
-        out_ = make<RtMidiOut>(RtMidi::LINUX_ALSA, clientName_, outFailure_);
-        break;
-    case MidiSystem::Jack:
-        break; // made once a server runs
+void RtMidiReports::clear() {
+    std::lock_guard lock(mutex);
+    failed = false;
+    code = 0;
+}
+
+int RtMidiReports::result() const {
+    std::lock_guard lock(mutex);
+    return failed ? code : 0;
+}
+
+RtMidiServices::RtMidiServices(MidiSystem api, std::string clientName)
+    : clientName_(std::move(clientName)) {
+    connect(this, &RtMidiServices::inputArrived, this, &RtMidiServices::deliverInput,
+            Qt::QueuedConnection);
+    auto dropSoon = [this] {
+        QMetaObject::invokeMethod(this, &RtMidiServices::dropDeadClients, Qt::QueuedConnection);
+    };
+    outWatch_.setOnGone(dropSoon);
+    inWatch_.setOnGone(dropSoon);
+    if (api != MidiSystem::Jack) {
+        api_ = Api::Alsa;
+        if (ensureOutput())
+            return;
+        api_ = Api::None;
+        if (api == MidiSystem::Alsa)
+            return;
     }
+    api_ = Api::Jack;
 }
 
 RtMidiServices::~RtMidiServices() {
-    // The input object first: it stops RtMidi's input thread, the only one
-    // that queues anything to this object.
-    in_.reset();
-    out_.reset();
-    watch_.reset();
-}
-
-bool RtMidiServices::serverLost() const {
-    return watch_ && watch_->lost();
-}
-
-// The JACK objects live while a server does. Once it has gone they are
-// dropped as soon as no port is open any more, and made again when one runs.
-bool RtMidiServices::jackReady() {
-    if (watch_ && watch_->lost()) {
-        if (outHandle_ || inHandle_)
-            return false;
-        dropJackDevices();
+    inputStarted_ = false;
+    try {
+        in_.reset();
+        out_.reset();
+    } catch (...) {
+        // Nothing can be done about a port that fails to close at exit.
     }
-    if (!watch_)
-        watch_ = JackWatch::open(clientName_ + " watch");
-    return watch_ != nullptr;
+    inWatch_.close();
+    outWatch_.close();
 }
 
-void RtMidiServices::dropJackDevices() {
-    in_.reset();
-    out_.reset();
-    watch_.reset();
+std::string RtMidiServices::apiName() const {
+    switch (api_) {
+    case Api::Alsa:
+        return "alsa";
+    case Api::Jack:
+        return "jack";
+    default:
+        return {};
+    }
 }
 
-RtMidiOut* RtMidiServices::output() {
-    if (system_ == MidiSystem::Jack) {
-        if (!jackReady())
-            return nullptr;
-        if (!out_)
-            out_ = make<RtMidiOut>(RtMidi::UNIX_JACK, clientName_, outFailure_);
-    }
-    return out_.get();
+std::string RtMidiServices::lastReport() const {
+    std::lock_guard lock(outReports_.mutex);
+    return outReports_.last;
 }
 
-RtMidiIn* RtMidiServices::input() {
-    if (system_ == MidiSystem::Jack) {
-        if (!jackReady())
-            return nullptr;
-        if (!in_)
-            in_ = make<RtMidiIn>(RtMidi::UNIX_JACK, clientName_ + " In", inFailure_);
-        return in_.get();
-    }
-    if (!in_ && !inTried_ && out_) {
-        inTried_ = true;
-        in_ = make<RtMidiIn>(out_->getCurrentApi(), clientName_ + " In", inFailure_);
-    }
-    return in_.get();
+// Makes the RtMidi object of one side when there is none yet. Without a
+// server RtMidi's JACK client would fail on every call; the watch tells first
+// whether one answers.
+template <class T>
+bool RtMidiServices::ensureClient(std::unique_ptr<T>& rt, JackWatch& watch, RtMidiReports& reports,
+                                  const std::string& name) {
+    if (rt)
+        return true;
+    if (api_ == Api::None)
+        return false;
+    if (api_ == Api::Jack && !watch.open(name + " watch"))
+        return false;
+    rt = makeRtMidi<T>(api_ == Api::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK, name, reports);
+    if (!rt)
+        watch.close();
+    return rt != nullptr;
 }
+
+bool RtMidiServices::ensureOutput() {
+    return ensureClient(out_, outWatch_, outReports_, clientName_);
+}
+
+bool RtMidiServices::ensureInput() {
+    return ensureClient(in_, inWatch_, inReports_, clientName_ + " In");
+}
+
+// A JACK client whose server has gone is useless for good, and must be gone
+// before a new server comes up under the same name: libjack crashes when such
+// a client is closed then. So it is dropped as soon as the watch tells (and
+// at every call), an open port with it; the port's handle stays until it is
+// closed, and sends on it fail. The next use makes a new client.
+void RtMidiServices::dropDeadClients() {
+    if (api_ != Api::Jack)
+        return;
+    try {
+        if (outWatch_.gone()) {
+            if (outHandle_ != 0)
+                outLost_ = true;
+            out_.reset();
+            outWatch_.close();
+        }
+        if (inWatch_.gone()) {
+            if (inHandle_ != 0)
+                inLost_ = true;
+            inputStarted_ = false;
+            in_.reset();
+            inWatch_.close();
+        }
+    } catch (...) {
+    }
+}
+
+// The ports as RtMidi numbers them now, by their stable names. A port that
+// vanished while being listed has an empty name.
+std::vector<std::string> RtMidiServices::listPorts(RtMidi& rt, RtMidiReports& reports) {
+    std::vector<std::string> names;
+    reports.clear();
+    try {
+        const unsigned count = rt.getPortCount();
+        for (unsigned i = 0; i < count; ++i)
+            names.push_back(stableDeviceName(rt.getPortName(i), api_ == Api::Alsa));
+    } catch (...) {
+        // With the error callback set RtMidi does not throw; a list is all
+        // that is asked for here, so whatever it holds is kept.
+    }
+    return names;
+}
+
+// RtMidi's current number of the device that was listed as `device`; -1 when
+// it is gone. Devices of the same name are told apart by their order.
+int RtMidiServices::findPort(RtMidi& rt, RtMidiReports& reports,
+                             const std::vector<std::string>& listed, int device) {
+    const std::vector<std::string> current = listPorts(rt, reports);
+    if (device == -1)
+        return current.empty() || current[0].empty() ? -1 : 0;
+    if (device < 0 || device >= static_cast<int>(listed.size()))
+        return -1;
+    const std::string& name = listed[device];
+    int occurrence = static_cast<int>(std::count(listed.begin(), listed.begin() + device, name));
+    for (size_t i = 0; i < current.size(); ++i)
+        if (current[i] == name && occurrence-- == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The names shown and stored: the ports listed now, less any that vanished
+// while being listed.
+std::vector<std::string> RtMidiServices::shownNames(RtMidi* rt, RtMidiReports& reports) {
+    std::vector<std::string> names;
+    if (rt)
+        for (auto& name : listPorts(*rt, reports))
+            if (!name.empty())
+                names.push_back(std::move(name));
+    return names;
+}
+
+namespace {
+std::string nameAt(const std::vector<std::string>& names, int device) {
+    return device >= 0 && device < static_cast<int>(names.size()) ? names[device] : std::string();
+}
+} // namespace
 
 int RtMidiServices::outputCount() {
-    RtMidiOut* out = output();
-    unsigned count = 0;
-    if (out)
-        attempt(outFailure_, [&] { count = out->getPortCount(); });
-    return clampCount(count);
+    dropDeadClients();
+    outNames_ = shownNames(ensureOutput() ? out_.get() : nullptr, outReports_);
+    outListed_ = true;
+    return static_cast<int>(outNames_.size());
 }
 
 std::string RtMidiServices::outputName(int device) {
-    if (device < 0 || device >= outputCount())
-        return {};
-    std::string name;
-    attempt(outFailure_, [&] { name = out_->getPortName(static_cast<unsigned>(device)); });
-    return system_ == MidiSystem::Alsa ? stableDeviceName(name) : name;
+    if (!outListed_)
+        outputCount();
+    return nameAt(outNames_, device);
 }
 
 int RtMidiServices::inputCount() {
-    RtMidiIn* in = input();
-    unsigned count = 0;
-    if (in)
-        attempt(inFailure_, [&] { count = in->getPortCount(); });
-    return clampCount(count);
+    dropDeadClients();
+    inNames_ = shownNames(ensureInput() ? in_.get() : nullptr, inReports_);
+    inListed_ = true;
+    return static_cast<int>(inNames_.size());
 }
 
 std::string RtMidiServices::inputName(int device) {
-    if (device < 0 || device >= inputCount())
-        return {};
-    std::string name;
-    attempt(inFailure_, [&] { name = in_->getPortName(static_cast<unsigned>(device)); });
-    return system_ == MidiSystem::Alsa ? stableDeviceName(name) : name;
+    if (!inListed_)
+        inputCount();
+    return nameAt(inNames_, device);
 }
 
 int RtMidiServices::openOutput(int device, intptr_t& handle) {
-    if (outHandle_)
+    if (outHandle_ != 0)
         return midierr::Allocated;
-    RtMidiOut* out = output();
-    if (!out)
+    dropDeadClients();
+    if (!ensureOutput())
         return midierr::NoDriver;
-    if (device == -1)
-        device = 0; // the platform's default output: the first one
-    if (device < 0 || device >= outputCount())
+    if (!outListed_)
+        outputCount();
+    const int port = findPort(*out_, outReports_, outNames_, device);
+    if (port < 0)
         return midierr::BadDeviceId;
-    const std::string destination = watch_ ? outputName(device) : std::string();
-    const int before = watch_ ? watch_->connections(destination) : 0;
-    int result =
-        attempt(outFailure_, [&] { out->openPort(static_cast<unsigned>(device), "MIDI Out"); });
-    if (result == 0 && !out->isPortOpen())
+    outReports_.clear();
+    try {
+        out_->openPort(static_cast<unsigned>(port), OutputPortName);
+    } catch (const RtMidiError& e) {
+        record(outReports_, e.getType(), e.getMessage());
+    }
+    int result = outReports_.result();
+    if (result == 0 && !out_->isPortOpen())
         result = midierr::Unspecified;
-    // RtMidi does not say when JACK could not connect: the device has gone.
-    if (result == 0 && watch_ && !watch_->waitForConnection(destination, before, JackPatience))
-        result = midierr::BadDeviceId;
     if (result != 0) {
-        attempt(outFailure_, [&] { out->closePort(); });
+        try {
+            out_->closePort();
+        } catch (...) {
+        }
         return result;
     }
-    if (watch_)
-        watch_->forgetWritten();
-    outHandle_ = nextHandle_++;
-    handle = outHandle_;
-    return midierr::NoError;
+    // JACK connects the new port to its target a little later than
+    // openPort returns; a message sent before would reach nobody.
+    if (api_ == Api::Jack) {
+        std::string target;
+        try {
+            target = out_->getPortName(static_cast<unsigned>(port));
+        } catch (...) {
+        }
+        if (!target.empty())
+            outWatch_.waitForConnection(target, OutputPortName, 1000);
+    }
+    handle = outHandle_ = nextHandle_++;
+    return 0;
 }
 
-int RtMidiServices::transmit(const uint8_t* data, size_t length) {
-    const size_t cost = JackWatch::queueCost(length);
-    if (watch_) {
-        if (cost > JackWatch::QueueSize)
-            return midierr::Unspecified;
-        if (!watch_->makeRoom(cost, JackPatience))
-            return midierr::NoDriver;
+int RtMidiServices::checkOutput(intptr_t handle) {
+    if (handle <= 0 || handle != outHandle_)
+        return midierr::InvalidHandle;
+    // Sending into a client whose server has gone would wait for ever once
+    // RtMidi's buffer is full.
+    dropDeadClients();
+    return outLost_ ? midierr::NoDriver : 0;
+}
+
+int RtMidiServices::sendBytes(const uint8_t* bytes, size_t size) {
+    outReports_.clear();
+    try {
+        out_->sendMessage(bytes, size);
+    } catch (const RtMidiError& e) {
+        record(outReports_, e.getType(), e.getMessage());
     }
-    const int result = attempt(outFailure_, [&] { out_->sendMessage(data, length); });
-    if (result == 0 && watch_)
-        watch_->noteWritten(cost);
-    return result;
+    return outReports_.result();
 }
 
 int RtMidiServices::sendShort(intptr_t handle, uint32_t packed) {
-    if (!outHandle_ || handle != outHandle_)
-        return midierr::InvalidHandle;
+    if (int result = checkOutput(handle))
+        return result;
     const uint8_t bytes[3] = {uint8_t(packed & 0xFF), uint8_t((packed >> 8) & 0xFF),
                               uint8_t((packed >> 16) & 0xFF)};
-    return transmit(bytes, shortMessageLength(bytes[0]));
+    return sendBytes(bytes, static_cast<size_t>(shortMessageLength(bytes[0])));
 }
 
 int RtMidiServices::prepareLong(intptr_t handle, const Bytes&) {
-    // Nothing to prepare: RtMidi copies the bytes as they are sent.
-    return outHandle_ && handle == outHandle_ ? midierr::NoError : midierr::InvalidHandle;
+    return handle > 0 && handle == outHandle_ ? 0 : midierr::InvalidHandle;
 }
 
+// ALSA's event encoder and JACK's events carry one message each.
 int RtMidiServices::sendLong(intptr_t handle, const Bytes& bytes) {
-    if (!outHandle_ || handle != outHandle_)
-        return midierr::InvalidHandle;
-    for (const auto& [offset, length] : longMessagePieces(bytes)) {
-        const int result = transmit(bytes.data() + offset, length);
-        if (result != 0)
+    if (int result = checkOutput(handle))
+        return result;
+    for (const Bytes& message : splitLongMessage(bytes))
+        if (int result = sendBytes(message.data(), message.size()))
             return result;
-    }
-    return midierr::NoError;
+    return 0;
 }
 
 int RtMidiServices::unprepareLong(intptr_t handle) {
-    return outHandle_ && handle == outHandle_ ? midierr::NoError : midierr::InvalidHandle;
+    return handle > 0 && handle == outHandle_ ? 0 : midierr::InvalidHandle;
 }
 
 int RtMidiServices::closeOutput(intptr_t handle) {
-    if (!outHandle_ || handle != outHandle_)
+    if (handle <= 0 || handle != outHandle_)
         return midierr::InvalidHandle;
-    // RtMidi's JACK port sends what is queued before it goes (waiting at most
-    // a second for a server that has gone).
-    attempt(outFailure_, [&] { out_->closePort(); });
-    outHandle_ = 0;
-    if (watch_) {
-        watch_->forgetWritten();
-        if (watch_->lost() && !inHandle_)
-            dropJackDevices();
+    dropDeadClients();
+    try {
+        if (!outLost_)
+            out_->closePort();
+    } catch (...) {
     }
-    return midierr::NoError;
+    outHandle_ = 0;
+    outLost_ = false;
+    return 0;
 }
 
 std::string RtMidiServices::outputErrorText(int code) {
@@ -354,90 +416,101 @@ std::string RtMidiServices::outputErrorText(int code) {
 }
 
 int RtMidiServices::openInput(int device, intptr_t& handle, InputCallback callback) {
-    if (inHandle_)
+    if (inHandle_ != 0)
         return midierr::Allocated;
-    RtMidiIn* in = input();
-    if (!in)
+    dropDeadClients();
+    if (!ensureInput())
         return midierr::NoDriver;
-    if (device < 0 || device >= inputCount())
+    if (!inListed_)
+        inputCount();
+    const int port = findPort(*in_, inReports_, inNames_, device);
+    if (port < 0)
         return midierr::BadDeviceId;
-    const std::string source = watch_ ? inputName(device) : std::string();
-    const int before = watch_ ? watch_->connections(source) : 0;
-    ++inGeneration_;
-    inStarted_ = false;
-    int result = attempt(inFailure_, [&] {
-        in->ignoreTypes(false, true, true); // keep system-exclusive messages
-        in->setCallback(&RtMidiServices::onInput, this);
-        in->openPort(static_cast<unsigned>(device), "MIDI In");
-    });
-    if (result == 0 && !in->isPortOpen())
+    const intptr_t h = nextHandle_++;
+    inputStarted_ = false;
+    inputHandle_ = h;
+    inReports_.clear();
+    try {
+        // Without this RtMidi drops system-exclusive input.
+        in_->ignoreTypes(false, true, true);
+        in_->setCallback(&RtMidiServices::onRtMidiInput, this);
+        in_->openPort(static_cast<unsigned>(port), InputPortName);
+    } catch (const RtMidiError& e) {
+        record(inReports_, e.getType(), e.getMessage());
+    }
+    int result = inReports_.result();
+    if (result == 0 && !in_->isPortOpen())
         result = midierr::Unspecified;
-    if (result == 0 && watch_ && !watch_->waitForConnection(source, before, JackPatience))
-        result = midierr::BadDeviceId;
     if (result != 0) {
-        attempt(inFailure_, [&] {
-            in->closePort();
-            in->cancelCallback();
-        });
+        inputHandle_ = 0;
+        try {
+            in_->closePort();
+            in_->cancelCallback();
+        } catch (...) {
+        }
         return result;
     }
+    inHandle_ = h;
     inCallback_ = std::move(callback);
-    inHandle_ = nextHandle_++;
-    handle = inHandle_;
-    return midierr::NoError;
+    handle = h;
+    return 0;
 }
 
 int RtMidiServices::startInput(intptr_t handle) {
-    if (!inHandle_ || handle != inHandle_)
+    if (handle <= 0 || handle != inHandle_)
         return midierr::InvalidHandle;
-    inStarted_ = true;
-    return midierr::NoError;
+    dropDeadClients();
+    if (inLost_)
+        return midierr::NoDriver;
+    inputStarted_ = true;
+    return 0;
 }
 
 int RtMidiServices::resetInput(intptr_t handle) {
-    if (!inHandle_ || handle != inHandle_)
+    if (handle <= 0 || handle != inHandle_)
         return midierr::InvalidHandle;
-    inStarted_ = false;
-    ++inGeneration_; // what is still on its way is dropped
-    return midierr::NoError;
+    inputStarted_ = false;
+    return 0;
 }
 
 int RtMidiServices::closeInput(intptr_t handle) {
-    if (!inHandle_ || handle != inHandle_)
+    if (handle <= 0 || handle != inHandle_)
         return midierr::InvalidHandle;
-    attempt(inFailure_, [&] {
-        in_->closePort();
-        in_->cancelCallback();
-    });
+    inputStarted_ = false;
+    inputHandle_ = 0;
+    dropDeadClients();
+    try {
+        if (!inLost_) {
+            in_->closePort(); // stops RtMidi's input thread before the callback goes
+            in_->cancelCallback();
+        }
+    } catch (...) {
+    }
     inHandle_ = 0;
-    inStarted_ = false;
-    ++inGeneration_;
-    inCallback_ = nullptr;
-    if (watch_ && watch_->lost() && !outHandle_)
-        dropJackDevices();
-    return midierr::NoError;
+    inLost_ = false;
+    inCallback_ = {};
+    return 0;
 }
 
 std::string RtMidiServices::inputErrorText(int code) {
     return midiErrorText(code);
 }
 
-void RtMidiServices::onInput(double, std::vector<unsigned char>* message, void* self) {
+// RtMidi's input thread: copy the bytes and hand them to the GUI thread.
+void RtMidiServices::onRtMidiInput(double, std::vector<unsigned char>* message, void* self) {
     auto* services = static_cast<RtMidiServices*>(self);
-    const uint64_t generation = services->inGeneration_.load();
-    const QByteArray bytes(reinterpret_cast<const char*>(message->data()),
-                           static_cast<qsizetype>(message->size()));
-    QMetaObject::invokeMethod(
-        services, [services, generation, bytes] { services->deliverInput(generation, bytes); },
-        Qt::QueuedConnection);
+    if (!message || !services->inputStarted_.load())
+        return;
+    const qint64 handle = services->inputHandle_.load();
+    emit services->inputArrived(handle, QByteArray(reinterpret_cast<const char*>(message->data()),
+                                                   static_cast<qsizetype>(message->size())));
 }
 
-void RtMidiServices::deliverInput(uint64_t generation, const QByteArray& bytes) {
-    if (generation != inGeneration_.load() || !inHandle_ || !inStarted_ || !inCallback_)
+void RtMidiServices::deliverInput(qint64 handle, const QByteArray& bytes) {
+    if (handle == 0 || handle != inHandle_ || !inputStarted_ || !inCallback_)
         return;
-    const Bytes message(bytes.begin(), bytes.end());
-    InputCallback callback = inCallback_; // it may close the port
-    callback(message);
+    const InputCallback callback = inCallback_; // it may close the port
+    callback(Bytes(bytes.begin(), bytes.end()));
 }
 
 } // namespace kw

@@ -1,66 +1,80 @@
-// The device layer on RtMidi: the ALSA sequencer or JACK on Linux (the
-// platform's own API elsewhere). RtMidi's errors become codes; no RtMidi
-// exception leaves this class.
+// The device layer on RtMidi: the ALSA sequencer or a JACK server.
 #pragma once
 
 #include <QByteArray>
 #include <QObject>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "midi/jack_watch.h"
 #include "midi/midi_services.h"
 
+class RtMidi;
 class RtMidiIn;
 class RtMidiOut;
 
 namespace kw {
 
-class JackWatch;
-
 enum class MidiSystem {
-    Native, // the platform's own: the ALSA sequencer, else JACK, on Linux
+    Platform, // the ALSA sequencer, and JACK when that cannot be opened
     Alsa,
     Jack,
 };
 
-// "alsa" and "jack" (as --midi-api takes them); anything else is Native.
+// "alsa" or "jack" in any letter case; anything else is the platform's choice.
 MidiSystem midiSystemFromName(const std::string& name);
 
-// The name a device is shown, stored and matched under: the port's name as
-// the ALSA sequencer gives it, without the client:port numbers it appends
-// (" 128:0"), which change when devices are plugged in another order.
-std::string stableDeviceName(const std::string& alsaName);
+// The name shown and stored for a port as RtMidi lists it. ALSA appends the
+// port's client:port numbers, which change when devices are plugged in another
+// order; they are cut off. Everything else is kept whole.
+std::string stableDeviceName(const std::string& listedName, bool alsa);
 
-// How a long buffer is handed to the platform, which carries one message per
-// event: every F0..F7 message on its own and the bytes between messages as
-// pieces of their own, in order. Pairs of offset and length.
-std::vector<std::pair<size_t, size_t>> longMessagePieces(const Bytes& bytes);
+// The platform sends of a long buffer: one per F0..F7 message, in order. A
+// message that is not ended by F7 ends where the next F0 begins; bytes outside
+// any message go as they are. Joined again they are the buffer.
+std::vector<Bytes> splitLongMessage(const Bytes& bytes);
 
-// The bytes a short message has on the wire, by its status byte.
-size_t shortMessageLength(uint8_t status);
+// The number of bytes of a short message with this status byte.
+int shortMessageLength(uint8_t status);
+
+// The error code for an RtMidi error type (RtMidiError::Type).
+int errorCodeForRtMidi(int rtMidiErrorType);
+
+// What RtMidi reported during one call, filled by its error callback.
+struct RtMidiReports {
+    mutable std::mutex mutex;
+    bool failed = false;
+    int code = 0;
+    std::string last;
+    void clear();
+    int result() const; // 0, or the code of the first failure since clear()
+};
 
 class RtMidiServices : public QObject, public MidiServices {
     Q_OBJECT
 public:
-    // `clientName` names the program's client (ALSA sequencer client, JACK
-    // client); the input side's client is named after it with " In".
-    explicit RtMidiServices(MidiSystem system = MidiSystem::Native,
-                            const std::string& clientName = "Knobwerk", QObject* parent = nullptr);
+    // `clientName` names the output's client ("Knobwerk"); the input's client
+    // is `clientName` + " In".
+    explicit RtMidiServices(MidiSystem api = MidiSystem::Platform,
+                            std::string clientName = "Knobwerk");
     ~RtMidiServices() override;
 
-    // The API in use: Alsa or Jack on Linux once the choice is made.
-    MidiSystem system() const { return system_; }
-    // The JACK server of the open ports has gone; the ports give errors until
-    // they are closed, then the next use looks for a server again.
-    bool serverLost() const;
+    // "alsa", "jack", or "" when no MIDI system could be opened.
+    std::string apiName() const;
+    // The last report RtMidi made, for diagnostics.
+    std::string lastReport() const;
+    // True once the JACK server has gone away under the output's client;
+    // sends then fail until the port is closed.
+    bool outputServerGone() const { return outWatch_.gone() || outLost_; }
 
     int outputCount() override;
     std::string outputName(int device) override;
     int inputCount() override;
     std::string inputName(int device) override;
+
     int openOutput(int device, intptr_t& handle) override;
     int sendShort(intptr_t handle, uint32_t packed) override;
     int prepareLong(intptr_t handle, const Bytes& bytes) override;
@@ -68,40 +82,58 @@ public:
     int unprepareLong(intptr_t handle) override;
     int closeOutput(intptr_t handle) override;
     std::string outputErrorText(int code) override;
+
     int openInput(int device, intptr_t& handle, InputCallback callback) override;
     int startInput(intptr_t handle) override;
     int resetInput(intptr_t handle) override;
     int closeInput(intptr_t handle) override;
     std::string inputErrorText(int code) override;
 
+signals:
+    // Emitted on RtMidi's input thread; delivered on the GUI thread.
+    void inputArrived(qint64 handle, QByteArray bytes);
+
 private:
-    // Runs on RtMidi's input thread: copies the bytes and queues them here.
-    static void onInput(double stamp, std::vector<unsigned char>* message, void* self);
-    void deliverInput(uint64_t generation, const QByteArray& bytes);
+    static void onRtMidiInput(double stamp, std::vector<unsigned char>* message, void* self);
 
-    bool jackReady();
-    RtMidiOut* output();
-    RtMidiIn* input();
-    void dropJackDevices();
-    int transmit(const uint8_t* data, size_t length);
+    enum class Api { None, Alsa, Jack };
+    template <class T>
+    bool ensureClient(std::unique_ptr<T>& rt, JackWatch& watch, RtMidiReports& reports,
+                      const std::string& name);
+    bool ensureOutput();
+    bool ensureInput();
+    void dropDeadClients();
+    std::vector<std::string> listPorts(RtMidi& rt, RtMidiReports& reports);
+    std::vector<std::string> shownNames(RtMidi* rt, RtMidiReports& reports);
+    int findPort(RtMidi& rt, RtMidiReports& reports, const std::vector<std::string>& listed,
+                 int device);
+    int checkOutput(intptr_t handle);
+    int sendBytes(const uint8_t* bytes, size_t size);
+    void deliverInput(qint64 handle, const QByteArray& bytes);
 
-    MidiSystem system_;
+    Api api_ = Api::None;
     std::string clientName_;
-    std::unique_ptr<JackWatch> watch_; // JACK only
-    std::unique_ptr<RtMidiOut> out_;
-    std::unique_ptr<RtMidiIn> in_;
-    bool inTried_ = false;
-    // Codes of RtMidi errors raised during the current call.
-    std::atomic<int> outFailure_{0};
-    std::atomic<int> inFailure_{0};
-
     intptr_t nextHandle_ = 1;
-    intptr_t outHandle_ = 0; // 0: no port open
+
+    std::unique_ptr<RtMidiOut> out_;
+    JackWatch outWatch_;
+    RtMidiReports outReports_;
+    std::vector<std::string> outNames_;
+    bool outListed_ = false;
+    intptr_t outHandle_ = 0;
+    bool outLost_ = false; // outHandle_'s server has gone
+
+    std::unique_ptr<RtMidiIn> in_;
+    JackWatch inWatch_;
+    RtMidiReports inReports_;
+    std::vector<std::string> inNames_;
+    bool inListed_ = false;
     intptr_t inHandle_ = 0;
-    bool inStarted_ = false;
+    bool inLost_ = false;
     InputCallback inCallback_;
-    // Changes whenever data of the input port in flight must be dropped.
-    std::atomic<uint64_t> inGeneration_{0};
+    // Read on RtMidi's input thread.
+    std::atomic<qint64> inputHandle_{0};
+    std::atomic<bool> inputStarted_{false};
 };
 
 } // namespace kw

@@ -1,91 +1,58 @@
-// The output port against the fake devices: status bytes, silence while MIDI
-// is off, how failures are reported and switch MIDI off, the close retry and
-// the Close MIDI Output command.
-#include <QCoreApplication>
+// The output port and its send operations, against the fake device layer.
 #include <QTest>
-#include <functional>
-#include <map>
-#include <memory>
+#include <QTimer>
 
 #include "core/program.h"
 #include "core/sysex.h"
 #include "midi/midi_output.h"
-#include "tests/midi/suites.h"
 #include "tests/support/test_program.h"
 
 using namespace kw;
+using kw::test::bytesFromHex;
 using kw::test::hexDump;
 using kw::test::TestProgram;
 
 namespace {
 
-// Every message that reached the wire, as "90 3C 64 | B0 7B 00".
-QString wire(const test::FakeMidiServices& midi) {
-    QStringList out;
-    for (const Bytes& b : midi.sentMessages())
-        out << QString::fromStdString(hexDump(b));
-    return out.join(" | ");
-}
+const Bytes ParamMessage = {0xF0, 0x41, 0x36, 0x00, 0x21, 0x20, 0x01, 0x0B, 0x40, 0xF7};
 
-const Bytes Pair = test::bytesFromHex("F0 41 36 00 21 20 01 22 40 F7");
-
-// The send operations by name, as the program's parts call them.
-const std::map<QString, std::function<void(Program&)>>& operations() {
-    static const std::map<QString, std::function<void(Program&)>> ops = {
-        {"MIDI_SendNote",
-         [](Program& p) {
-             MIDI_SendNote(p, 60, 100);
-         }},
-        {"MIDI_SendNote 0",
-         [](Program& p) {
-             MIDI_SendNote(p, 60, 0);
-         }},
-        {"MIDI_SendNote 7-bit",
-         [](Program& p) {
-             MIDI_SendNote(p, 0xBC, 0xC0);
-         }},
-        {"Seq_SendNote",
-         [](Program& p) {
-             MIDI_Out_Open(p);
-             Seq_SendNote(p, 36, 127);
-         }},
-        {"MIDI_AllNotesOff",
-         [](Program& p) {
-             MIDI_AllNotesOff(p);
-         }},
-        {"Seq_SendAllNotesOff",
-         [](Program& p) {
-             Seq_SendAllNotesOff(p);
-         }},
-        {"MIDI_SendLong",
-         [](Program& p) {
-             MIDI_SendLong(p, Pair);
-         }},
-        {"Send_Tone",
-         [](Program& p) {
-             Send_Tone(p);
-         }},
-        {"Menu_MIDI_CloseOutput",
-         [](Program& p) {
-             Menu_MIDI_CloseOutput(p);
-         }},
-    };
-    return ops;
-}
-
+// One call of a send operation by its name.
 void run(Program& p, const QString& op) {
-    auto it = operations().find(op);
-    QVERIFY2(it != operations().end(), qPrintable(op));
-    it->second(p);
+    if (op == "MIDI_SendNote")
+        MIDI_SendNote(p, 60, 100);
+    else if (op == "Seq_SendNote")
+        Seq_SendNote(p, 60, 100);
+    else if (op == "MIDI_AllNotesOff")
+        MIDI_AllNotesOff(p);
+    else if (op == "Seq_SendAllNotesOff")
+        Seq_SendAllNotesOff(p);
+    else if (op == "MIDI_Put")
+        MIDI_Put(p, "\x90\x3C\x64");
+    else if (op == "MIDI_SendLong")
+        MIDI_SendLong(p, ParamMessage);
+    else
+        QFAIL(qPrintable("unknown operation " + op));
 }
 
-// A fresh program on the fake devices, its long messages going to the port.
-struct Rig : TestProgram {
-    Rig() {
-        connectMidiOutput(p);
-        midi.errorTexts = {{4, "busy"}, {5, "not open"}, {6, "gone"}, {7, "no memory"}};
-    }
-};
+std::vector<std::string> hexMessages(const test::FakeMidiServices& midi) {
+    std::vector<std::string> out;
+    for (const Bytes& b : midi.sentMessages())
+        out.push_back(hexDump(b));
+    return out;
+}
+
+std::vector<std::string> ops(const test::FakeMidiServices& midi) {
+    std::vector<std::string> out;
+    for (const auto& e : midi.events)
+        out.push_back(e.op);
+    return out;
+}
+
+void openPort(TestProgram& t) {
+    QCOMPARE(MIDI_Out_Open(t.p), 0);
+    QVERIFY(t.p.midiOut.OutHandle != -1);
+    t.midi.clear();
+}
 
 } // namespace
 
@@ -93,136 +60,323 @@ class MidiOutputTest : public QObject {
     Q_OBJECT
 private slots:
     void channelMessagesCarryTheChannel_data() {
-        QTest::addColumn<int>("channel");
         QTest::addColumn<QString>("op");
+        QTest::addColumn<int>("channel");
         QTest::addColumn<QString>("bytes");
-        QTest::newRow("note on, channel 10") << 10 << "MIDI_SendNote"
-                                             << "99 3C 64";
-        QTest::newRow("release, channel 10") << 10 << "MIDI_SendNote 0"
-                                             << "99 3C 00";
-        QTest::newRow("sequencer note, channel 10") << 10 << "Seq_SendNote"
-                                                    << "99 24 7F";
-        QTest::newRow("all notes off, channel 10") << 10 << "MIDI_AllNotesOff"
-                                                   << "B9 7B 00";
-        QTest::newRow("sequencer all notes off, channel 10") << 10 << "Seq_SendAllNotesOff"
-                                                             << "B9 7B 00";
-        QTest::newRow("note on, channel 1") << 1 << "MIDI_SendNote"
-                                            << "90 3C 64";
-        QTest::newRow("all notes off, channel 16") << 16 << "MIDI_AllNotesOff"
-                                                   << "BF 7B 00";
-        // A data byte with its top bit set would be read as a status byte.
-        QTest::newRow("note data bytes keep 7 bits") << 10 << "MIDI_SendNote 7-bit"
-                                                     << "99 3C 40";
+        QTest::newRow("note, channel 1") << "MIDI_SendNote" << 1 << "90 3C 64";
+        QTest::newRow("note, channel 10") << "MIDI_SendNote" << 10 << "99 3C 64";
+        QTest::newRow("note, channel 16") << "MIDI_SendNote" << 16 << "9F 3C 64";
+        QTest::newRow("sequencer note, channel 10") << "Seq_SendNote" << 10 << "99 3C 64";
+        QTest::newRow("all notes off, channel 10") << "MIDI_AllNotesOff" << 10 << "B9 7B 00";
+        QTest::newRow("sequencer all notes off, channel 10")
+            << "Seq_SendAllNotesOff" << 10 << "B9 7B 00";
+        QTest::newRow("all notes off, channel 16") << "MIDI_AllNotesOff" << 16 << "BF 7B 00";
     }
     void channelMessagesCarryTheChannel() {
-        QFETCH(int, channel);
         QFETCH(QString, op);
+        QFETCH(int, channel);
         QFETCH(QString, bytes);
-        Rig t;
+        TestProgram t;
         t.p.settings.Channel = static_cast<uint8_t>(channel);
+        openPort(t);
         run(t.p, op);
-        QCOMPARE(wire(t.midi), bytes);
-        QCOMPARE(t.midi.count("openOutput"), 1);
-        QVERIFY(t.p.midiOut.OutHandle != -1);
+        QCOMPARE(hexMessages(t.midi), std::vector<std::string>{bytes.toStdString()});
     }
 
-    void silentWhileMidiDisabled_data() {
-        QTest::addColumn<QString>("op");
-        for (const char* op : {"MIDI_SendNote", "Seq_SendAllNotesOff", "MIDI_AllNotesOff",
-                               "MIDI_SendLong", "Send_Tone", "Menu_MIDI_CloseOutput"})
-            QTest::newRow(op) << op;
+    void noteDataAboveSevenBitsDoesNotBecomeAStatusByte() {
+        TestProgram t;
+        MIDI_SendNote(t.p, 0x80 + 60, 0x80 + 1);
+        Seq_SendNote(t.p, 200, 255);
+        QCOMPARE(hexMessages(t.midi), (std::vector<std::string>{"90 3C 01", "90 48 7F"}));
     }
-    void silentWhileMidiDisabled() {
+
+    void firstSendOpensTheChosenDeviceOnce() {
+        TestProgram t;
+        t.midi.outputs = {"A", "B", "C"};
+        t.p.midiOut.OutDevice = 2;
+        MIDI_SendNote(t.p, 60, 100);
+        MIDI_SendLong(t.p, ParamMessage);
+        Seq_SendNote(t.p, 60, 0);
+        QCOMPARE(t.midi.count("openOutput"), 1);
+        QCOMPARE(t.midi.events.front().device, 2);
+        QCOMPARE(t.p.midiOut.OutHandle, t.midi.events.front().handle);
+        QCOMPARE(hexMessages(t.midi),
+                 (std::vector<std::string>{"90 3C 64", hexDump(ParamMessage), "90 3C 00"}));
+    }
+
+    void putSendsTheFirstThreeCharacters_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("bytes");
+        QTest::newRow("three") << QByteArray("\xB3\x7B\x00", 3) << "B3 7B 00";
+        QTest::newRow("more than three") << QByteArray("\x99\x24\x50\x11") << "99 24 50";
+        QTest::newRow("two: data 2 is 0") << QByteArray("\x90\x3C") << "90 3C 00";
+        QTest::newRow("none") << QByteArray() << "00 00 00";
+    }
+    void putSendsTheFirstThreeCharacters() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, bytes);
+        TestProgram t;
+        QCOMPARE(MIDI_Put(t.p, text.toStdString()), 0);
+        QCOMPARE(hexMessages(t.midi), std::vector<std::string>{bytes.toStdString()});
+    }
+
+    // MIDI_Put serves All Notes Off on a port that is open also while MIDI
+    // output is switched off, and it returns the device layer's result.
+    void putIgnoresMidiEnabledOnAnOpenPort() {
+        TestProgram t;
+        openPort(t);
+        t.p.midiOut.MidiEnabled = false;
+        QCOMPARE(MIDI_Put(t.p, "\xB0\x7B"), 0);
+        QCOMPARE(hexMessages(t.midi), std::vector<std::string>{"B0 7B 00"});
+        t.midi.sendShortResult = midierr::InvalidHandle;
+        t.midi.errorTexts[midierr::InvalidHandle] = "bad handle";
+        t.prompter.expect("MIDI_Put*: (5) bad handle", Answer::Ok);
+        QCOMPARE(MIDI_Put(t.p, "\xB0\x7B"), midierr::InvalidHandle);
+    }
+
+    void silentWhileMidiIsDisabled_data() {
+        QTest::addColumn<QString>("op");
+        QTest::newRow("MIDI_SendNote") << "MIDI_SendNote";
+        QTest::newRow("Seq_SendAllNotesOff") << "Seq_SendAllNotesOff";
+        QTest::newRow("MIDI_AllNotesOff") << "MIDI_AllNotesOff";
+        QTest::newRow("MIDI_SendLong") << "MIDI_SendLong";
+        // These two do not look at MidiEnabled, but with no port open they
+        // have nothing to send to.
+        QTest::newRow("MIDI_Put") << "MIDI_Put";
+        QTest::newRow("Seq_SendNote") << "Seq_SendNote";
+    }
+    void silentWhileMidiIsDisabled() {
         QFETCH(QString, op);
-        Rig t;
+        TestProgram t;
         t.p.midiOut.MidiEnabled = false;
         run(t.p, op);
-        QVERIFY2(t.midi.events.empty(), qPrintable(QString::number(t.midi.events.size())));
+        QCOMPARE(ops(t.midi), std::vector<std::string>{});
         QVERIFY(t.prompter.boxes.empty());
     }
 
-    // One box names the refused open; the send that asked for it reports its
-    // own failure on the port that is not there, as the platform gives it.
-    void refusedOpenSwitchesMidiOff_data() {
-        QTest::addColumn<QString>("op");
-        QTest::addColumn<QStringList>("boxes");
-        const QString open = "MIDI_Out_Open*: (4) busy";
-        QTest::newRow("edit") << "MIDI_SendLong"
-                              << QStringList{open, "OutPreparerHeader\nnot open"};
-        QTest::newRow("note") << "MIDI_SendNote"
-                              << QStringList{open, "MIDI_SendNote*: (5) not open"};
-        QTest::newRow("all notes off")
-            << "MIDI_AllNotesOff" << QStringList{open, "MIDI_Put*: (5) not open"};
-        QTest::newRow("sequencer all notes off")
-            << "Seq_SendAllNotesOff" << QStringList{open, "Seq_SendAllNotesOff*: (5) not open"};
+    void systemExclusiveSendsAreSilentWhileMidiIsDisabled() {
+        TestProgram t;
+        connectMidiOutput(t.p);
+        t.p.midiOut.MidiEnabled = false;
+        Send_Tone(t.p);
+        sendPairMessage(t.p, toneParamMessageText(t.p, 11));
+        QCOMPARE(ops(t.midi), std::vector<std::string>{});
     }
-    void refusedOpenSwitchesMidiOff() {
+
+    void refusedOpenIsReportedOnceAndLaterSendsAreSilent_data() {
+        QTest::addColumn<QString>("op");
+        QTest::newRow("MIDI_SendNote") << "MIDI_SendNote";
+        QTest::newRow("Seq_SendAllNotesOff") << "Seq_SendAllNotesOff";
+        QTest::newRow("MIDI_AllNotesOff") << "MIDI_AllNotesOff";
+        QTest::newRow("MIDI_Put") << "MIDI_Put";
+    }
+    void refusedOpenIsReportedOnceAndLaterSendsAreSilent() {
         QFETCH(QString, op);
-        QFETCH(QStringList, boxes);
-        Rig t;
+        TestProgram t;
+        connectMidiOutput(t.p);
         t.midi.openOutputResult = midierr::Allocated;
-        for (const QString& box : boxes)
-            t.prompter.expect(box.toStdString(), Answer::Ok);
+        t.midi.errorTexts[midierr::Allocated] = "The MIDI device is already in use.";
+        t.prompter.expect("MIDI_Out_Open*: (4) The MIDI device is already in use.", Answer::Ok);
         run(t.p, op);
         t.prompter.verifyDone();
-        QCOMPARE(t.prompter.boxes.front().icon, Icon::None);
-        QCOMPARE(t.prompter.boxes.front().buttons, Buttons::Ok);
+        QCOMPARE(t.prompter.boxes.size(), size_t(1));
+        QCOMPARE(t.prompter.boxes[0].icon, Icon::None);
+        QCOMPARE(t.prompter.boxes[0].buttons, Buttons::Ok);
         QVERIFY(!t.p.midiOut.MidiEnabled);
         QCOMPARE(t.p.midiOut.OutHandle, intptr_t(-1));
 
-        // Later edits and notes send nothing and show nothing.
+        // Later edits, notes and tones: nothing reaches the device layer.
         t.midi.clear();
         t.midi.openOutputResult = 0;
-        for (const char* later : {"MIDI_SendLong", "Send_Tone", "MIDI_SendNote", "MIDI_AllNotesOff",
-                                  "Seq_SendAllNotesOff"})
-            run(t.p, later);
-        sendPairMessage(t.p, toneParamMessageText(t.p, 34));
+        sendPairMessage(t.p, toneParamMessageText(t.p, 11));
+        Send_Tone(t.p);
+        MIDI_SendNote(t.p, 60, 100);
+        Seq_SendNote(t.p, 60, 100);
+        MIDI_Put(t.p, "\xB0\x7B");
+        MIDI_Out_Close(t.p);
+        QCOMPARE(ops(t.midi), std::vector<std::string>{});
+        QCOMPARE(t.prompter.boxes.size(), size_t(1));
+    }
+
+    // A long send whose port cannot be opened shows the open error and then
+    // the preparation error of the same send.
+    void refusedOpenDuringALongSendShowsBothErrors() {
+        TestProgram t;
+        connectMidiOutput(t.p);
+        t.midi.outputs.clear(); // the configured device is gone
+        t.midi.errorTexts[midierr::BadDeviceId] = "no such device";
+        t.midi.errorTexts[midierr::InvalidHandle] = "not open";
+        t.prompter.expect("MIDI_Out_Open*: (2) no such device", Answer::Ok);
+        t.prompter.expect("OutPreparerHeader\nnot open", Answer::Ok);
+        sendPairMessage(t.p, toneParamMessageText(t.p, 11));
+        t.prompter.verifyDone();
+        QVERIFY(t.midi.sentMessages().empty());
+        QVERIFY(!t.p.midiOut.MidiEnabled);
+
+        Send_Tone(t.p);
+        sendPairMessage(t.p, toneParamMessageText(t.p, 12));
+        QCOMPARE(t.prompter.boxes.size(), size_t(2));
+        QVERIFY(t.midi.sentMessages().empty());
+    }
+
+    void errorMessageForm_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("systemText");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("text of the code") << 5 << "MIDI_Put"
+                                          << "The MIDI port is not open."
+                                          << "MIDI_Put*: (5) The MIDI port is not open.";
+        QTest::newRow("no text") << 7 << "MIDI_SendNote"
+                                 << ""
+                                 << "MIDI_SendNote*: (7) Unknown error";
+        QTest::newRow("two digits") << 65 << "MIDI_Out_Close"
+                                    << "still playing"
+                                    << "MIDI_Out_Close*: (65) still playing";
+        QTest::newRow("negative code") << -3 << "Seq_SendNote"
+                                       << "odd"
+                                       << "Seq_SendNote*: (-3) odd";
+    }
+    void errorMessageForm() {
+        QFETCH(int, code);
+        QFETCH(QString, label);
+        QFETCH(QString, systemText);
+        QFETCH(QString, shown);
+        TestProgram t;
+        openPort(t);
+        if (!systemText.isEmpty())
+            t.midi.errorTexts[code] = systemText.toStdString();
+        t.prompter.expect(shown.toStdString(), Answer::Ok);
+        MIDI_Out_Error(t.p, code, label.toStdString());
+        t.prompter.verifyDone();
+        QCOMPARE(t.prompter.boxes[0].icon, Icon::None);
+        // Only a positive code switches MIDI off and closes the port.
+        QCOMPARE(t.p.midiOut.MidiEnabled, code < 0);
+        QCOMPARE(t.p.midiOut.OutHandle == -1, code > 0);
+    }
+
+    void codeZeroIsNoError() {
+        TestProgram t;
+        openPort(t);
+        MIDI_Out_Error(t.p, 0, "MIDI_Put");
+        QVERIFY(t.prompter.boxes.empty());
+        QVERIFY(t.p.midiOut.MidiEnabled);
+        QVERIFY(t.p.midiOut.OutHandle != -1);
         QVERIFY(t.midi.events.empty());
-        QCOMPARE(t.prompter.boxes.size(), size_t(boxes.size()));
+    }
+
+    void failedSendIsReportedOnceClosesThePortAndSwitchesOff_data() {
+        QTest::addColumn<QString>("op");
+        QTest::newRow("MIDI_SendNote") << "MIDI_SendNote";
+        QTest::newRow("Seq_SendNote") << "Seq_SendNote";
+        QTest::newRow("Seq_SendAllNotesOff") << "Seq_SendAllNotesOff";
+        QTest::newRow("MIDI_Put") << "MIDI_Put";
+        QTest::newRow("MIDI_SendLong") << "MIDI_SendLong";
+    }
+    void failedSendIsReportedOnceClosesThePortAndSwitchesOff() {
+        QFETCH(QString, op);
+        TestProgram t;
+        openPort(t);
+        const intptr_t handle = t.p.midiOut.OutHandle;
+        t.midi.sendShortResult = midierr::NoDriver;
+        t.midi.sendLongResult = midierr::NoDriver;
+        t.midi.errorTexts[midierr::NoDriver] = "gone";
+        t.prompter.expect(op.toStdString() + "*: (6) gone", Answer::Ok);
+        run(t.p, op);
+        t.prompter.verifyDone();
+        QVERIFY(!t.p.midiOut.MidiEnabled);
+        QCOMPARE(t.p.midiOut.OutHandle, intptr_t(-1));
+        QVERIFY(!t.midi.outputOpen());
+        // The close tried All Notes Off on the failing port without a report.
+        const auto& closing = t.midi.events[t.midi.events.size() - 2];
+        QCOMPARE(closing.op, std::string("sendShort"));
+        QCOMPARE(hexDump(closing.bytes), std::string("B0 7B 00"));
+        QCOMPARE(t.midi.events.back().op, std::string("closeOutput"));
+        QCOMPARE(t.midi.events.back().handle, handle);
+
+        t.midi.clear();
+        run(t.p, op);
+        MIDI_SendNote(t.p, 60, 1);
+        QVERIFY(t.midi.events.empty());
+        QCOMPARE(t.prompter.boxes.size(), size_t(1));
+    }
+
+    void longSendLetsPendingEventsRunBeforeUnpreparing() {
+        TestProgram t;
+        openPort(t);
+        const Bytes bytes = bytesFromHex("F0 41 35 00 21 20 01 F7 F0 41 36 00 21 30 01 F7");
+        size_t eventsWhenPendingRan = 0;
+        QTimer::singleShot(0, [&] { eventsWhenPendingRan = t.midi.events.size(); });
+        MIDI_SendLong(t.p, bytes);
+        QCOMPARE(ops(t.midi),
+                 (std::vector<std::string>{"prepareLong", "sendLong", "unprepareLong"}));
+        QCOMPARE(eventsWhenPendingRan, size_t(2));
+        QCOMPARE(hexDump(t.midi.events[0].bytes), hexDump(bytes));
+        QCOMPARE(hexDump(t.midi.events[1].bytes), hexDump(bytes));
+        QVERIFY(t.prompter.boxes.empty());
+    }
+
+    void failedPreparationIsShownAndTheMessageStillSent() {
+        TestProgram t;
+        openPort(t);
+        t.midi.prepareLongResult = midierr::NoMemory;
+        t.midi.errorTexts[midierr::NoMemory] = "out of memory";
+        t.prompter.expect("OutPreparerHeader\nout of memory", Answer::Ok);
+        MIDI_SendLong(t.p, ParamMessage);
+        t.prompter.verifyDone();
+        QCOMPARE(ops(t.midi),
+                 (std::vector<std::string>{"prepareLong", "sendLong", "unprepareLong"}));
+        QCOMPARE(t.midi.sentMessages(), std::vector<Bytes>{ParamMessage});
+        // Not an output error: the port stays open and MIDI on.
+        QVERIFY(t.p.midiOut.MidiEnabled);
+        QVERIFY(t.p.midiOut.OutHandle != -1);
+    }
+
+    // A timer tick that runs while a long send lets events run, and fails on
+    // the same dead port, reports first; the long send does not report again.
+    void deadPortIsReportedOnceWhenAHandlerSendsMeanwhile() {
+        TestProgram t;
+        openPort(t);
+        t.midi.sendShortResult = midierr::NoDriver;
+        t.midi.sendLongResult = midierr::NoDriver;
+        QTimer::singleShot(0, [&] { Seq_SendNote(t.p, 60, 100); });
+        t.prompter.expect("Seq_SendNote*: (6) Unknown error", Answer::Ok);
+        MIDI_SendLong(t.p, ParamMessage);
+        t.prompter.verifyDone();
+        QCOMPARE(t.prompter.boxes.size(), size_t(1));
+        QVERIFY(!t.p.midiOut.MidiEnabled);
+        QVERIFY(!t.midi.outputOpen());
     }
 
     void closeRetriesWhileStillPlaying() {
-        Rig t;
-        MIDI_Out_Open(t.p);
-        const intptr_t handle = t.p.midiOut.OutHandle;
-        t.midi.clear();
+        TestProgram t;
+        openPort(t);
         t.midi.closeOutputResults = {midierr::StillPlaying, midierr::StillPlaying, 0};
-        // A pending event that comes back after each run: it sees how many
-        // close attempts were made each time pending events were let run.
-        struct Probe {
-            test::FakeMidiServices* midi = nullptr;
-            bool active = true;
-            std::vector<int> seen;
-            std::function<void()> look;
-        };
-        auto probe = std::make_shared<Probe>();
-        probe->midi = &t.midi;
-        probe->look = [weak = std::weak_ptr<Probe>(probe)] {
-            auto self = weak.lock();
-            if (!self || !self->active)
-                return;
-            self->seen.push_back(self->midi->count("closeOutput"));
-            QMetaObject::invokeMethod(qApp, self->look, Qt::QueuedConnection);
-        };
-        QMetaObject::invokeMethod(qApp, probe->look, Qt::QueuedConnection);
+        int pendingRuns = 0;
+        size_t eventsAtFirstRun = 0;
+        QTimer::singleShot(0, [&] {
+            if (pendingRuns++ == 0)
+                eventsAtFirstRun = t.midi.events.size();
+        });
         MIDI_Out_Close(t.p);
-        probe->active = false;
-        QCoreApplication::processEvents();
-        QCOMPARE(probe->seen, (std::vector<int>{0, 1, 2}));
-        QCOMPARE(wire(t.midi), QString("B0 7B 00"));
-        QCOMPARE(t.midi.count("closeOutput"), 3);
-        for (const auto& e : t.midi.events)
-            QCOMPARE(e.handle, handle);
+        QCOMPARE(ops(t.midi), (std::vector<std::string>{"sendShort", "closeOutput", "closeOutput",
+                                                        "closeOutput"}));
+        QCOMPARE(hexDump(t.midi.events[0].bytes), std::string("B0 7B 00"));
+        // Pending events ran before the first attempt.
+        QCOMPARE(pendingRuns, 1);
+        QCOMPARE(eventsAtFirstRun, size_t(1));
         QCOMPARE(t.p.midiOut.OutHandle, intptr_t(-1));
         QVERIFY(!t.midi.outputOpen());
         QVERIFY(t.p.midiOut.MidiEnabled);
+        QVERIFY(t.prompter.boxes.empty());
     }
 
-    void closeErrorReportedOnceAndHandleCleared() {
-        Rig t;
-        MIDI_Out_Open(t.p);
-        t.midi.closeOutputResults = {midierr::StillPlaying, midierr::InvalidHandle};
-        t.prompter.expect("MIDI_Out_Close*: (5) not open", Answer::Ok);
+    void closeErrorOtherThanStillPlayingEndsTheRetry() {
+        TestProgram t;
+        openPort(t);
+        t.midi.closeOutputResults = {midierr::StillPlaying, midierr::Unspecified};
+        t.midi.errorTexts[midierr::Unspecified] = "failed";
+        t.prompter.expect("MIDI_Out_Close*: (1) failed", Answer::Ok);
         MIDI_Out_Close(t.p);
         t.prompter.verifyDone();
         QCOMPARE(t.midi.count("closeOutput"), 2);
@@ -230,186 +384,81 @@ private slots:
         QVERIFY(!t.p.midiOut.MidiEnabled);
     }
 
-    void closeMidiOutputCommand_data() {
-        QTest::addColumn<bool>("portOpen");
-        QTest::newRow("no port open") << false;
-        QTest::newRow("port open") << true;
+    void closeWithNoPortOpenDoesNothing() {
+        TestProgram t;
+        MIDI_Out_Close(t.p);
+        QVERIFY(t.midi.events.empty());
     }
-    void closeMidiOutputCommand() {
-        QFETCH(bool, portOpen);
-        Rig t;
-        if (portOpen)
-            MIDI_SendNote(t.p, 60, 100);
-        t.midi.clear();
-        size_t sentBeforeStop = 0;
-        int stops = 0;
-        t.p.hooks.stopSequence = [&] {
-            ++stops;
-            sentBeforeStop = t.midi.sentMessages().size();
-        };
+
+    // A handler that runs during the retry and closes the port itself leaves
+    // nothing for the retry to do: no second close, no error.
+    void closeToleratesAHandlerClosingThePortMeanwhile() {
+        TestProgram t;
+        openPort(t);
+        t.midi.closeOutputResults = {midierr::StillPlaying};
+        bool nested = false;
+        QTimer::singleShot(0, [&] {
+            nested = true;
+            t.midi.closeOutputResults.clear();
+            Menu_MIDI_CloseOutput(t.p);
+        });
+        MIDI_Out_Close(t.p);
+        QVERIFY(nested);
+        QCOMPARE(t.p.midiOut.OutHandle, intptr_t(-1));
+        QVERIFY(!t.midi.outputOpen());
+        QVERIFY(t.prompter.boxes.empty());
+    }
+
+    void closeMidiOutputWithNoPortOpenShowsNothing_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("MIDI enabled") << true;
+        QTest::newRow("MIDI disabled") << false;
+    }
+    void closeMidiOutputWithNoPortOpenShowsNothing() {
+        QFETCH(bool, enabled);
+        TestProgram t;
+        t.p.midiOut.MidiEnabled = enabled;
         Menu_MIDI_CloseOutput(t.p);
         QVERIFY(t.prompter.boxes.empty());
-        QCOMPARE(stops, 1);
-        QCOMPARE(sentBeforeStop, size_t(1)); // All Notes Off came first
-        QCOMPARE(wire(t.midi), QString("B0 7B 00 | B0 7B 00"));
         QCOMPARE(t.p.midiOut.OutHandle, intptr_t(-1));
         QVERIFY(!t.midi.outputOpen());
-        QVERIFY(t.p.midiOut.MidiEnabled);
+        if (!enabled)
+            QVERIFY(t.midi.events.empty());
+    }
+
+    void closeMidiOutputSilencesStopsTheSequenceThenCloses() {
+        TestProgram t;
+        openPort(t);
+        std::vector<std::string> opsWhenStopped;
+        t.p.hooks.stopSequence = [&] {
+            opsWhenStopped = ops(t.midi);
+        };
+        Menu_MIDI_CloseOutput(t.p);
+        QCOMPARE(opsWhenStopped, std::vector<std::string>{"sendShort"});
+        QCOMPARE(ops(t.midi), (std::vector<std::string>{"sendShort", "sendShort", "closeOutput"}));
+        QCOMPARE(hexMessages(t.midi), (std::vector<std::string>{"B0 7B 00", "B0 7B 00"}));
+        QCOMPARE(t.p.midiOut.OutHandle, intptr_t(-1));
+
         // The next send opens the port again.
         t.midi.clear();
-        MIDI_SendNote(t.p, 60, 100);
-        QCOMPARE(t.midi.count("openOutput"), 1);
-        QCOMPARE(wire(t.midi), QString("90 3C 64"));
+        MIDI_SendNote(t.p, 64, 90);
+        QCOMPARE(ops(t.midi), (std::vector<std::string>{"openOutput", "sendShort"}));
     }
 
-    void errorMessageForm_data() {
-        QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("box");
-        QTest::addColumn<bool>("switchesOff");
-        QTest::newRow("code with a text") << 5 << "MIDI_Put*: (5) not open" << true;
-        QTest::newRow("code without a text") << 66 << "MIDI_Put*: (66) Unknown error" << true;
-        QTest::newRow("negative code") << -3 << "MIDI_Put*: (-3) Unknown error" << false;
-        QTest::newRow("no error") << 0 << "" << false;
-    }
-    void errorMessageForm() {
-        QFETCH(int, code);
-        QFETCH(QString, box);
-        QFETCH(bool, switchesOff);
-        Rig t;
-        MIDI_Out_Open(t.p);
-        t.midi.clear();
-        if (!box.isEmpty())
-            t.prompter.expect(box.toStdString(), Answer::Ok);
-        MIDI_Out_Error(t.p, code, "MIDI_Put");
-        t.prompter.verifyDone();
-        QCOMPARE(t.p.midiOut.MidiEnabled, !switchesOff);
-        QCOMPARE(t.p.midiOut.OutHandle == -1, switchesOff);
-        // Closing after an error still silences the instrument first.
-        QCOMPARE(wire(t.midi), switchesOff ? QString("B0 7B 00") : QString());
-    }
-
-    // The All Notes Off of the close that follows an error fails on the same
-    // port; that is not shown again.
-    void failingPortReportedOnce_data() {
-        QTest::addColumn<QString>("op");
-        QTest::addColumn<QString>("box");
-        QTest::newRow("note") << "MIDI_SendNote"
-                              << "MIDI_SendNote*: (6) gone";
-        QTest::newRow("all notes off") << "MIDI_AllNotesOff"
-                                       << "MIDI_Put*: (6) gone";
-        QTest::newRow("sequencer note") << "Seq_SendNote"
-                                        << "Seq_SendNote*: (6) gone";
-    }
-    void failingPortReportedOnce() {
-        QFETCH(QString, op);
-        QFETCH(QString, box);
-        Rig t;
-        t.midi.sendShortResult = midierr::NoDriver;
-        t.prompter.expect(box.toStdString(), Answer::Ok);
-        run(t.p, op);
-        t.prompter.verifyDone();
-        QCOMPARE(t.midi.count("sendShort"), 2);
-        QCOMPARE(t.midi.count("closeOutput"), 1);
-        QVERIFY(!t.midi.outputOpen());
-        QCOMPARE(t.p.midiOut.OutHandle, intptr_t(-1));
-        QVERIFY(!t.p.midiOut.MidiEnabled);
-    }
-
-    void failedPreparationIsShownAndTheMessageStillSent() {
-        Rig t;
-        t.midi.prepareLongResult = midierr::NoMemory;
-        t.prompter.expect("OutPreparerHeader\nno memory", Answer::Ok);
-        MIDI_SendLong(t.p, Pair);
-        t.prompter.verifyDone();
-        QCOMPARE(wire(t.midi), QString::fromStdString(hexDump(Pair)));
-        QVERIFY(t.p.midiOut.MidiEnabled);
-        QVERIFY(t.p.midiOut.OutHandle != -1);
-    }
-
-    // A long send that fails on an open port would otherwise lose every edit
-    // after it without a word.
-    void failedLongSendReportedOnceAndSwitchesMidiOff() {
-        Rig t;
-        t.midi.sendLongResult = midierr::NoDriver;
-        t.prompter.expect("MIDI_SendLong*: (6) gone", Answer::Ok);
-        MIDI_SendLong(t.p, Pair);
-        t.prompter.verifyDone();
-        QVERIFY(!t.p.midiOut.MidiEnabled);
-        QCOMPARE(t.p.midiOut.OutHandle, intptr_t(-1));
-        QCOMPARE(t.midi.count("closeOutput"), 1);
-        MIDI_SendLong(t.p, Pair);
-        QCOMPARE(t.midi.count("sendLong"), 1);
-    }
-
-    void longSendLetsEventsRunBeforeUnprepare() {
-        Rig t;
-        std::vector<std::string> opsWhenEventRan;
-        QMetaObject::invokeMethod(
-            qApp,
-            [&] {
-                for (const auto& e : t.midi.events)
-                    opsWhenEventRan.push_back(e.op);
-            },
-            Qt::QueuedConnection);
-        MIDI_SendLong(t.p, Pair);
-        QCOMPARE(opsWhenEventRan,
-                 (std::vector<std::string>{"openOutput", "prepareLong", "sendLong"}));
-        QCOMPARE(t.midi.count("unprepareLong"), 1);
-        const intptr_t handle = t.p.midiOut.OutHandle;
-        for (const auto& e : t.midi.events)
-            QCOMPARE(e.handle, handle);
-        QCOMPARE(hexDump(t.midi.events[1].bytes), hexDump(Pair));
-    }
-
-    void putSendsTheFirstThreeCharacters_data() {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("bytes");
-        QTest::newRow("three") << QByteArray("\x90\x3C\x64", 3) << "90 3C 64";
-        QTest::newRow("missing count as 0") << QByteArray("\x90") << "90 00 00";
-        QTest::newRow("empty") << QByteArray() << "00 00 00";
-        QTest::newRow("only the first three") << QByteArray("\xB0\x7B\x00\x7F", 4) << "B0 7B 00";
-    }
-    void putSendsTheFirstThreeCharacters() {
-        QFETCH(QByteArray, text);
-        QFETCH(QString, bytes);
-        Rig t;
-        QCOMPARE(MIDI_Put(t.p, text.toStdString()), 0);
-        QCOMPARE(wire(t.midi), bytes);
-    }
-
-    void putReturnsTheFailure() {
-        Rig t;
-        t.midi.sendShortResult = midierr::NoDriver;
-        t.prompter.expect("MIDI_Put*: (6) gone", Answer::Ok);
-        QCOMPARE(MIDI_Put(t.p, allNotesOffText(t.p)), midierr::NoDriver);
-        t.prompter.verifyDone();
-    }
-
-    void systemExclusiveReachesThePort_data() {
-        QTest::addColumn<QString>("op");
-        QTest::addColumn<int>("length");
-        QTest::newRow("parameter message") << "pair" << 10;
-        QTest::newRow("tone image") << "Send_Tone" << 89;
-    }
-    void systemExclusiveReachesThePort() {
-        QFETCH(QString, op);
-        QFETCH(int, length);
-        Rig t;
-        if (op == "pair")
-            QVERIFY(sendPairMessage(t.p, toneParamMessageText(t.p, 34)));
-        else
-            run(t.p, op);
-        const auto sent = t.midi.sentMessages();
+    void sysExSendsGoToTheOutputOnceConnected() {
+        TestProgram t;
+        t.p.settings.Channel = 3;
+        Build_SysEx_Heads(t.p);
+        connectMidiOutput(t.p);
+        Send_Tone(t.p);
+        const std::vector<Bytes> sent = t.midi.sentMessages();
         QCOMPARE(sent.size(), size_t(1));
-        QCOMPARE(int(sent[0].size()), length);
-        QCOMPARE(sent[0].front(), uint8_t(0xF0));
-        QCOMPARE(sent[0].back(), uint8_t(0xF7));
-        QVERIFY(t.sentLong.empty()); // the hook now goes to the port
+        QCOMPARE(sent[0].size(), size_t(ToneImageSize));
+        QCOMPARE(hexDump(Bytes(sent[0].begin(), sent[0].begin() + 7)),
+                 std::string("F0 41 35 02 21 20 01"));
+        QVERIFY(t.sentLong.empty()); // the test's own recorder is replaced
     }
 };
 
-QObject* kw::test::makeMidiOutputTest() {
-    return new MidiOutputTest;
-}
-
+QTEST_GUILESS_MAIN(MidiOutputTest)
 #include "test_midi_output.moc"

@@ -31,14 +31,13 @@ std::string FakeMidiServices::inputName(int device) {
 }
 
 int FakeMidiServices::openOutput(int device, intptr_t& handle) {
-    if (device == -1)
-        device = 0; // the platform's default output: the first one
     int result = openOutputResult;
-    if (result == 0 && (device < 0 || device >= outputCount()))
+    const int opened = device == -1 ? 0 : device; // -1: the default, the first device
+    if (result == 0 && (opened < 0 || opened >= outputCount()))
         result = midierr::BadDeviceId;
     if (result == 0) {
         handle = nextHandle_++;
-        openOutputs_[handle] = device;
+        openOutputs_[handle] = opened;
     }
     return record("openOutput", result == 0 ? handle : -1, result, {}, device);
 }

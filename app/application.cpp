@@ -1,0 +1,392 @@
+#include "app/application.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <cerrno>
+
+#include "app/main_window.h"
+#include "app/platform.h"
+#include "app/qt_file_dialog.h"
+#include "app/qt_prompter.h"
+#include "core/ini_file.h"
+#include "core/prompter.h"
+#include "core/random.h"
+#include "core/sequence.h"
+#include "core/settings.h"
+#include "core/sysex.h"
+#include "core/tone_file.h"
+#include "midi/midi_output.h"
+#include "midi/midi_services.h"
+#include "panel/display.h"
+#include "panel/editor.h"
+#include "panel/modal.h"
+
+namespace kw {
+
+namespace {
+
+// The six top-level menus that a modal dialog freezes.
+const char* const kMainMenus[] = {"Menu_File", "Menu_Edit",    "Menu_MIDI",
+                                  "Menu_Tone", "Menu_Windows", "Menu_Help"};
+
+void applyItem(QAction* action, const MenuItemState& state) {
+    if (!action)
+        return;
+    action->setEnabled(state.enabled);
+    action->setVisible(state.visible);
+    if (action->isCheckable())
+        action->setChecked(state.checked);
+    if (!state.caption.empty())
+        action->setText(QString::fromStdString(state.caption));
+}
+
+} // namespace
+
+Application::Application(Environment env) : env_(std::move(env)) {
+    window_ = std::make_unique<MainWindow>();
+    if (!env_.prompter) {
+        ownPrompter_ = std::make_unique<QtPrompter>(window_.get());
+        env_.prompter = ownPrompter_.get();
+    }
+    if (!env_.random) {
+        ownRandom_ = std::make_unique<ClockRandom>();
+        env_.random = ownRandom_.get();
+    }
+    if (!env_.fileDialog) {
+        ownFileDialog_ = std::make_unique<QtFileDialog>(p_, window_.get());
+        env_.fileDialog = ownFileDialog_.get();
+    }
+    if (env_.programFolder.isEmpty())
+        env_.programFolder = QCoreApplication::applicationDirPath();
+    p_.services.prompter = env_.prompter;
+    p_.services.random = env_.random;
+    p_.services.midi = env_.midi;
+    p_.services.fileDialog = env_.fileDialog;
+    display_ = std::make_unique<ValueDisplay>(p_);
+    window_->closeRequested = [this] {
+        if (!queryClose())
+            return false;
+        shutdown();
+        return true;
+    };
+    window_->mdiArea()->viewport()->installEventFilter(this);
+    wireHooks();
+    wireMenus();
+}
+
+Application::~Application() {
+    // The editor's widgets go with the main window; nothing may call back
+    // into the program object afterwards.
+    p_.hooks = ProgramHooks{};
+    window_->closeRequested = nullptr;
+    window_->mdiArea()->viewport()->removeEventFilter(this);
+    delete window_.release();
+}
+
+void Application::wireHooks() {
+    connectMidiOutput(p_);
+    p_.hooks.shellChanged = [this] {
+        showShell();
+    };
+    p_.hooks.mainGeometryChanged = [this] {
+        applyMainGeometry();
+    };
+    p_.hooks.processEvents = [] {
+        QCoreApplication::processEvents();
+    };
+    p_.hooks.setMainMenusEnabled = [this](bool on) {
+        setMainMenusEnabled(on);
+    };
+    p_.hooks.setMainWindowIdle = [this](bool idle) {
+        if (idle)
+            window_->unsetCursor();
+        else
+            window_->setCursor(Qt::BusyCursor);
+    };
+    if (!p_.hooks.stopSequence) {
+        // Until the sequencer plays: stop what the step state says is playing.
+        p_.hooks.stopSequence = [this] {
+            p_.playback.CurrentStep = 0;
+            MIDI_Out_Close(p_);
+            p_.playback.SequencerRunning = false;
+            if (editor_)
+                if (auto* start = editor_->findChild<QWidget*>("ED_Seq_Start"))
+                    Release_Button_3D(start);
+        };
+    }
+}
+
+void Application::wireMenus() {
+    auto on = [this](const char* name, auto handler) {
+        if (QAction* a = window_->action(name))
+            connect(a, &QAction::triggered, this, handler);
+    };
+    on("Menu_File_SYX_New", [this] { Menu_File_SYX_New(p_); });
+    on("Menu_File_SYX_Open", [this] { Menu_File_SYX_Open(p_); });
+    on("Menu_File_SYX_Save", [this] { Menu_File_SYX_Save(p_); });
+    on("Menu_File_SYX_SaveAs", [this] { Menu_File_SYX_SaveAs(p_); });
+    on("Menu_File_Seq_New", [this] { Menu_File_Seq_New(p_); });
+    on("Menu_File_Seq_Open", [this] { Menu_File_Seq_Open(p_); });
+    on("Menu_File_Seq_Save", [this] { Menu_File_Seq_Save(p_); });
+    on("Menu_File_Seq_SaveAs", [this] { Menu_File_Seq_SaveAs(p_); });
+    for (int n = 1; n <= 4; ++n) {
+        const QByteArray tone = "Menu_File_SYX_" + QByteArray::number(n);
+        const QByteArray seq = "Menu_File_Seq_" + QByteArray::number(n);
+        on(tone.constData(), [this, n] { Menu_File_SYX_Recent(p_, n); });
+        on(seq.constData(), [this, n] { Menu_File_Seq_Recent(p_, n); });
+    }
+    on("Menu_File_Exit", [this] { window_->close(); });
+    on("Menu_MIDI_CloseOutput", [this] { Menu_MIDI_CloseOutput(p_); });
+    on("Menu_MIDI_Seq_Load", [this] { Menu_MIDI_Seq_Load(p_); });
+    on("Menu_Tone_Send", [this] { Menu_Tone_Send(); });
+    on("Menu_Windows_SavePos", [this] {
+        Menu_Windows_SavePos(p_);
+        showShell();
+    });
+    on("Menu_Windows_Reset", [this] { Menu_Windows_Reset(p_, platformFacts(window_.get())); });
+    if (QMenu* tone = window_->menu("Menu_File_SYX"))
+        connect(tone, &QMenu::aboutToShow, this, &Application::fileToneMenuOpened);
+}
+
+bool Application::startUp() {
+    // 1. No dialog is open yet; the display font.
+    p_.panel.OpenDialogName.clear();
+    display_->Load_Display_Font(env_.programFolder);
+
+    // 2. The tone editor, with the focus on DCO1_Range.
+    editor_ = new Editor(p_, display_.get());
+    editorWindow_ = window_->mdiArea()->addSubWindow(editor_, Qt::FramelessWindowHint);
+    editorWindow_->setObjectName("Editor_Window");
+    editorWindow_->setOption(QMdiSubWindow::RubberBandMove, false);
+
+    // 3. The panels are drawn for 96 and 120 pixels per logical inch only.
+    const double ppi = env_.logicalDpi
+                           ? *env_.logicalDpi
+                           : (window_->screen() ? window_->screen()->logicalDotsPerInch() : 96.0);
+    if (ppi != 96 && ppi != 120) {
+        p_.services.prompter->message(
+            "Unsupported system font size: " + QString::number(ppi).toStdString() +
+                " ppi (pixel per inch).\rPlease set the font size to 'small fonts' (96 ppi) or "
+                "'large fonts (120 ppi).\r\rFor additional informations, see the README.TXT file.",
+            {}, Icon::Error, Buttons::Ok);
+        p_.tone.ToneSaved = true;
+        p_.sequence.SequenceSaved = true;
+        shutDown_ = true; // nothing was started that needs stopping
+        window_->close();
+        return false;
+    }
+    displayScale_ = ppi / 96.0;
+
+    // 4. The settings file.
+    p_.settings.IniPath = settingsFileFor(env_.options);
+
+    // 5. Caption, Undo, the drag memory, the remembered window positions.
+    p_.shell.Caption = "Knobwerk";
+    p_.shell.Menu_Edit_Undo.enabled = false;
+    p_.panel.LastDragX = 0;
+    p_.settings.PatchPos = {};
+    p_.settings.SequencerPos = {};
+
+    // 6. MIDI: the devices and the channel. The output named in the settings
+    //    is used, else the first one.
+    readChannelSetting(p_);
+    p_.midiOut.MidiEnabled = false;
+    if (MidiServices* midi = p_.services.midi; midi && midi->outputCount() > 0) {
+        const std::string wanted = INI_Read(p_, "MIDI", "OUTPUT", "Not configured");
+        p_.midiOut.OutDevice = 0;
+        for (int d = 0; d < midi->outputCount(); ++d)
+            if (midi->outputName(d) == wanted)
+                p_.midiOut.OutDevice = static_cast<int16_t>(d);
+        p_.midiOut.MidiEnabled = true;
+    }
+
+    // 7. The settings.
+    Load_Settings(p_, platformFacts(window_.get()));
+    applyMainGeometry();
+
+    // 8. Nothing open or playing besides the editor.
+    p_.panel.BlinkPhase = 1;
+    p_.windows.PatchOpen = false;
+    p_.windows.SequencerOpen = false;
+    p_.playback.SequencerRunning = false;
+
+    // 9. The sequence.
+    Sequence_Startup(p_);
+
+    // 10.
+    p_.tone.ToneSaved = true;
+
+    // 11. The editor at its size, shown; everything enabled.
+    editorWindow_->resize(EditorWidth, EditorHeight);
+    editor_->setFixedSize(EditorWidth, EditorHeight);
+    editorWindow_->move(0, 0);
+    window_->unsetCursor();
+    editor_->setEnabled(true);
+    p_.panel.OpenDialogName.clear();
+    setMainMenusEnabled(true);
+    window_->show();
+    editorWindow_->show();
+
+    // 13. Without MIDI the MIDI menu and Tone > Send are off.
+    if (!p_.midiOut.MidiEnabled) {
+        window_->menu("Menu_MIDI")->menuAction()->setEnabled(false);
+        window_->action("Menu_Tone_Send")->setEnabled(false);
+    }
+
+    // 14. The heads and the initial tone.
+    Build_SysEx_Heads(p_);
+    New_Tone(p_);
+    showShell();
+
+    // 15. The blink.
+    editor_->Timer1().start();
+
+    // A tone file named on the command line opens as File > Open would.
+    for (const QString& file : env_.options.files)
+        Load_SYX(p_, QFile::encodeName(file).toStdString(), LoadMode::Open);
+    return true;
+}
+
+bool Application::queryClose() {
+    if (shutDown_)
+        return true;
+    // 1.-3. Silence, and close the windows that hang on the tone.
+    if (p_.playback.SequencerRunning)
+        callHook(p_.hooks.stopSequenceTimer);
+    MIDI_AllNotesOff(p_);
+    callHook(p_.hooks.closeSequencerWindow);
+    callHook(p_.hooks.closePatchWindow);
+
+    // 4.-5. Both questions, each on its own; Cancel on either refuses.
+    Answer last = Answer::Ok;
+    if (!p_.tone.ToneSaved) {
+        last = p_.services.prompter->message("Save actual TONE first?", {}, Icon::Question,
+                                             Buttons::YesNoCancel);
+        if (last == Answer::Yes)
+            Menu_File_SYX_Save(p_);
+        else if (last == Answer::No)
+            p_.tone.ToneSaved = true;
+    }
+    if (!p_.sequence.SequenceSaved) {
+        last = p_.services.prompter->message("Save actual SEQUENCE first?", {}, Icon::Question,
+                                             Buttons::YesNoCancel);
+        if (last == Answer::Yes)
+            Save_Sequence_As(p_);
+        else if (last == Answer::No)
+            p_.sequence.SequenceSaved = true;
+    }
+    // 6.
+    if (last == Answer::Cancel)
+        return false;
+    return p_.tone.ToneSaved && p_.sequence.SequenceSaved;
+}
+
+void Application::shutdown() {
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    // 1. The display font.
+    errno = 0;
+    if (!display_->Unload_Display_Font())
+        p_.services.prompter->message("Error " + std::to_string(errno), "Knobwerk", Icon::Error,
+                                      Buttons::Ok);
+    // 2. The timers.
+    display_->Timer_Display().stop();
+    if (editor_)
+        editor_->Timer1().stop();
+    callHook(p_.hooks.stopSequenceTimer);
+    // 3. The settings.
+    storeMainGeometry();
+    Save_Settings(p_);
+    // 4. The output port, until it is closed.
+    while (p_.midiOut.OutHandle != -1)
+        MIDI_Out_Close(p_);
+    // 5.
+    QCoreApplication::processEvents();
+}
+
+void Application::Menu_Tone_Send() {
+    Build_SysEx_Heads(p_);
+    Send_Tone(p_);
+}
+
+void Application::fileToneMenuOpened() {
+    if (!p_.playback.SequencerRunning)
+        return;
+    callHook(p_.hooks.stopSequenceTimer);
+    p_.playback.CurrentStep = 0;
+    MIDI_AllNotesOff(p_);
+    callHook(p_.hooks.stopSequence);
+}
+
+void Application::showShell() {
+    const ShellState& s = p_.shell;
+    window_->setWindowTitle(QString::fromStdString(s.Caption));
+    QApplication::setApplicationDisplayName(QString::fromStdString(s.ApplicationTitle));
+    applyItem(window_->action("Menu_File_SYX_Save"), s.Menu_File_SYX_Save);
+    applyItem(window_->action("Menu_File_SYX_Trenn_1"), s.Menu_File_SYX_Trenn_1);
+    applyItem(window_->action("Menu_File_Seq_Save"), s.Menu_File_Seq_Save);
+    applyItem(window_->action("Menu_File_Seq_Trenn_1"), s.Menu_File_Seq_Trenn_1);
+    for (int i = 0; i < 4; ++i) {
+        applyItem(window_->action(QStringLiteral("Menu_File_SYX_%1").arg(i + 1)),
+                  s.Menu_File_SYX_Recent[i]);
+        applyItem(window_->action(QStringLiteral("Menu_File_Seq_%1").arg(i + 1)),
+                  s.Menu_File_Seq_Recent[i]);
+    }
+    applyItem(window_->action("Menu_Edit_Undo"), s.Menu_Edit_Undo);
+    window_->action("Menu_MIDI_Seq_Load")->setChecked(s.Menu_MIDI_Seq_Load.checked);
+    window_->action("Menu_Windows_SavePos")->setChecked(s.Menu_Windows_SavePos.checked);
+}
+
+void Application::applyMainGeometry() {
+    const auto& g = p_.settings.MainWindow;
+    window_->setWindowState(Qt::WindowNoState);
+    window_->move(qRound(g.Left), qRound(g.Top));
+    window_->resize(qRound(g.Width), qRound(g.Height));
+    if (g.State == 1)
+        window_->setWindowState(Qt::WindowMinimized);
+    else if (g.State == 2)
+        window_->setWindowState(Qt::WindowMaximized);
+}
+
+void Application::storeMainGeometry() {
+    auto& g = p_.settings.MainWindow;
+    const Qt::WindowStates state = window_->windowState();
+    g.State = state & Qt::WindowMinimized ? 1 : (state & Qt::WindowMaximized ? 2 : 0);
+    g.Left = window_->x();
+    g.Top = window_->y();
+    // The size is kept only from the normal state, so a maximised window
+    // comes back at its last normal size.
+    if (g.State == 0) {
+        g.Width = window_->width();
+        g.Height = window_->height();
+    }
+}
+
+void Application::setMainMenusEnabled(bool enabled) {
+    for (const char* name : kMainMenus)
+        if (QMenu* m = window_->menu(name))
+            m->menuAction()->setEnabled(enabled);
+}
+
+void Application::backgroundClicked() {
+    if (!p_.panel.OpenDialogName.empty())
+        p_.services.prompter->beep();
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+    if (window_ && watched == window_->mdiArea()->viewport() &&
+        event->type() == QEvent::MouseButtonPress)
+        backgroundClicked();
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace kw

@@ -1,0 +1,91 @@
+// The whole program: the program object, its services, the main window with
+// the tone editor, start-up in its fixed order, the menu commands, and the
+// closing and shutdown sequence.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/options.h"
+#include "core/program.h"
+
+#include <QMdiSubWindow>
+
+#include "panel/editor.h"
+
+namespace kw {
+
+class FileDialog;
+class MainWindow;
+class MidiServices;
+class Prompter;
+class RandomSource;
+class ValueDisplay;
+
+// What start-up takes from outside; tests replace the services and the
+// screen density, the program uses the real ones.
+struct Environment {
+    Options options;
+    Prompter* prompter = nullptr;     // null: message boxes on the main window
+    RandomSource* random = nullptr;   // null: seeded from the clock
+    MidiServices* midi = nullptr;     // null: no MIDI devices
+    FileDialog* fileDialog = nullptr; // null: the program's file dialog
+    std::optional<double> logicalDpi; // null: the screen's pixels per logical inch
+    QString programFolder;            // "": the executable's folder (display font)
+};
+
+class Application : public QObject {
+    Q_OBJECT
+public:
+    explicit Application(Environment env);
+    ~Application() override;
+
+    // Runs start-up. Returns false when it ended the program (a display
+    // density the panels cannot be drawn for); the main window is then closed.
+    bool startUp();
+
+    // The closing sequence: true when the program may close now.
+    bool queryClose();
+    // Everything after an accepted closing.
+    void shutdown();
+
+    Program& program() { return p_; }
+    MainWindow& window() { return *window_; }
+    Editor& editor() { return *editor_; }
+    ValueDisplay& display() { return *display_; }
+    QMdiSubWindow* editorWindow() const { return editorWindow_; }
+    // The display scale: pixels per logical inch / 96.
+    double displayScale() const { return displayScale_; }
+
+    // Tone > Send.
+    void Menu_Tone_Send();
+    // Opening the File > Tone submenu stops a playing sequence.
+    void fileToneMenuOpened();
+
+private:
+    void wireMenus();
+    void wireHooks();
+    void showShell();
+    void applyMainGeometry();
+    void storeMainGeometry();
+    void setMainMenusEnabled(bool enabled);
+    void backgroundClicked();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    Environment env_;
+    Program p_;
+    std::unique_ptr<Prompter> ownPrompter_;
+    std::unique_ptr<RandomSource> ownRandom_;
+    std::unique_ptr<FileDialog> ownFileDialog_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<ValueDisplay> display_;
+    QPointer<Editor> editor_;
+    QPointer<QMdiSubWindow> editorWindow_;
+    double displayScale_ = 1.0;
+    bool shutDown_ = false;
+};
+
+} // namespace kw

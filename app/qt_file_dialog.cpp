@@ -1,0 +1,77 @@
+#include "app/qt_file_dialog.h"
+
+#include <QFile>
+#include <QFileDialog>
+
+#include "core/file_io.h"
+#include "core/program.h"
+
+namespace kw {
+
+namespace {
+
+QString fromPath(const std::string& path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+std::string toPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+bool isSave(FileDialogMode mode) {
+    return mode == FileDialogMode::SaveAs_SYX || mode == FileDialogMode::SaveAs_SEQ;
+}
+
+bool isTone(FileDialogMode mode) {
+    return mode == FileDialogMode::Open_SYX || mode == FileDialogMode::SaveAs_SYX;
+}
+
+QString caption(FileDialogMode mode) {
+    switch (mode) {
+    case FileDialogMode::Open_SYX:
+        return QStringLiteral("Open Tone File");
+    case FileDialogMode::SaveAs_SYX:
+        return QStringLiteral("Save Tone File");
+    case FileDialogMode::Open_SEQ:
+        return QStringLiteral("Open Sequencer File");
+    case FileDialogMode::SaveAs_SEQ:
+        return QStringLiteral("Save Sequencer File");
+    }
+    return {};
+}
+
+} // namespace
+
+void QtFileDialog::show(FileDialogMode mode) {
+    std::string& folder = isTone(mode) ? p_.settings.ToneDirectory : p_.settings.SequenceDirectory;
+    QFileDialog dialog(parent_, caption(mode), fromPath(folder));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The program asks its own overwrite question.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilters(
+        {isTone(mode) ? QStringLiteral("Sysex (*.SYX)") : QStringLiteral("Sequence (*.SEQ)"),
+         QStringLiteral("All Files (*.*)")});
+    dialog.setAcceptMode(isSave(mode) ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(isSave(mode) ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // An open can ask for a save as on its way (a file of several tones):
+    // the outer dialog stays as it was.
+    QPointer<QFileDialog> outer = current_;
+    const bool outerOpen = p_.windows.FileDialogOpen;
+    current_ = &dialog;
+    p_.windows.FileDialogOpen = true;
+    while (dialog.exec() == QDialog::Accepted) {
+        const QStringList chosen = dialog.selectedFiles();
+        if (chosen.isEmpty())
+            continue;
+        std::string path = toPath(chosen.front());
+        if (isSave(mode))
+            path = withDefaultExtension(path, defaultExtension(mode));
+        if (fileDialogAccept(p_, mode, path))
+            break;
+    }
+    folder = withTrailingSeparator(toPath(dialog.directory().absolutePath()));
+    p_.windows.FileDialogOpen = outerOpen;
+    current_ = outer;
+}
+
+} // namespace kw

@@ -1,0 +1,649 @@
+#!/usr/bin/env python3
+"""Draws Knobwerk's panel artwork as SVG files into the folder of this script.
+
+The pictures are vector shapes laid on the pixel grid of their logical size,
+so they are sharp at 1x and scale cleanly at any device pixel ratio. Printed
+text is turned into outlines from DejaVu Sans Condensed Bold (fonts-dejavu-core),
+so the pictures look the same on every machine and need no font at run time.
+
+The tone editor's panel is drawn from the editor's control table below: every
+slider track and scale, every switch slot with its position labels and every
+knob scale sits exactly where the control sits. Before anything is written the
+script checks that no printed label, tick or frame lies under a control, where
+the control would cover it.
+
+Run it after changing the art: python3 art/draw_art.py
+"""
+
+import math
+import os
+import sys
+
+from fontTools.pens.svgPathPen import SVGPathPen
+from fontTools.pens.transformPen import TransformPen
+from fontTools.ttLib import TTFont
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"
+
+# ---------------------------------------------------------------- colours
+
+PANEL = "#1d1d20"
+PRINT = "#f2f2f2"        # labels
+SCALE = "#c4c4c8"        # ticks and scale numbers
+FRAME = "#d6d6da"        # section frames
+TAB_TEXT = "#18181a"
+SLOT = "#050506"
+SLOT_EDGE = "#3a3a40"
+HIGHLIGHT = "#ff8c1a"    # the focus blink's colour
+HIGHLIGHT_DARK = "#b85400"
+
+# ---------------------------------------------------------------- text
+
+_font = TTFont(FONT_FILE)
+_glyphs = _font.getGlyphSet()
+_cmap = _font.getBestCmap()
+_upm = _font["head"].unitsPerEm
+CAP = 1493 / _upm        # cap height of the face, as a fraction of its size
+
+
+def size_for_cap(cap_px):
+    """Font size whose capitals are exactly cap_px high (crisp tops at 1x)."""
+    return cap_px / CAP
+
+
+def text_width(text, size, spacing=0.0):
+    units = sum(_glyphs[_cmap[ord(c)]].width for c in text)
+    return units * size / _upm + spacing * (len(text) - 1)
+
+
+def text_path(text, x, baseline, cap_px, anchor="start", spacing=0.0):
+    """Outline of text (SVG path data) and its box (x0, y0, x1, y1)."""
+    size = size_for_cap(cap_px)
+    width = text_width(text, size, spacing)
+    if anchor == "middle":
+        x -= width / 2
+    elif anchor == "end":
+        x -= width
+    pen = SVGPathPen(_glyphs, ntos=lambda v: ("%.2f" % v).rstrip("0").rstrip("."))
+    scale = size / _upm
+    cx = x
+    for ch in text:
+        name = _cmap[ord(ch)]
+        _glyphs[name].draw(TransformPen(pen, (scale, 0, 0, -scale, cx, baseline)))
+        cx += _glyphs[name].width * scale + spacing
+    return pen.getCommands(), (x, baseline - cap_px - 0.5, x + width, baseline + 0.5)
+
+
+# ---------------------------------------------------------------- SVG document
+
+
+class Svg:
+    def __init__(self, width, height):
+        self.width = width
+        self.height = height
+        self.defs = []
+        self.items = []
+
+    def add(self, item):
+        self.items.append(item)
+
+    def rect(self, x, y, w, h, fill, rx=0, extra=""):
+        r = ' rx="%g"' % rx if rx else ""
+        self.add('<rect x="%g" y="%g" width="%g" height="%g"%s fill="%s"%s/>'
+                 % (x, y, w, h, r, fill, extra))
+
+    def path(self, d, fill="none", stroke=None, width=1.0, extra=""):
+        s = ' stroke="%s" stroke-width="%g"' % (stroke, width) if stroke else ""
+        self.add('<path d="%s" fill="%s"%s%s/>' % (d, fill, s, extra))
+
+    def circle(self, cx, cy, r, fill, extra=""):
+        self.add('<circle cx="%g" cy="%g" r="%g" fill="%s"%s/>' % (cx, cy, r, fill, extra))
+
+    def linear(self, ident, stops, x1=0, y1=0, x2=0, y2=1):
+        s = "".join('<stop offset="%g" stop-color="%s"/>' % (o, c) for o, c in stops)
+        self.defs.append('<linearGradient id="%s" x1="%g" y1="%g" x2="%g" y2="%g">%s'
+                         '</linearGradient>' % (ident, x1, y1, x2, y2, s))
+        return "url(#%s)" % ident
+
+    def radial(self, ident, stops, cx=0.5, cy=0.5, r=0.5, fx=None, fy=None):
+        s = "".join('<stop offset="%g" stop-color="%s"/>' % (o, c) for o, c in stops)
+        f = ' fx="%g" fy="%g"' % (fx, fy) if fx is not None else ""
+        self.defs.append('<radialGradient id="%s" cx="%g" cy="%g" r="%g"%s>%s'
+                         '</radialGradient>' % (ident, cx, cy, r, f, s))
+        return "url(#%s)" % ident
+
+    def text(self, text, x, baseline, cap_px, fill=PRINT, anchor="start", spacing=0.0):
+        d, box = text_path(text, x, baseline, cap_px, anchor, spacing)
+        self.path(d, fill=fill)
+        return box
+
+    def render(self):
+        head = ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
+                'viewBox="0 0 %d %d" shape-rendering="geometricPrecision">'
+                % (self.width, self.height, self.width, self.height))
+        defs = "<defs>%s</defs>" % "".join(self.defs) if self.defs else ""
+        return "\n".join([head, defs] + self.items + ["</svg>"]) + "\n"
+
+
+def write(name, svg):
+    with open(os.path.join(HERE, name + ".svg"), "w", encoding="utf-8") as f:
+        f.write(svg.render())
+
+
+# ---------------------------------------------------------------- the editor's controls
+
+# Sliders: (control, Left, bottom, label lines). A thumb is 16 x 16; its Top runs
+# from bottom (value 0) to bottom - 80 (value 127).
+SLIDERS = [
+    ("DCO1_LFO", 19, 232, ["LFO"]),
+    ("DCO1_ENV", 58, 232, ["ENV"]),
+    ("DCO2_LFO", 119, 232, ["LFO"]),
+    ("DCO2_ENV", 158, 232, ["ENV"]),
+    ("Mixer_DCO1", 259, 112, ["DCO-1"]),
+    ("Mixer_DCO2", 298, 112, ["DCO-2"]),
+    ("Mixer_ENV", 299, 232, ["ENV"]),
+    ("VCF_CutoffF", 399, 112, ["CUTOFF", "FREQ"]),
+    ("VCF_Res", 438, 112, ["RES"]),
+    ("VCF_LFO", 360, 232, ["LFO"]),
+    ("VCF_ENV", 399, 232, ["ENV"]),
+    ("VCF_Keyfollow", 438, 232, ["KEY", "FOLLOW"]),
+    ("VCA_Level", 489, 112, ["LEVEL"]),
+    ("LFO_DelayT", 45, 437, ["DELAY"]),
+    ("LFO_Rate", 84, 437, ["RATE"]),
+    ("ENV1_Attack", 135, 437, ["A"]),
+    ("ENV1_Decay", 165, 437, ["D"]),
+    ("ENV1_Sustain", 195, 437, ["S"]),
+    ("ENV1_Release", 225, 437, ["R"]),
+    ("ENV2_Attack", 315, 437, ["A"]),
+    ("ENV2_Decay", 345, 437, ["D"]),
+    ("ENV2_Sustain", 375, 437, ["S"]),
+    ("ENV2_Release", 405, 437, ["R"]),
+]
+# Sliders that carry the numbers 0, 5 and 10 beside their ticks (where there is room).
+NUMBERED = {"DCO1_LFO", "DCO2_LFO", "VCF_CutoffF", "VCF_LFO", "VCA_Level", "LFO_Rate",
+            "ENV1_Attack"}
+
+# Lever switches: (control, Left, top, positions, labels from the lowest position up,
+# side of the labels, label lines). "bl" switches carry their labels on the left,
+# "br" switches on the right. A label is a text or an icon name ("@...").
+SWITCHES = [
+    ("DCO1_Range", 19, 32, 4, ["16'", "8'", "4'", "2'"], "left", ["RANGE"]),
+    ("DCO1_Waveform", 59, 32, 4, ["@noise", "@square", "@pulse", "@saw"], "left",
+     ["WAVE"]),
+    ("DCO2_Range", 119, 32, 4, ["16'", "8'", "4'", "2'"], "left", ["RANGE"]),
+    ("DCO2_Waveform", 159, 32, 4, ["@noise", "@square", "@pulse", "@saw"], "left",
+     ["WAVE"]),
+    ("DCO2_Crossmod", 189, 32, 4, ["OFF", "SYNC1", "SYNC2", "XMOD"], "right",
+     ["CROSS", "MOD"]),
+    ("DCO_Dynamics", 19, 278, 4, ["OFF", "1", "2", "3"], "left", ["DYNA"]),
+    ("DCO_Mode", 59, 278, 4, ["@env2inv", "@env2", "@env1inv", "@env1"], "left",
+     ["ENV MODE"]),
+    ("Mixer_Dynamics", 259, 278, 4, ["OFF", "1", "2", "3"], "left", ["DYNA"]),
+    ("Mixer_Mode", 299, 278, 4, ["@env2inv", "@env2", "@env1inv", "@env1"], "left",
+     ["ENV MODE"]),
+    ("VCF_HPF", 359, 32, 4, ["0", "1", "2", "3"], "left", ["HPF"]),
+    ("VCF_Dynamics", 359, 278, 4, ["OFF", "1", "2", "3"], "left", ["DYNA"]),
+    ("VCF_Mode", 399, 278, 4, ["@env2inv", "@env2", "@env1inv", "@env1"], "left",
+     ["ENV MODE"]),
+    ("VCA_Mode", 489, 152, 2, ["@gate", "@env2"], "right", ["ENV MODE"]),
+    ("VCA_Dynamics", 489, 278, 4, ["OFF", "1", "2", "3"], "left", ["DYNA"]),
+    ("LFO_Waveform", 18, 377, 3, ["@random", "@square", "@triangle"], "left",
+     ["WAVE"]),
+    ("ENV1_Keyfollow", 265, 388, 4, ["OFF", "1", "2", "3"], "right", ["KEY", "FOLLOW"]),
+    ("ENV2_Keyfollow", 445, 388, 4, ["OFF", "1", "2", "3"], "right", ["KEY", "FOLLOW"]),
+    ("Chorus_Mode", 488, 398, 3, ["OFF", "1", "2"], "right", []),
+]
+
+# Knobs: (control, Left, Top, coarse?, label). The body is 28 x 26; the handle
+# circles the body point (14, 12) at a radius of 5 pixels.
+KNOBS = [
+    ("DCO1_Tune", 32, 102, True, "TUNE"),
+    ("DCO2_Tune", 122, 102, True, "TUNE"),
+    ("DCO2_FTune", 182, 102, False, "FINE TUNE"),
+]
+
+# Everything else that covers the panel: (name, Left, Top, width, height).
+OTHERS = [
+    ("Pic_Knobwerk", 181, 150, 110, 50),
+    ("Pic_MS", 196, 200, 79, 14),
+    ("ED_Seq_Start", 188, 223, 22, 22),
+    ("Keys_Pic", 214, 223, 43, 22),
+    ("ED_Seq_Stop", 261, 223, 22, 22),
+    ("Tone_Name", 105, 291, 121, 18),
+]
+
+# Section frames: (title, outline as a list of corners). Frames are 1 px lines
+# through the pixel centres of these corner coordinates.
+SECTIONS = [
+    ("DCO-1", [(2, 9), (96, 9), (96, 252), (2, 252)]),
+    ("DCO-2", [(98, 9), (248, 9), (248, 141), (178, 141), (178, 252), (98, 252)]),
+    ("MIXER", [(250, 9), (334, 9), (334, 252), (292, 252), (292, 138), (250, 138)]),
+    ("VCF", [(336, 9), (468, 9), (468, 252), (336, 252)]),
+    ("VCA", [(470, 9), (525, 9), (525, 252), (470, 252)]),
+    ("DCO", [(2, 261), (96, 261), (96, 331), (2, 331)]),
+    ("TONE", [(98, 261), (236, 261), (236, 331), (98, 331)]),
+    ("MIXER", [(238, 261), (334, 261), (334, 331), (238, 331)]),
+    ("VCF", [(336, 261), (468, 261), (468, 331), (336, 331)]),
+    ("VCA", [(470, 261), (525, 261), (525, 331), (470, 331)]),
+    ("LFO", [(2, 340), (108, 340), (108, 454), (2, 454)]),
+    ("ENV-1", [(110, 340), (304, 340), (304, 454), (110, 454)]),
+    ("ENV-2", [(306, 340), (482, 340), (482, 454), (306, 454)]),
+    ("CHORUS", [(484, 340), (525, 340), (525, 454), (484, 454)]),
+]
+
+# Where the title of a section sits when not centred on its top line.
+TITLE_X = {"DCO-2": 173, "MIXER": 292}
+
+
+def covered_boxes():
+    """Every area that a control can cover, over its whole range."""
+    boxes = []
+    for name, left, bottom, _ in SLIDERS:
+        boxes.append((name, left, bottom - 80, left + 16, bottom + 16))
+    for name, left, top, n, *_ in SWITCHES:
+        boxes.append((name, left, top, left + 16, top + 10 * (n - 1) + 16))
+    for name, left, top, *_ in KNOBS:
+        boxes.append((name, left, top, left + 28, top + 26))
+    for name, left, top, w, h in OTHERS:
+        boxes.append((name, left, top, left + w, top + h))
+    return boxes
+
+
+class Panel(Svg):
+    """The panel picture, which records the box of everything printed on it."""
+
+    def __init__(self, width, height):
+        super().__init__(width, height)
+        self.printed = []
+
+    def mark(self, what, box):
+        self.printed.append((what, box))
+
+    def label(self, what, text, x, baseline, cap_px, fill=PRINT, anchor="start", spacing=0.0):
+        box = self.text(text, x, baseline, cap_px, fill, anchor, spacing)
+        self.mark(what, box)
+        return box
+
+    def block(self, what, x, y, w, h, fill):
+        self.rect(x, y, w, h, fill)
+        self.mark(what, (x, y, x + w, y + h))
+
+
+def check_nothing_covered(panel):
+    faults = []
+    for what, (x0, y0, x1, y1) in panel.printed:
+        for name, cx0, cy0, cx1, cy1 in covered_boxes():
+            if x0 < cx1 and cx0 < x1 and y0 < cy1 and cy0 < y1:
+                faults.append("%s (%.1f,%.1f-%.1f,%.1f) lies under %s" %
+                              (what, x0, y0, x1, y1, name))
+        if x0 < 0 or y0 < 0 or x1 > panel.width or y1 > panel.height:
+            faults.append("%s lies outside the panel" % what)
+    if faults:
+        sys.exit("printed under a control:\n  " + "\n  ".join(faults))
+
+
+# ---------------------------------------------------------------- small printed icons
+
+def icon_path(kind, x, cy):
+    """Stroke path of a position icon 9 px wide, its left edge at x, centred on cy."""
+    t, b = cy - 2.5, cy + 2.5     # top and bottom of the wave, on pixel centres
+    if kind == "saw":
+        return "M%g %gL%g %gL%g %gL%g %gL%g %g" % (x, b, x + 4, t, x + 4, b, x + 8.5, t, x + 8.5, b)
+    if kind == "pulse":
+        return "M%g %gL%g %gL%g %gL%g %gL%g %gL%g %g" % (
+            x, b, x + 1.5, b, x + 1.5, t, x + 3.5, t, x + 3.5, b, x + 9, b)
+    if kind == "square":
+        return "M%g %gL%g %gL%g %gL%g %gL%g %gL%g %g" % (
+            x, b, x + 0.5, b, x + 0.5, t, x + 4.5, t, x + 4.5, b, x + 8.5, b) + \
+            "L%g %g" % (x + 8.5, t)
+    if kind == "noise":
+        ys = [0.5, -2.5, 1.5, -1.5, 2.5, -0.5, 2.0, -2.0, 1.0, -1.0]
+        pts = ["%g %g" % (x + i * 0.95, cy + dy) for i, dy in enumerate(ys)]
+        return "M" + "L".join(pts)
+    if kind == "triangle":
+        return "M%g %gL%g %gL%g %gL%g %g" % (x, cy, x + 2.25, t, x + 6.75, b, x + 9, cy)
+    if kind == "random":
+        return "M%g %gH%gV%gH%gV%gH%gV%gH%g" % (
+            x, cy - 0.5, x + 2.5, t, x + 4.5, b, x + 6.5, cy + 0.5, x + 9)
+    if kind == "gate":
+        return "M%g %gH%gV%gH%gV%gH%g" % (x, b, x + 2.5, t, x + 6.5, b, x + 9)
+    # envelopes: attack, decay to sustain, release; inverted envelopes upside down
+    env = [(0, 1), (2, -1), (4, 0), (6.5, 0), (9, 1)]
+    flip = -1 if kind.endswith("inv") else 1
+    return "M" + "L".join("%g %g" % (x + px, cy + flip * py * 2.5) for px, py in env)
+
+
+def position_label(panel, what, label, side, x_edge, cy):
+    """A switch position's label beside the switch: x_edge is the side of the
+    switch it faces (labels end 2 px before a left-hand switch, start 2 px
+    after a right-hand one). Returns the box."""
+    cap = 5
+    baseline = math.floor(cy + cap / 2 + 0.5)
+    if not label.startswith("@"):
+        anchor = "end" if side == "left" else "start"
+        x = x_edge - 2 if side == "left" else x_edge + 2
+        return panel.label(what, label, x, baseline, cap, anchor=anchor)
+    kind = label[1:]
+    digit = kind[3] if kind.startswith("env") else ""
+    width = 9 + (4 if digit else 0)
+    x0 = x_edge - 2 - width if side == "left" else x_edge + 2
+    panel.path(icon_path(kind, x0 + 0.5, cy - 0.5), stroke=PRINT, width=1.0,
+               extra=' stroke-linejoin="round"')
+    if digit:
+        panel.text(digit, x0 + 10.5, baseline, cap)
+    box = (x0, cy - 4, x0 + width, cy + 3.5)
+    panel.mark(what, box)
+    return box
+
+
+# ---------------------------------------------------------------- the editor panel
+
+def draw_editor_panel():
+    p = Panel(528, 456)
+    p.rect(0, 0, 528, 456, PANEL)
+    # a faint brushed sheen across the panel
+    sheen = p.linear("sheen", [(0, "#ffffff"), (1, "#000000")], 0, 0, 0, 1)
+    p.rect(0, 0, 528, 456, sheen, extra=' opacity="0.035"')
+
+    # section frames and their titles
+    for title, corners in SECTIONS:
+        d = "M" + "L".join("%g %g" % (x + 0.5, y + 0.5) for x, y in corners) + "Z"
+        p.path(d, stroke=FRAME, width=1.0)
+        xs = [x for x, _ in corners]
+        top = corners[0][1]
+        for i in range(len(corners)):      # frames are printed: check them too
+            (ax, ay), (bx, by) = corners[i], corners[(i + 1) % len(corners)]
+            p.mark("frame of %s" % title, (min(ax, bx), min(ay, by), max(ax, bx) + 1,
+                                           max(ay, by) + 1))
+        cap = 6
+        size = size_for_cap(cap)
+        spacing, pad = 0.6, 8
+        if text_width(title, size, spacing) + pad > max(xs) - min(xs) - 2:
+            spacing, pad = 0.0, 4                 # a narrow section: a tighter title
+        w = math.ceil(text_width(title, size, spacing)) + pad
+        cx = TITLE_X.get(title, (min(xs) + max(xs) + 1) / 2) if top == 9 else \
+            (min(xs) + max(xs) + 1) / 2
+        x0 = math.floor(cx - w / 2)
+        p.rect(x0, top - 5, w, 11, FRAME, rx=1.5)
+        p.mark("title " + title, (x0, top - 5, x0 + w, top + 6))
+        p.text(title, x0 + w / 2, top + 3, cap, fill=TAB_TEXT, anchor="middle", spacing=spacing)
+
+    # sliders: track, scale marks 0..10, numbers, name
+    for name, left, bottom, lines in SLIDERS:
+        cx = left + 8
+        top = bottom - 80
+        p.rect(cx - 3, top + 3, 6, 90, SLOT_EDGE, rx=2)     # track, under the thumb
+        p.rect(cx - 2, top + 4, 4, 88, SLOT, rx=1.5)
+        for k in range(11):
+            row = bottom + 7 - 8 * k                      # the thumb's centre row
+            long = k in (0, 5, 10)
+            length = 4 if long else 2
+            p.block("scale of %s" % name, left - 1 - length, row, length, 1, SCALE)
+            if long and name in NUMBERED:
+                p.label("scale number of %s" % name, str(k), left - 7, row + 3, 5,
+                        fill=SCALE, anchor="end")
+        baseline = top - 3
+        for i, line in enumerate(reversed(lines)):
+            p.label("name of %s" % name, line, cx, baseline - 8 * i, 5, anchor="middle",
+                    spacing=0.3)
+
+    # lever switches: slot, position labels, name
+    for name, left, top, n, labels, side, lines in SWITCHES:
+        cx = left + 8
+        height = 10 * (n - 1)
+        p.rect(cx - 4, top + 2, 8, height + 12, SLOT_EDGE, rx=2.5)
+        p.rect(cx - 3, top + 3, 6, height + 10, SLOT, rx=2)
+        for i, label in enumerate(labels):
+            row_top = top + 10 * (n - 1 - i)            # Top of position i (0 = lowest)
+            cy = row_top + 8
+            edge = left if side == "left" else left + 16
+            position_label(p, "position %d of %s" % (i, name), label, side, edge, cy)
+        baseline = top - 3
+        for i, line in enumerate(reversed(lines)):
+            p.label("name of %s" % name, line, cx, baseline - 8 * i, 5, anchor="middle",
+                    spacing=0.3)
+
+    # knobs: a ring of scale marks around the body, end values, name
+    for name, left, top, coarse, label in KNOBS:
+        cx, cy = left + 14, top + 12
+        swing = 144 if coarse else 150
+        steps = 12                                # marks every 2 semitones / 12.5 cents
+        for k in range(steps + 1):
+            a = math.radians(-swing + 2 * swing * k / steps)
+            major = k in (0, steps // 2, steps)
+            r0, r1 = (20, 23.5) if major else (20.5, 22.5)
+            x0, y0 = cx + r0 * math.sin(a), cy - r0 * math.cos(a)
+            x1, y1 = cx + r1 * math.sin(a), cy - r1 * math.cos(a)
+            p.path("M%.2f %.2fL%.2f %.2f" % (x0, y0, x1, y1), stroke=SCALE,
+                   width=1.2 if major else 0.9, extra=' stroke-linecap="round"')
+            p.mark("scale of %s" % name, (min(x0, x1) - 0.6, min(y0, y1) - 0.6,
+                                          max(x0, x1) + 0.6, max(y0, y1) + 0.6))
+        end = "12" if coarse else "50"
+        a = math.radians(swing)
+        ex, ey = 29 * math.sin(a), -29 * math.cos(a)
+        p.label("scale of %s" % name, "-" + end, cx - ex, math.floor(cy + ey + 2), 5,
+                fill=SCALE, anchor="middle")
+        p.label("scale of %s" % name, "+" + end, cx + ex, math.floor(cy + ey + 2), 5,
+                fill=SCALE, anchor="middle")
+        p.label("name of %s" % name, label, cx, top - 15, 5, anchor="middle", spacing=0.3)
+
+    # the display: a bezel around the box, its lamp-black window under the box
+    x, y, w, h = 105, 291, 121, 18
+    bezel = "M%g %gh%gv%gh%gZ" % (x - 5, y - 5, w + 10, h + 10, -(w + 10))
+    hole = "M%g %gv%gh%gv%gZ" % (x, y, h, w, -h)
+    p.path(bezel + hole, fill="#0b0b0d", extra=' fill-rule="evenodd"')
+    p.mark("display bezel", (x - 5, y - 5, x + w + 5, y))
+    p.mark("display bezel", (x - 5, y + h, x + w + 5, y + h + 5))
+    p.path("M%g %gh%gv%gh%gZ" % (x - 4.5, y - 4.5, w + 9, h + 9, -(w + 9)),
+           stroke="#55555c", width=1.0)
+    p.label("display label", "NAME", 165.5, 281, 5, anchor="middle", spacing=0.5)
+
+    # the frame of the small keyboard and the two sequencer buttons
+    p.path("M185.5 219.5h101v30h-101Z", stroke="#6e6e76", width=1.0)
+    p.mark("keyboard frame", (185, 219, 287, 220))
+    p.mark("keyboard frame", (185, 249, 287, 250))
+
+    check_nothing_covered(p)
+    write("editor_panel", p)
+
+
+# ---------------------------------------------------------------- control pictures
+
+def draw_switch(name, side, lit):
+    """A lever switch cap, 16 x 16, with a pointer towards its labels."""
+    s = Svg(16, 16)
+    if lit:
+        body = s.linear("b", [(0, "#ffd29a"), (0.45, HIGHLIGHT), (1, HIGHLIGHT_DARK)])
+    else:
+        body = s.linear("b", [(0, "#f0f0f2"), (0.45, "#b8b8be"), (1, "#6e6e76")])
+    s.rect(2, 2, 12, 13, "#000000", rx=2, extra=' opacity="0.55"')     # shadow
+    s.rect(2, 1, 12, 13, "#111114", rx=2)
+    s.rect(3, 2, 10, 11, body, rx=1.5)
+    for y in (5, 8, 11):                                              # grip ridges
+        s.rect(4, y - 1, 8, 1, "#000000", extra=' opacity="0.28"')
+        s.rect(4, y, 8, 1, "#ffffff", extra=' opacity="0.35"')
+    s.rect(3, 7, 10, 2, "#ffffff" if not lit else "#fff4e0")          # position line
+    if side == "left":
+        s.path("M0 8L2.5 5.5V10.5Z", fill=HIGHLIGHT if lit else PRINT)
+    else:
+        s.path("M16 8L13.5 5.5V10.5Z", fill=HIGHLIGHT if lit else PRINT)
+    write(name, s)
+
+
+def draw_thumb(name, lit):
+    """A slider thumb, 16 x 16, its index line across the centre."""
+    s = Svg(16, 16)
+    if lit:
+        body = s.linear("b", [(0, "#ffc47a"), (0.5, HIGHLIGHT), (1, HIGHLIGHT_DARK)])
+    else:
+        body = s.linear("b", [(0, "#77777e"), (0.5, "#46464c"), (1, "#28282c")])
+    s.rect(1, 1, 14, 15, "#000000", rx=2, extra=' opacity="0.5"')
+    s.rect(1, 0, 14, 15, "#0c0c0e", rx=2)
+    s.rect(2, 1, 12, 13, body, rx=1.5)
+    s.rect(2, 1, 12, 1, "#ffffff", extra=' opacity="0.25"')
+    s.rect(2, 7, 12, 2, "#ffffff")
+    write(name, s)
+
+
+def draw_handle(name, lit):
+    s = Svg(4, 4)
+    s.rect(0, 0, 4, 4, "#0c0c0e", rx=1.6)
+    s.rect(0.5, 0.5, 3, 3, HIGHLIGHT if lit else "#f4f4f4", rx=1.2)
+    write(name, s)
+
+
+def draw_knob_body():
+    """The knob body, 28 x 26: skirt and cap round the handle's centre (14, 12)."""
+    s = Svg(28, 26)
+    cx, cy = 14, 12
+    s.circle(cx, cy + 1.5, 12.5, "#000000", extra=' opacity="0.55"')
+    skirt = s.linear("skirt", [(0, "#5a5a62"), (1, "#1a1a1e")])
+    s.circle(cx, cy, 12, "#08080a")
+    s.circle(cx, cy, 11.3, skirt)
+    for k in range(24):                                   # knurled skirt
+        a = math.radians(k * 15)
+        s.path("M%.2f %.2fL%.2f %.2f" % (cx + 9 * math.sin(a), cy - 9 * math.cos(a),
+                                         cx + 11 * math.sin(a), cy - 11 * math.cos(a)),
+               stroke="#000000", width=0.8, extra=' opacity="0.45"')
+    cap = s.radial("cap", [(0, "#6c6c74"), (1, "#2c2c31")], 0.4, 0.35, 0.7)
+    s.circle(cx, cy, 8.6, "#0e0e10")
+    s.circle(cx, cy, 8, cap)
+    write("buttons_8", s)
+
+
+def draw_keyboard(name, playing):
+    """The small keyboard, 43 x 22: six white keys, five black keys."""
+    s = Svg(43, 22)
+    s.rect(0, 0, 43, 22, "#0c0c0e")
+    lit_white = {0, 2, 4} if playing else set()        # C, E and G sound
+    for i in range(6):
+        x = 1 + i * 7
+        fill = HIGHLIGHT if i in lit_white else "#f2f2f0"
+        s.rect(x, 1, 6, 20, fill, rx=0.8)
+        s.rect(x, 18, 6, 3, "#000000", extra=' opacity="0.12"')
+    for i in (0, 1, 3, 4, 5):
+        x = 1 + i * 7 + 4
+        if x + 5 > 42:
+            continue
+        s.rect(x, 1, 5, 12, "#111114", rx=0.6)
+        s.rect(x + 1, 1, 3, 10, "#3a3a40", rx=0.5)
+    write(name, s)
+
+
+def draw_led(name, lit_colour, dark_colour, lit):
+    s = Svg(14, 14)
+    s.circle(7, 7, 6.5, "#0a0a0c")
+    s.circle(7, 7, 5.6, "#3a3a40")
+    if lit:
+        lens = s.radial("lens", [(0, "#ffffff"), (0.25, lit_colour), (1, dark_colour)],
+                        0.45, 0.4, 0.6)
+        s.circle(7, 7, 6.9, lit_colour, extra=' opacity="0.25"')
+        s.circle(7, 7, 4.6, lens)
+    else:
+        lens = s.radial("lens", [(0, "#5a5a5e"), (0.5, dark_colour), (1, "#0a0a0a")],
+                        0.4, 0.35, 0.7)
+        s.circle(7, 7, 4.6, lens)
+    s.circle(5.5, 5.3, 1.3, "#ffffff", extra=' opacity="%g"' % (0.75 if lit else 0.25))
+    write(name, s)
+
+
+def draw_frame_button(name, w, h, pressed):
+    """A 3D push button frame: light above and left when raised, dark when pressed."""
+    s = Svg(w, h)
+    light, dark = ("#7a7a82", "#0c0c0e") if not pressed else ("#0c0c0e", "#5e5e66")
+    face = s.linear("face", [(0, "#505058"), (1, "#35353b")] if not pressed
+                    else [(0, "#2a2a2f"), (1, "#3a3a40")])
+    s.rect(0, 0, w, h, "#000000")
+    s.rect(1, 1, w - 2, h - 2, dark)
+    s.rect(1, 1, w - 3, h - 3, light)
+    s.rect(2, 2, w - 4, h - 4, face)
+    write(name, s)
+
+
+def draw_icons():
+    def icon(name, draw):
+        s = Svg(16, 16)
+        draw(s)
+        write(name, s)
+
+    def record(s):
+        g = s.radial("r", [(0, "#ff9a8a"), (0.5, "#ee2a1a"), (1, "#8a0a04")], 0.4, 0.35, 0.7)
+        s.circle(8, 8, 5.5, "#1a0000")
+        s.circle(8, 8, 4.8, g)
+
+    def start(colour, edge):
+        def draw(s):
+            s.path("M4.5 2.5L13 8L4.5 13.5Z", fill=colour, stroke=edge, width=1.0,
+                   extra=' stroke-linejoin="round"')
+        return draw
+
+    def stop(colour, edge):
+        def draw(s):
+            s.rect(3.5, 3.5, 9, 9, edge, rx=1)
+            s.rect(4.5, 4.5, 7, 7, colour, rx=0.5)
+        return draw
+
+    icon("record", record)
+    icon("start_enabled", start("#3ee05a", "#0b3a14"))
+    icon("start_disabled", start("#5e5e64", "#2a2a2e"))
+    icon("stop_enabled", stop("#f0f0f2", "#101012"))
+    icon("stop_disabled", stop("#5e5e64", "#2a2a2e"))
+
+
+def draw_logos():
+    s = Svg(110, 50)
+    # the wordmark, with a knob for the o
+    word_cap = 13
+    total = text_width("KN", size_for_cap(word_cap)) + 14 + text_width(
+        "BWERK", size_for_cap(word_cap))
+    left = 55 - total / 2
+    s.text("KN", left, 27, word_cap, fill=PRINT)
+    kx = left + text_width("KN", size_for_cap(word_cap)) + 7
+    s.circle(kx, 20.5, 6.4, PRINT)
+    s.circle(kx, 20.5, 4.4, PANEL)
+    s.rect(kx - 1, 14.2, 2, 4.3, PANEL)
+    s.rect(kx - 0.75, 13.6, 1.5, 4.2, HIGHLIGHT)
+    s.text("BWERK", kx + 7, 27, word_cap, fill=PRINT)
+    s.rect(4, 33, 102, 1, FRAME)
+    s.text("JX-8P TONE EDITOR", 55, 44, 5, fill=SCALE, anchor="middle", spacing=1.0)
+    write("pic_knobwerk", s)
+
+    m = Svg(79, 14)
+    m.rect(0.5, 0.5, 78, 13, "none", rx=2, extra=' stroke="%s" stroke-width="1"' % SCALE)
+    m.rect(2, 2, 17, 10, SCALE, rx=1)
+    m.text("KW", 10.5, 9.5, 5, fill=PANEL, anchor="middle", spacing=0.4)
+    m.text("PROGRAMMER", 48.5, 9.5, 5, fill=SCALE, anchor="middle", spacing=0.6)
+    write("pic_ms", m)
+
+
+def main():
+    draw_editor_panel()
+    draw_switch("buttons_0", "left", False)
+    draw_switch("buttons_1", "left", True)
+    draw_switch("buttons_2", "right", False)
+    draw_switch("buttons_3", "right", True)
+    draw_handle("buttons_4", False)
+    draw_handle("buttons_5", True)
+    draw_thumb("buttons_6", False)
+    draw_thumb("buttons_7", True)
+    draw_knob_body()
+    draw_keyboard("buttons_9", False)
+    draw_keyboard("buttons_10", True)
+    draw_led("led_0", "#ff3a24", "#4a0d08", False)
+    draw_led("led_1", "#ff3a24", "#7a1206", True)
+    draw_led("led_2", "#42f05a", "#0c5a18", True)      # green
+    draw_led("led_3", "#ffd23a", "#7a5a06", True)      # yellow
+    draw_led("led_4", "#4aa8ff", "#0a3a7a", True)      # blue
+    draw_led("led_5", "#42f05a", "#0c3a14", False)     # green, dark
+    draw_led("led_6", "#ffd23a", "#4a3a08", False)     # yellow, dark
+    draw_frame_button("button_up3d", 22, 22, False)
+    draw_frame_button("button_dn3d", 22, 22, True)
+    draw_frame_button("dlg2_up", 65, 34, False)
+    draw_frame_button("dlg2_dn", 65, 34, True)
+    draw_icons()
+    draw_logos()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,98 @@
+#include "core/file_dialog.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "core/file_io.h"
+#include "core/program.h"
+#include "core/prompter.h"
+#include "core/sequence.h"
+#include "core/tone_file.h"
+
+namespace kw {
+
+namespace {
+
+// Asks before an existing file is replaced; true when the save goes on.
+bool mayOverwrite(Program& p, const std::string& path, const std::string& title) {
+    if (!File_Exists(path))
+        return true;
+    if (!p.services.prompter)
+        return false;
+    return p.services.prompter->message("File exists: " + path + " Overwrite?", title, Icon::Error,
+                                        Buttons::YesNo) == Answer::Yes;
+}
+
+} // namespace
+
+const char* defaultExtension(FileDialogMode mode) {
+    switch (mode) {
+    case FileDialogMode::Open_SYX:
+    case FileDialogMode::SaveAs_SYX:
+        return ".syx";
+    case FileDialogMode::Open_SEQ:
+    case FileDialogMode::SaveAs_SEQ:
+        return ".seq";
+    }
+    return "";
+}
+
+void runSaveAsDialog(Program& p, FileDialogMode mode) {
+    FileDialog* dialog = p.services.fileDialog;
+    if (!dialog)
+        return;
+    try {
+        dialog->show(mode);
+        dialog->waitUntilClosed();
+    } catch (const std::system_error& e) {
+        const FileResult r = fileResultFromErrno(e.code().value());
+        if (r.error == ENOENT || !p.services.prompter)
+            return;
+        const std::string n = std::to_string(r.error);
+        const std::string text = mode == FileDialogMode::SaveAs_SYX
+                                     ? "SaveAs Error " + n + " : " + e.code().message()
+                                     : "Error " + n + " :" + e.code().message();
+        p.services.prompter->show(r.badName ? "Wrong filename!" : text, Icon::Error);
+    }
+}
+
+std::string withDefaultExtension(const std::string& name, const std::string& extension) {
+    if (name.empty() || name.back() == '/' || name.back() == '\\')
+        return name;
+    const std::string tail = name.size() > 4 ? name.substr(name.size() - 4) : name;
+    if (tail.find('.') != std::string::npos)
+        return name;
+    return name + extension;
+}
+
+bool fileDialogAccept(Program& p, FileDialogMode mode, const std::string& path) {
+    p.windows.FileDialogDone = false;
+    switch (mode) {
+    case FileDialogMode::Open_SYX:
+        if (File_Exists(path))
+            Load_SYX(p, path, LoadMode::Open);
+        break;
+    case FileDialogMode::Open_SEQ:
+        if (File_Exists(path))
+            Load_Sequence(p, path, LoadMode::Open);
+        break;
+    case FileDialogMode::SaveAs_SYX:
+        if (mayOverwrite(p, path, "Write TONE file")) {
+            p.tone.ToneFileName = path;
+            p.windows.FileDialogDone = Write_SYX(p);
+        }
+        break;
+    case FileDialogMode::SaveAs_SEQ:
+        if (mayOverwrite(p, path, {})) {
+            p.sequence.SequenceFileName = path;
+            FileResult r = Save_Sequence(p);
+            if (!r)
+                reportFileError(p, r);
+            p.windows.FileDialogDone = bool(r);
+        }
+        break;
+    }
+    return p.windows.FileDialogDone;
+}
+
+} // namespace kw

@@ -1,0 +1,46 @@
+// What the tone and sequence commands ask of the program's file dialog, and
+// what the dialog does with a chosen file.
+#pragma once
+
+#include <string>
+
+namespace kw {
+
+struct Program;
+
+enum class FileDialogMode { Open_SYX, SaveAs_SYX, Open_SEQ, SaveAs_SEQ };
+
+// ".syx" or ".seq".
+const char* defaultExtension(FileDialogMode mode);
+
+class FileDialog {
+public:
+    virtual ~FileDialog() = default;
+    // Shows the dialog in `mode`. It may return at once and act on its own,
+    // or only once the dialog has closed. The dialog hands every file the
+    // user confirms to fileDialogAccept().
+    virtual void show(FileDialogMode mode) = 0;
+    // Returns once the dialog has closed, letting window events run
+    // meanwhile; at once when it is not open.
+    virtual void waitUntilClosed() = 0;
+};
+
+// Shows the dialog for Save as and waits until it has closed. An error
+// raised meanwhile is shown ("Wrong filename!" for a bad name, nothing for
+// a missing file), in the tone's or the sequence's wording.
+void runSaveAsDialog(Program& p, FileDialogMode mode);
+
+// A typed name whose last four characters hold no "." and that does not end
+// in a path separator gets the default extension: "demo" becomes
+// "demo.seq", "my.sequence" becomes "my.sequence.seq".
+std::string withDefaultExtension(const std::string& name, const std::string& extension);
+
+// The dialog's OK for the chosen file, exactly as given:
+// - Open_SYX, Open_SEQ: an existing file is opened (mode "Open").
+// - SaveAs_SYX, SaveAs_SEQ: an existing file is overwritten only after
+//   "File exists: " + path + " Overwrite?" is answered Yes; the path becomes
+//   the tone's or sequence's file name and the file is written.
+// Returns true when the dialog may close: the file was opened or written.
+bool fileDialogAccept(Program& p, FileDialogMode mode, const std::string& path);
+
+} // namespace kw

@@ -1,0 +1,41 @@
+// The state of the panel control engine, shared by every panel window. The
+// controls themselves belong to their windows; the engine only refers to them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kw {
+
+class PanelControl;
+
+struct PanelState {
+    // The control that blinks: a slider or switch itself, a knob's handle, an
+    // LED selector's selected LED. Empty when none.
+    PanelControl* FocusedControl = nullptr;
+    // FocusedControl kept while a modal dialog is open.
+    PanelControl* SavedFocus = nullptr;
+    int BlinkPhase = 0; // 0 or 1
+    // Previous horizontal pointer position of a knob drag, shared by all
+    // knobs: quarter pixels for coarse knobs, pixels for fine knobs.
+    int16_t LastDragX = 0;
+    int16_t LastSwitchValue = 0; // value left by the previous switch drag step
+    int16_t LastSwitchParam = 0; // parameter of the previous switch drag step
+    // "" when no modal dialog is open, else "File_Dlg", "TName", "Help" or
+    // "MIDI_Setup".
+    std::string OpenDialogName;
+    int16_t CurrentHelpTopic = 0; // help number of FocusedControl at the last blink
+    // True while a whole tone is being put on the panels: commits then leave
+    // the display alone.
+    bool PanelLoading = false;
+
+    // A control that goes away is no longer referred to.
+    void forget(const PanelControl* control) {
+        if (FocusedControl == control)
+            FocusedControl = nullptr;
+        if (SavedFocus == control)
+            SavedFocus = nullptr;
+    }
+};
+
+} // namespace kw

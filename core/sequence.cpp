@@ -1,0 +1,232 @@
+#include "core/sequence.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/file_dialog.h"
+#include "core/numbers.h"
+#include "core/prompter.h"
+#include "core/recent_files.h"
+#include "core/text.h"
+
+namespace kw {
+
+namespace {
+
+// The picture the file dialog's miniature shows for a cell.
+int previewPicture(int value) {
+    if (value == 127)
+        return 2;
+    if (value == 63)
+        return 3;
+    return 0;
+}
+
+} // namespace
+
+std::optional<SequenceRecord> parseSequenceFile(const uint8_t* data, size_t size) {
+    if (size < SequenceFileSize)
+        return std::nullopt;
+    if (latin1Upper(static_cast<char>(data[0])) != 'S' ||
+        latin1Upper(static_cast<char>(data[1])) != 'E' ||
+        latin1Upper(static_cast<char>(data[2])) != 'Q')
+        return std::nullopt;
+    SequenceRecord s;
+    s.tempo = static_cast<int16_t>(std::clamp<int>(data[4], 1, 120));
+    s.baseNote = data[5];
+    s.rangeIndex = static_cast<int16_t>(roundHalfEven(std::abs(s.baseNote - 24) / 12.0));
+    for (int i = 0; i < SequenceCells; ++i)
+        s.cells[i] = data[6 + i];
+    return s;
+}
+
+SequenceFileBytes sequenceFileBytes(const SequenceRecord& s) {
+    SequenceFileBytes b{};
+    b[0] = 'S';
+    b[1] = 'E';
+    b[2] = 'Q';
+    b[3] = '1';
+    b[4] = static_cast<uint8_t>(s.tempo);
+    b[5] = s.baseNote;
+    for (int i = 0; i < SequenceCells; ++i)
+        b[6 + i] = static_cast<uint8_t>(s.cells[i]);
+    return b;
+}
+
+int stepIntervalFor(int tempo) {
+    return static_cast<int>(roundHalfEven(7500.0 / std::max(tempo, 1)));
+}
+
+void Set_Step_Interval(Program& p, int tempo) {
+    p.playback.StepInterval = stepIntervalFor(tempo);
+    callHook(p.hooks.stepIntervalChanged);
+}
+
+std::string sequencerCaption(const Program& p) {
+    if (p.sequence.SequenceName.empty())
+        return "Sequencer";
+    return "Sequencer - " + displayUpper(p.sequence.SequenceName);
+}
+
+bool Load_Sequence(Program& p, const std::string& path, LoadMode mode) {
+    SequenceState& sq = p.sequence;
+    sq.SequenceName = fileNamePart(path);
+    if (!File_Exists(path)) {
+        if (p.services.prompter)
+            p.services.prompter->show("File not found: " + path);
+        return false;
+    }
+    Bytes data;
+    FileResult r = readFile(path, data, SequenceFileSize);
+    if (!r) {
+        reportFileError(p, r);
+        return false;
+    }
+    const std::optional<SequenceRecord> file = parseSequenceFile(data.data(), data.size());
+    if (!file) {
+        if (mode == LoadMode::Open && p.services.prompter)
+            p.services.prompter->show("Wrong SEQUENCE format!", Icon::Error);
+        return false;
+    }
+    const bool open = mode == LoadMode::Open;
+    sq.SequenceData.tempo = file->tempo;
+    sq.SequenceData.baseNote = file->baseNote;
+    sq.SequenceData.rangeIndex = file->rangeIndex;
+    Set_Step_Interval(p, sq.SequenceData.tempo);
+    if (open && p.windows.SequencerOpen)
+        callHook(p.hooks.sequencerShowLoaded);
+    if (p.windows.FileDialogOpen)
+        callHook(p.hooks.clearSequencePreview);
+    for (int i = 0; i < SequenceCells; ++i) {
+        sq.SequenceData.cells[i] = file->cells[i];
+        if (p.windows.FileDialogOpen && p.hooks.paintSequencePreview) {
+            const int step = i / SequenceRows;
+            const int row = i % SequenceRows;
+            p.hooks.paintSequencePreview(step * 8 + 1, row * 8 + 1,
+                                         previewPicture(sq.SequenceData.cells[i]));
+        }
+    }
+    if (open && p.windows.SequencerOpen)
+        callHook(p.hooks.seqRedraw);
+    sq.SequenceLoaded = true;
+    if (open) {
+        p.shell.Menu_File_Seq_Save.enabled = true;
+        Add_Recent_Sequence(p, path);
+        sq.SequenceFileName = path;
+        p.windows.FileDialogDone = true;
+        sq.SequenceSaved = true;
+        p.shell.seqButtonsEnabled = true;
+    }
+    callHook(p.hooks.shellChanged);
+    return true;
+}
+
+FileResult Save_Sequence(Program& p) {
+    SequenceState& sq = p.sequence;
+    const SequenceFileBytes bytes = sequenceFileBytes(sq.SequenceData);
+    FileResult r = writeFileAtomically(sq.SequenceFileName, Bytes(bytes.begin(), bytes.end()));
+    if (!r)
+        return r;
+    Add_Recent_Sequence(p, sq.SequenceFileName);
+    sq.SequenceName = fileNamePart(sq.SequenceFileName);
+    if (p.windows.SequencerOpen)
+        callHook(p.hooks.sequencerCaptionChanged);
+    p.shell.Menu_File_Seq_Save.enabled = true;
+    sq.SequenceSaved = true;
+    callHook(p.hooks.shellChanged);
+    return r;
+}
+
+void Save_Sequence_As(Program& p) {
+    runSaveAsDialog(p, FileDialogMode::SaveAs_SEQ);
+}
+
+void New_Sequence(Program& p) {
+    SequenceState& sq = p.sequence;
+    sq.SequenceData.cells.fill(0);
+    p.playback.CurrentStep = 0;
+    if (p.windows.SequencerOpen)
+        callHook(p.hooks.seqRedraw);
+    p.shell.Menu_File_Seq_Save.enabled = false;
+    sq.SequenceSaved = true;
+    sq.SequenceName.clear();
+    sq.SequenceData.rangeIndex = 2;
+    sq.SequenceData.tempo = 30;
+    sq.SequenceLoaded = false;
+    p.playback.SequencerRunning = false;
+    p.shell.seqButtonsEnabled = false;
+    callHook(p.hooks.shellChanged);
+}
+
+bool Ask_Save_Sequence(Program& p, SequenceQuestion before) {
+    if (p.sequence.SequenceSaved)
+        return true;
+    if (!p.services.prompter)
+        return false;
+    const Answer a = p.services.prompter->message("Save actual SEQUENCE first?", {}, Icon::Question,
+                                                  Buttons::YesNoCancel);
+    if (a == Answer::No) {
+        p.sequence.SequenceSaved = true;
+        return true;
+    }
+    if (a != Answer::Yes)
+        return false;
+    Save_Sequence_As(p);
+    if (p.sequence.SequenceSaved)
+        return true;
+    if (before == SequenceQuestion::BeforeNew)
+        p.services.prompter->show("Sequence not saved.", Icon::Warning);
+    return false;
+}
+
+void Add_Recent_Sequence(Program& p, const std::string& path) {
+    enterRecent(p.sequence.RecentSequences, path);
+    showRecent(p.sequence.RecentSequences, p.shell.Menu_File_Seq_Recent,
+               p.shell.Menu_File_Seq_Trenn_1);
+    callHook(p.hooks.shellChanged);
+}
+
+void Menu_File_Seq_New(Program& p) {
+    if (Ask_Save_Sequence(p, SequenceQuestion::BeforeNew))
+        New_Sequence(p);
+}
+
+void Menu_File_Seq_Open(Program& p) {
+    if (Ask_Save_Sequence(p, SequenceQuestion::BeforeOpen) && p.services.fileDialog)
+        p.services.fileDialog->show(FileDialogMode::Open_SEQ);
+}
+
+void Menu_File_Seq_Save(Program& p) {
+    if (p.sequence.SequenceFileName.empty()) {
+        Save_Sequence_As(p);
+        return;
+    }
+    FileResult r = Save_Sequence(p);
+    if (!r)
+        reportFileError(p, r);
+}
+
+void Menu_File_Seq_SaveAs(Program& p) {
+    Save_Sequence_As(p);
+}
+
+void Menu_File_Seq_Recent(Program& p, int n) {
+    if (n < 1 || n > 4)
+        return;
+    const std::string path = p.sequence.RecentSequences[n - 1];
+    if (!path.empty())
+        Load_Sequence(p, path, LoadMode::Open);
+}
+
+void Menu_MIDI_Seq_Load(Program& p) {
+    p.shell.Menu_MIDI_Seq_Load.checked = !p.shell.Menu_MIDI_Seq_Load.checked;
+    callHook(p.hooks.shellChanged);
+}
+
+void Sequence_Startup(Program& p) {
+    New_Sequence(p);
+    if (p.shell.Menu_MIDI_Seq_Load.checked)
+        Menu_File_Seq_Recent(p, 1);
+}
+
+} // namespace kw

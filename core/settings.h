@@ -1,0 +1,68 @@
+// The settings file Knobwerk.INI: where it lives, the whole-file load at
+// start-up and save at exit, the MIDI Setup dialog's writes, and the Windows
+// menu's Save Positions and Reset Settings.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kw {
+
+struct Program;
+
+// Facts of the machine the settings depend on; the main window fills them
+// in from the screen, tests set them.
+struct PlatformFacts {
+    // The operating system's major version where it has one that decides the
+    // default window size; without one the larger sizes apply.
+    std::optional<int> osMajorVersion;
+    double logicalDpi = 96; // pixels per logical inch
+    int screenHeight = 1080;
+    std::string currentDirectory; // "" asks the system
+};
+
+struct WindowSize {
+    int width;
+    int height;
+};
+// The main window's size when the file gives none: 541 x 508, or 536 x 502
+// on systems before major version 4.
+WindowSize defaultMainWindowSize(const PlatformFacts& facts);
+
+// The settings file: the --ini path when one is given; otherwise
+// Knobwerk.INI in the program's folder when `writable` says that folder can
+// be written, else in the per-user configuration folder (created when
+// missing).
+std::string settingsFilePath(const std::string& iniOption, const std::string& programFolder,
+                             const std::string& configFolder,
+                             const std::function<bool(const std::string&)>& writable);
+// True when files can be created in the folder.
+bool folderWritable(const std::string& folder);
+
+// Reads every key but those of the MIDI devices and the channel, in order;
+// each key stands alone, and one whose value cannot be applied leaves its
+// setting as it was. Ends by refreshing both recent lists.
+void Load_Settings(Program& p, const PlatformFacts& facts);
+// Writes every key but the MIDI devices, in the file's order, once.
+void Save_Settings(Program& p);
+
+// The channel as the settings file gives it: the sign dropped, anything
+// outside 1..16 reads as 1.
+uint8_t channelFromSetting(const std::string& value);
+// Reads Channel from section MIDI into settings.Channel.
+void readChannelSetting(Program& p);
+
+// What the MIDI Setup dialog writes whenever it closes: Autosend, Channel,
+// Control Channel, then Input and Output when the dialog's lists have a
+// selected entry.
+void writeSetupSettings(Program& p, const std::optional<std::string>& input,
+                        const std::optional<std::string>& output);
+
+// Windows > Save Positions: flips its check mark.
+void Menu_Windows_SavePos(Program& p);
+// Windows > Reset Settings...: asks, then puts the window geometry back to
+// its defaults in memory.
+void Menu_Windows_Reset(Program& p, const PlatformFacts& facts);
+
+} // namespace kw

@@ -1,0 +1,218 @@
+#include "core/tone_file.h"
+
+#include "core/file_dialog.h"
+#include "core/file_io.h"
+#include "core/program.h"
+#include "core/prompter.h"
+#include "core/recent_files.h"
+#include "core/sysex.h"
+#include "core/tone.h"
+
+namespace kw {
+
+namespace {
+
+constexpr size_t HeadSize = 7;
+// Bytes of a tone message the reader takes: head and the 59 record bytes.
+constexpr size_t ToneMessageRead = HeadSize + ToneSize;
+// Bytes of a patch message the reader takes: head and seven pairs.
+constexpr size_t PatchMessageRead = HeadSize + 2 * PatchParams;
+
+Answer ask(Program& p, const std::string& text, Buttons buttons) {
+    if (!p.services.prompter)
+        return Answer::Cancel;
+    return p.services.prompter->message(text, {}, Icon::Question, buttons);
+}
+
+// While a whole tone is put on the panels, edits it makes stay out of the
+// value display.
+void suppressDisplay(Program& p, bool on) {
+    p.panel.PanelLoading = on;
+}
+
+void refreshTonePanel(Program& p) {
+    p.tone.ToneNameText = toneNameFromRecord(p.tone.ToneData);
+    callHook(p.hooks.refreshTonePanel);
+}
+
+} // namespace
+
+// With s the offset of a start byte F0, the scan goes on at s + 67 after a
+// tone message, at s + 20 after a patch message and at s + 8 after any other
+// head; data bytes are below F0, so only a later message can match. Patch
+// values count only while the last tone message started at offset 0. A
+// message cut short by the end of the file is not taken: the scan ends there.
+bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode) {
+    bool toneFound = false;
+    bool toneAtStart = false;
+    bool toneRead = false; // a tone has already been read from this file
+    size_t pos = 0;
+    while (pos < size) {
+        if (data[pos] == 0xF0) {
+            const size_t start = pos;
+            if (size - start < HeadSize)
+                break;
+            const HeadKind head = Match_Head(data + start);
+            pos += HeadSize;
+            if (head == HeadKind::Tone) {
+                if (size - start < ToneMessageRead)
+                    break;
+                toneAtStart = start == 0;
+                if (toneRead) {
+                    if (mode == LoadMode::Open) {
+                        if (ask(p, "File contains another TONE. Save old TONE first?",
+                                Buttons::YesNo) == Answer::Yes)
+                            Save_Tone_As(p);
+                    } else if (ask(p, "File contains another TONE. Load it?", Buttons::YesNo) !=
+                               Answer::Yes) {
+                        return toneFound;
+                    }
+                }
+                std::copy(data + pos, data + pos + ToneSize, p.tone.ToneData.begin());
+                pos += ToneSize;
+                toneFound = true;
+                refreshTonePanel(p);
+                toneRead = true;
+            } else if (toneAtStart && head == HeadKind::Patch) {
+                if (size - start < PatchMessageRead)
+                    break;
+                for (int n = 0; n < PatchParams; ++n)
+                    p.tone.PatchData[n] = data[pos + 2 * n + 1];
+                pos += 2 * PatchParams - 2;
+                if (mode == LoadMode::Open && p.windows.PatchOpen)
+                    callHook(p.hooks.refreshPatchPanel);
+            }
+            if (p.settings.Autosend == 1)
+                Send_Tone(p);
+        }
+        ++pos;
+    }
+    return toneFound;
+}
+
+bool Load_SYX(Program& p, const std::string& path, LoadMode mode) {
+    if (!File_Exists(path)) {
+        if (p.services.prompter)
+            p.services.prompter->show("File not found: " + path);
+        return false;
+    }
+    suppressDisplay(p, true);
+    Bytes data;
+    FileResult r = readFile(path, data);
+    if (!r) {
+        reportFileError(p, r);
+        suppressDisplay(p, false);
+        return false;
+    }
+    const bool found = scanToneBytes(p, data.data(), data.size(), mode);
+    if (mode == LoadMode::Open) {
+        if (found) {
+            p.shell.Caption = "Knobwerk - " + displayUpper(path);
+            p.shell.Menu_File_SYX_Save.enabled = true;
+            Update_Recent_Tones(p, path);
+            p.tone.ToneFileName = path;
+            p.windows.FileDialogDone = true;
+        } else if (p.services.prompter) {
+            p.services.prompter->show("Wrong MIDI system exclusive data!", Icon::Error);
+        }
+    }
+    // Whatever was read, edits show their values again from here on.
+    suppressDisplay(p, false);
+    callHook(p.hooks.shellChanged);
+    return found;
+}
+
+bool Write_SYX(Program& p) {
+    Build_SysEx_Heads(p);
+    Build_Tone_Image(p);
+    const Bytes image(p.sysex.ToneImage.begin(), p.sysex.ToneImage.end());
+    FileResult r = writeFileAtomically(p.tone.ToneFileName, image);
+    if (!r) {
+        reportFileError(p, r);
+        return false;
+    }
+    Update_Recent_Tones(p, p.tone.ToneFileName);
+    p.tone.ToneSaved = true;
+    p.shell.Menu_Edit_Undo.enabled = false;
+    callHook(p.hooks.shellChanged);
+    return true;
+}
+
+void Save_Tone_As(Program& p) {
+    runSaveAsDialog(p, FileDialogMode::SaveAs_SYX);
+}
+
+void New_Tone(Program& p) {
+    p.tone.ToneFileName.clear();
+    p.tone.ToneSaved = true;
+    p.shell.Menu_File_SYX_Save.enabled = false;
+    p.shell.Caption = "Knobwerk";
+    p.shell.ApplicationTitle = "Knobwerk";
+    p.tone.ToneNameText.clear();
+    setInitialTone(p.tone.ToneData, p.tone.PatchData);
+    callHook(p.hooks.shellChanged);
+}
+
+void Update_Recent_Tones(Program& p, const std::string& path) {
+    enterRecent(p.tone.RecentTones, path);
+    showRecent(p.tone.RecentTones, p.shell.Menu_File_SYX_Recent, p.shell.Menu_File_SYX_Trenn_1);
+    callHook(p.hooks.shellChanged);
+}
+
+void Menu_File_SYX_New(Program& p) {
+    if (!p.tone.ToneSaved) {
+        Answer a = ask(p, "Save actual TONE first?", Buttons::YesNo);
+        if (a == Answer::No)
+            p.tone.ToneSaved = true;
+        else if (a == Answer::Yes)
+            Save_Tone_As(p);
+    }
+    if (!p.tone.ToneSaved)
+        return;
+    suppressDisplay(p, true);
+    New_Tone(p);
+    refreshTonePanel(p);
+    if (p.windows.PatchOpen)
+        callHook(p.hooks.refreshPatchPanel);
+    suppressDisplay(p, false);
+    Send_Tone(p);
+}
+
+void Menu_File_SYX_Open(Program& p) {
+    try {
+        Answer a = Answer::Yes;
+        if (!p.tone.ToneSaved) {
+            a = ask(p, "Save actual TONE first?", Buttons::YesNoCancel);
+            if (a == Answer::No)
+                p.tone.ToneSaved = true;
+            else if (a == Answer::Yes)
+                Save_Tone_As(p);
+        }
+        if (p.tone.ToneSaved && a != Answer::Cancel && p.services.fileDialog)
+            p.services.fileDialog->show(FileDialogMode::Open_SYX);
+    } catch (const std::exception&) {
+        // Nothing of an open that failed on its way is left to undo.
+    }
+}
+
+void Menu_File_SYX_Save(Program& p) {
+    const std::string& name = p.tone.ToneFileName;
+    if (!name.empty() && name != ".syx")
+        Write_SYX(p);
+    else
+        Save_Tone_As(p);
+}
+
+void Menu_File_SYX_SaveAs(Program& p) {
+    Save_Tone_As(p);
+}
+
+void Menu_File_SYX_Recent(Program& p, int n) {
+    if (n < 1 || n > 4)
+        return;
+    const std::string path = p.tone.RecentTones[n - 1];
+    if (!path.empty())
+        Load_SYX(p, path, LoadMode::Open);
+}
+
+} // namespace kw

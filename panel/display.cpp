@@ -1,0 +1,108 @@
+#include "panel/display.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+
+#include "core/program.h"
+#include "core/prompter.h"
+#include "panel/widgets.h"
+
+namespace kw {
+
+namespace {
+constexpr int DisplayMilliseconds = 1000;
+// The font's cell is 18 pixels high: at this size every cell row is one pixel.
+constexpr int DisplayFontPixels = 18;
+} // namespace
+
+ValueDisplay::ValueDisplay(Program& p, QObject* parent) : QObject(parent), p_(p) {
+    timer_.setObjectName(QStringLiteral("Timer_Display"));
+    timer_.setInterval(DisplayMilliseconds);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &ValueDisplay::tick);
+    p_.hooks.showDisplayValue = [this](const std::string& text) {
+        Show_Display_Value(QString::fromLatin1(text.data(), qsizetype(text.size())));
+    };
+    p_.hooks.restartDisplayTimer = [this] {
+        restartTimer();
+    };
+}
+
+ValueDisplay::~ValueDisplay() {
+    p_.hooks.showDisplayValue = nullptr;
+    p_.hooks.restartDisplayTimer = nullptr;
+}
+
+void ValueDisplay::attachBox(DisplayBox* box) {
+    box_ = box;
+    if (box_)
+        box_->setFont(displayFont());
+}
+
+void ValueDisplay::Show_Display_Value(const QString& text) {
+    if (box_)
+        box_->setText(text);
+    restartTimer();
+}
+
+void ValueDisplay::restartTimer() {
+    timer_.stop();
+    timer_.start();
+}
+
+void ValueDisplay::tick() {
+    timer_.stop();
+    if (fileDialogTick && fileDialogTick())
+        return;
+    if (p_.panel.OpenDialogName != "Help") {
+        if (box_)
+            box_->setText(QString::fromLatin1(p_.tone.ToneNameText.data(),
+                                              qsizetype(p_.tone.ToneNameText.size())));
+    } else if (showHelpDisplay) {
+        showHelpDisplay(QStringLiteral("Waiting..."));
+    }
+}
+
+bool ValueDisplay::Load_Display_Font(const QString& folder) {
+    const QString path = QDir::toNativeSeparators(QDir(folder).filePath("JX8P.FNT"));
+    Unload_Display_Font();
+    fontId_ = QFontDatabase::addApplicationFont(path);
+    if (fontId_ < 0) {
+        const QString text = "Error: Could not load font " + path + "\nUsing default font.";
+        if (p_.services.prompter)
+            p_.services.prompter->message(text.toLatin1().toStdString(), "Knobwerk", Icon::Error,
+                                          Buttons::Ok);
+    }
+    if (box_)
+        box_->setFont(displayFont());
+    return fontInstalled();
+}
+
+bool ValueDisplay::Unload_Display_Font() {
+    if (fontId_ < 0)
+        return true;
+    const bool removed = QFontDatabase::removeApplicationFont(fontId_);
+    fontId_ = -1;
+    if (box_)
+        box_->setFont(displayFont());
+    return removed;
+}
+
+QFont ValueDisplay::displayFont() const {
+    if (!fontInstalled())
+        return defaultFont();
+    QFont font(QStringLiteral("JX8P"));
+    font.setPixelSize(DisplayFontPixels);
+    return font;
+}
+
+QFont ValueDisplay::defaultFont() {
+    // The windows' own font: the application's, 8.25 point, bold.
+    QFont font = QApplication::font();
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    return font;
+}
+
+} // namespace kw

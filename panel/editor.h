@@ -1,0 +1,67 @@
+// The tone editor window: the JX-8P tone as a PG-800 style front panel.
+// Every control is a real widget bound to the panel engine; the window's hooks
+// store into ToneData, show the value and send it.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "panel/engine.h"
+#include "panel/tone_panel.h"
+
+namespace kw {
+
+struct Program;
+class DisplayBox;
+class PanelWidget;
+class PictureBox;
+class ValueDisplay;
+
+class Editor : public QWidget {
+    Q_OBJECT
+public:
+    // `display` (may be null) takes the window's display box.
+    Editor(Program& p, ValueDisplay* display, QWidget* parent = nullptr);
+    ~Editor() override;
+
+    // Puts the whole current tone on the panel; sends nothing.
+    void Refresh_Tone_Panel();
+
+    // The focus blink, 250 ms.
+    QTimer& Timer1() { return timer1_; }
+    DisplayBox* toneName() const { return toneName_; }
+
+    // The window became the active one, or stopped being it.
+    void windowActivated();
+    void windowDeactivated();
+
+signals:
+    // Mouse buttons on the keyboard picture and the two sequencer buttons.
+    void keysPicPressed(Qt::MouseButton button);
+    void keysPicReleased(Qt::MouseButton button);
+    void seqStartPressed(Qt::MouseButton button);
+    void seqStartReleased(Qt::MouseButton button);
+    void seqStopPressed(Qt::MouseButton button);
+    void seqStopReleased(Qt::MouseButton button);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildControls();
+    PictureBox* buildButton(const EditorControl& c);
+    void vcaModeKey(PanelBinding& b, PanelKey key);
+
+    Program& p_;
+    ToneEditorHooks hooks_;
+    std::vector<std::unique_ptr<PanelBinding>> bindings_;
+    std::vector<PanelWidget*> controls_;
+    QTimer timer1_;
+    DisplayBox* toneName_ = nullptr;
+    PanelWidget* dco1Range_ = nullptr;
+};
+
+} // namespace kw

@@ -1,0 +1,458 @@
+#include "panel/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/params.h"
+#include "core/program.h"
+
+namespace kw {
+
+PanelControl::~PanelControl() {
+    if (engine)
+        engine->forget(this);
+}
+
+namespace {
+
+int clampValue(double v) {
+    return static_cast<int>(std::clamp(v, 0.0, 127.0));
+}
+
+int16_t toInt16(int v) {
+    return static_cast<int16_t>(std::clamp<int>(v, std::numeric_limits<int16_t>::min(),
+                                                std::numeric_limits<int16_t>::max()));
+}
+
+uint8_t valueOf(PanelBinding& b) {
+    return b.hooks ? b.hooks->Value(b.parameter) : 0;
+}
+
+void commit(PanelBinding& b, int v) {
+    if (b.hooks)
+        b.hooks->Commit(b.parameter, static_cast<uint8_t>(v));
+}
+
+bool startsWithKn(const std::string& tag) {
+    return tag.rfind("kn", 0) == 0;
+}
+
+// The normal picture of a focused control's kind, or no picture (-1).
+int normalPicture(const std::string& tag) {
+    if (tag == "bl")
+        return buttons::SwitchLeft;
+    if (tag == "br")
+        return buttons::SwitchRight;
+    if (tag == "bm")
+        return buttons::SliderThumb;
+    if (startsWithKn(tag))
+        return buttons::KnobHandle;
+    return -1;
+}
+
+void showLedSelection(PanelBinding& b) {
+    for (size_t i = 0; i < b.leds.leds.size(); ++i)
+        b.leds.leds[i]->showPicture(
+            {Picture::Set::Led, static_cast<int>(i) == b.leds.selection ? 1 : 0});
+}
+
+int ledIndex(const PanelBinding& b, const PanelControl& led) {
+    auto it = std::find(b.leds.leds.begin(), b.leds.leds.end(), &led);
+    return it == b.leds.leds.end() ? -1 : static_cast<int>(it - b.leds.leds.begin());
+}
+
+} // namespace
+
+int roundHalfEven(double v) {
+    double f = std::floor(v);
+    double d = v - f;
+    if (d > 0.5 || (d == 0.5 && std::fmod(f, 2.0) != 0.0))
+        f += 1.0;
+    return static_cast<int>(f);
+}
+
+int sliderTop(int bottom, int value) {
+    // A byte above the scale (only files carry one) stays on the track.
+    return bottom - (std::clamp(value, 0, 127) * 80) / 127;
+}
+
+int switchTop(int top, int positions, int value, int current) {
+    if (value < 0 || value > 127)
+        return current;
+    int position; // 0 is the lowest
+    if (positions == 2)
+        position = value / 64;
+    else if (positions == 3)
+        position = std::min(value / 32, 2);
+    else
+        position = value / 32;
+    return top + (positions - 1 - position) * 10;
+}
+
+HandlePosition knobHandlePosition(double units, int degreesPerUnit, int centreLeft, int centreTop) {
+    const double pi = 4.0 * std::atan(1.0);
+    const double a = (units * degreesPerUnit + 90.0) * pi / 180.0;
+    return {centreLeft - roundHalfEven(5.0 * std::cos(a)),
+            centreTop - roundHalfEven(5.0 * std::sin(a))};
+}
+
+bool isSlider(const PanelBinding& b) {
+    return b.kind == "bm";
+}
+bool isToggle(const PanelBinding& b) {
+    return (b.kind == "bl" || b.kind == "br") && b.positions == 2;
+}
+bool isLever(const PanelBinding& b) {
+    return (b.kind == "bl" || b.kind == "br") && b.positions != 2;
+}
+bool isCoarseKnob(const PanelBinding& b) {
+    return b.kind == "kn1" || b.kind == "kn2" || b.kind == "knh";
+}
+bool isFineKnob(const PanelBinding& b) {
+    return b.kind == "kn2f" || b.kind == "kn2fp";
+}
+bool isKnob(const PanelBinding& b) {
+    return isCoarseKnob(b) || isFineKnob(b);
+}
+bool isLed(const PanelBinding& b) {
+    return b.kind == "led";
+}
+
+PanelControl* focusTarget(PanelBinding& b) {
+    if (isLed(b)) {
+        const auto& leds = b.leds.leds;
+        if (b.leds.selection >= 0 && b.leds.selection < static_cast<int>(leds.size()))
+            return leds[b.leds.selection];
+        return leds.empty() ? nullptr : leds.front();
+    }
+    return b.control;
+}
+
+void Slider_Key(Program&, PanelBinding& b, PanelKey key) {
+    double v = valueOf(b);
+    bool handled = true;
+    switch (key) {
+    case PanelKey::PageUp:
+        v += b.pageStep;
+        break;
+    case PanelKey::PageDown:
+        v -= b.pageStep;
+        break;
+    case PanelKey::Home:
+        v = 127;
+        break;
+    case PanelKey::End:
+        v = 0;
+        break;
+    case PanelKey::Up:
+    case PanelKey::KeypadPlus:
+        v += 1;
+        break;
+    case PanelKey::Down:
+    case PanelKey::KeypadMinus:
+        v -= 1;
+        break;
+    default:
+        handled = false;
+    }
+    if (handled)
+        commit(b, clampValue(v));
+    Place_Slider(b);
+}
+
+void Slider_Drag(Program&, PanelBinding& b, double y) {
+    commit(b, clampValue(std::floor(valueOf(b) - y)));
+    Place_Slider(b);
+}
+
+void Place_Slider(PanelBinding& b) {
+    b.control->setTop(sliderTop(b.bottom, valueOf(b)));
+}
+
+void Switch_Key(Program&, PanelBinding& b, PanelKey key) {
+    int v = valueOf(b);
+    bool handled = true;
+    switch (key) {
+    case PanelKey::PageUp:
+    case PanelKey::Up:
+    case PanelKey::KeypadPlus:
+        v = v < 127 ? v + 32 : 127;
+        break;
+    case PanelKey::PageDown:
+    case PanelKey::Down:
+    case PanelKey::KeypadMinus:
+        v = v > 31 ? v - 32 : 0;
+        break;
+    case PanelKey::End:
+        v = 0;
+        break;
+    case PanelKey::Home:
+        v = 127;
+        break;
+    default:
+        handled = false;
+    }
+    v = std::min<int>(v, b.keyMaximum);
+    if (handled)
+        commit(b, v);
+    Place_Switch(b);
+}
+
+void Switch_Drag(Program& p, PanelBinding& b, double y) {
+    const int v = std::clamp(roundHalfEven(valueOf(b) - y), 0, 127);
+    if (b.hooks)
+        b.hooks->Store(b.parameter, static_cast<uint8_t>(v));
+    Place_Switch(b);
+    PanelState& e = p.panel;
+    if (std::abs(e.LastSwitchValue - v) > 4 && e.LastSwitchParam == b.parameter && b.hooks)
+        b.hooks->Send(b.parameter);
+    e.LastSwitchValue = toInt16(v);
+    e.LastSwitchParam = b.parameter;
+    p.tone.ToneSaved = false;
+}
+
+void Place_Switch(PanelBinding& b) {
+    b.control->setTop(switchTop(b.top, b.positions, valueOf(b), b.control->top()));
+}
+
+bool togglesSwitch(PanelKey key) {
+    switch (key) {
+    case PanelKey::PageUp:
+    case PanelKey::PageDown:
+    case PanelKey::Home:
+    case PanelKey::End:
+    case PanelKey::Up:
+    case PanelKey::Down:
+    case PanelKey::KeypadPlus:
+    case PanelKey::KeypadMinus:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Toggle_Switch(Program& p, PanelBinding& b) {
+    int v = valueOf(b);
+    if (v <= 63) {
+        b.control->setTop(b.control->top() - 10);
+        v += 64;
+    } else if (v <= 127) {
+        b.control->setTop(b.control->top() + 10);
+        v -= 64;
+    }
+    if (b.hooks) {
+        b.hooks->Store(b.parameter, static_cast<uint8_t>(v));
+        b.hooks->Send(b.parameter);
+    }
+    p.tone.ToneSaved = false;
+}
+
+namespace {
+
+// A knob's scale: semitones for coarse knobs, bytes for fine knobs.
+struct KnobScale {
+    int page, low, high, zero;
+};
+constexpr KnobScale CoarseScale{6, -12, 12, 0};
+constexpr KnobScale FineScale{10, 0, 127, 63};
+
+// The value on the scale after a key; a key the knob does not use leaves it.
+int knobKeyValue(int v, PanelKey key, KnobScale scale) {
+    switch (key) {
+    case PanelKey::PageUp:
+        v += scale.page;
+        break;
+    case PanelKey::PageDown:
+        v -= scale.page;
+        break;
+    case PanelKey::End:
+        v = scale.low;
+        break;
+    case PanelKey::Home:
+        v = scale.high;
+        break;
+    case PanelKey::Left:
+    case PanelKey::Down:
+    case PanelKey::KeypadMinus:
+        v -= 1;
+        break;
+    case PanelKey::Right:
+    case PanelKey::Up:
+    case PanelKey::KeypadPlus:
+        v += 1;
+        break;
+    case PanelKey::Zero:
+        v = scale.zero;
+        break;
+    default:
+        break;
+    }
+    return std::clamp(v, scale.low, scale.high);
+}
+
+// How far a knob drag moved since the previous step, in the drag's units;
+// the position becomes LastDragX.
+int dragStep(PanelState& e, int position) {
+    const int step = position - e.LastDragX;
+    e.LastDragX = static_cast<int16_t>(position);
+    return step;
+}
+
+} // namespace
+
+void Coarse_Knob_Key(Program& p, PanelBinding& b, PanelKey key) {
+    const int s = knobKeyValue(Tune_To_Semitones(valueOf(b)), key, CoarseScale);
+    Place_Knob_Handle(p, b, s);
+    commit(b, Semitones_To_Tune(s));
+}
+
+void Coarse_Knob_Drag(Program& p, PanelBinding& b, double x) {
+    const int q = toInt16(roundHalfEven(x / 4.0)); // quarter pixels
+    const int s = std::clamp(Tune_To_Semitones(valueOf(b)) + dragStep(p.panel, q), -12, 12);
+    Place_Knob_Handle(p, b, s);
+    commit(b, Semitones_To_Tune(s));
+}
+
+void Fine_Knob_Key(Program& p, PanelBinding& b, PanelKey key) {
+    const int v = knobKeyValue(valueOf(b), key, FineScale);
+    Place_Knob_Handle(p, b, Fine_To_Cents(v));
+    commit(b, v);
+}
+
+void Fine_Knob_Drag(Program& p, PanelBinding& b, double x) {
+    const int xi = toInt16(roundHalfEven(x));
+    const int v = std::clamp(valueOf(b) + dragStep(p.panel, xi), 0, 127);
+    Place_Knob_Handle(p, b, Fine_To_Cents(v));
+    commit(b, v);
+}
+
+void Place_Knob_Handle(Program& p, PanelBinding& b, double units) {
+    const PanelControl* focused = p.panel.FocusedControl;
+    if (!focused || !startsWithKn(focused->tag) || !b.handle)
+        return;
+    const HandlePosition pos =
+        knobHandlePosition(units, b.degreesPerUnit, b.centreLeft, b.centreTop);
+    b.handle->setLeft(pos.left);
+    b.handle->setTop(pos.top);
+}
+
+void Select_Led(Program& p, PanelBinding& b, int index) {
+    if (index < 0 || index >= static_cast<int>(b.leds.leds.size()))
+        return;
+    Unhighlight_Focused(p);
+    p.panel.FocusedControl = b.leds.leds[index];
+    b.leds.selection = index;
+    showLedSelection(b);
+    if (index < static_cast<int>(b.leds.values.size()))
+        commit(b, b.leds.values[index]);
+}
+
+void Led_Key(Program& p, PanelBinding& b, PanelKey key) {
+    const int last = static_cast<int>(b.leds.leds.size()) - 1;
+    const int up = b.leds.firstOnTop ? -1 : 1; // index step of one LED up on the screen
+    switch (key) {
+    case PanelKey::Up:
+    case PanelKey::PageUp:
+        Select_Led(p, b, std::clamp(b.leds.selection + up, 0, last));
+        break;
+    case PanelKey::Down:
+    case PanelKey::PageDown:
+        Select_Led(p, b, std::clamp(b.leds.selection - up, 0, last));
+        break;
+    case PanelKey::Tab:
+    case PanelKey::BackTab: {
+        Unhighlight_Focused(p);
+        PanelBinding* to = key == PanelKey::Tab ? b.leds.next : b.leds.previous;
+        if (PanelControl* target = to ? focusTarget(*to) : nullptr)
+            target->takeFocus();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Highlight_Focused(Program& p) {
+    PanelState& e = p.panel;
+    e.BlinkPhase = e.BlinkPhase + 1 > 1 ? 0 : e.BlinkPhase + 1;
+    PanelControl* c = e.FocusedControl;
+    if (!c)
+        return;
+    if (c->tag == "led") {
+        c->showPicture({Picture::Set::Led, e.BlinkPhase});
+    } else if (int normal = normalPicture(c->tag); normal >= 0) {
+        c->showPicture({Picture::Set::Buttons, normal + e.BlinkPhase});
+    }
+    e.CurrentHelpTopic = toInt16(c->helpContextId);
+}
+
+void Unhighlight_Focused(Program& p) {
+    PanelState& e = p.panel;
+    PanelControl* c = e.FocusedControl;
+    if (!c)
+        return;
+    if (c->tag == "led") {
+        if (c->binding)
+            showLedSelection(*c->binding);
+    } else if (int normal = normalPicture(c->tag); normal >= 0) {
+        c->showPicture({Picture::Set::Buttons, normal});
+    }
+    e.LastDragX = 0;
+}
+
+void panelFocusIn(Program& p, PanelBinding& b) {
+    if (isKnob(b))
+        p.panel.FocusedControl = b.handle;
+    else
+        p.panel.FocusedControl = focusTarget(b);
+}
+
+void panelFocusOut(Program& p) {
+    Unhighlight_Focused(p);
+}
+
+void panelMousePress(Program& p, PanelBinding& b, PanelControl& pressed) {
+    if (isSlider(b) || isKnob(b)) {
+        commit(b, valueOf(b));
+    } else if (isToggle(b)) {
+        Toggle_Switch(p, b);
+    } else if (isLed(b)) {
+        Select_Led(p, b, ledIndex(b, pressed));
+    }
+}
+
+void panelMouseMove(Program& p, PanelBinding& b, double x, double y, bool buttonHeld) {
+    if (!buttonHeld)
+        return;
+    if (isSlider(b))
+        Slider_Drag(p, b, y);
+    else if (isLever(b))
+        Switch_Drag(p, b, y);
+    else if (isCoarseKnob(b))
+        Coarse_Knob_Drag(p, b, x);
+    else if (isFineKnob(b))
+        Fine_Knob_Drag(p, b, x);
+}
+
+void panelKey(Program& p, PanelBinding& b, PanelKey key) {
+    if (b.keyRule) {
+        b.keyRule(key);
+        return;
+    }
+    if (isSlider(b))
+        Slider_Key(p, b, key);
+    else if (isToggle(b)) {
+        if (togglesSwitch(key))
+            Toggle_Switch(p, b);
+    } else if (isLever(b))
+        Switch_Key(p, b, key);
+    else if (isCoarseKnob(b))
+        Coarse_Knob_Key(p, b, key);
+    else if (isFineKnob(b))
+        Fine_Knob_Key(p, b, key);
+    else if (isLed(b))
+        Led_Key(p, b, key);
+}
+
+} // namespace kw

@@ -1,0 +1,180 @@
+// The panel control engine behind every front panel: sliders, lever switches,
+// two-position toggles, tune knobs and LED selectors. Windows describe each
+// control with a PanelBinding and read, store, show and send values through
+// their PanelHooks; the engine moves and re-paints the controls through the
+// PanelControl interface, so it runs without any widget.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/panel_state.h"
+
+namespace kw {
+
+struct Program;
+struct PanelBinding;
+
+// The keys the engine knows. KeypadPlus and KeypadMinus are the numeric
+// keypad's only; Zero is the 0 of the main keyboard and of the keypad.
+enum class PanelKey {
+    Other,
+    Up,
+    Down,
+    Left,
+    Right,
+    PageUp,
+    PageDown,
+    Home,
+    End,
+    KeypadPlus,
+    KeypadMinus,
+    Zero,
+    Tab,
+    BackTab,
+};
+
+// One of the shared control pictures.
+struct Picture {
+    enum class Set { Buttons, Led, ButtonUp3D, ButtonDn3D, Dlg2Up, Dlg2Dn };
+    Set set = Set::Buttons;
+    int index = 0; // Buttons 0..10, Led 0..6
+    bool operator==(const Picture&) const = default;
+};
+
+// Indices into the Buttons pictures; the highlighted look is normal + 1.
+namespace buttons {
+inline constexpr int SwitchLeft = 0;
+inline constexpr int SwitchRight = 2;
+inline constexpr int KnobHandle = 4;
+inline constexpr int SliderThumb = 6;
+inline constexpr int KnobBody = 8;
+inline constexpr int KeysIdle = 9;
+inline constexpr int KeysPlaying = 10;
+} // namespace buttons
+
+// A picture area on a panel that the engine moves, re-paints and focuses.
+// Coordinates are pixels in the parent (the window, or the knob body for a
+// knob handle).
+class PanelControl {
+public:
+    PanelControl() = default;
+    PanelControl(const PanelControl&) = delete;
+    PanelControl& operator=(const PanelControl&) = delete;
+    virtual ~PanelControl();
+
+    virtual int left() const = 0;
+    virtual int top() const = 0;
+    virtual void setLeft(int left) = 0;
+    virtual void setTop(int top) = 0;
+    virtual void showPicture(Picture picture) = 0;
+    virtual void setShown(bool shown) = 0;
+    virtual void takeFocus() = 0;
+
+    std::string tag;                 // the control's kind: "bm", "bl", "br", "kn1", ..., "led"
+    int helpContextId = 0;           // help number, 0 when none
+    PanelBinding* binding = nullptr; // the binding the control belongs to
+    PanelState* engine = nullptr;    // cleared of this control when it goes away
+};
+
+// What a window does with its parameter values.
+class PanelHooks {
+public:
+    virtual ~PanelHooks() = default;
+    // The stored value.
+    virtual uint8_t Value(uint8_t parameter) = 0;
+    // Stores, shows, restarts the display timer, sends, marks the tone changed.
+    virtual void Commit(uint8_t parameter, uint8_t value) = 0;
+    // Stores only.
+    virtual void Store(uint8_t parameter, uint8_t value) = 0;
+    // Sends the stored value when automatic sending is on.
+    virtual void Send(uint8_t parameter) = 0;
+};
+
+// LED selector: the LEDs in index order, the lit one, the value committed
+// for each, and where Tab and Shift+Tab go.
+struct LedGroup {
+    std::vector<PanelControl*> leds;
+    int selection = 0;
+    std::vector<uint8_t> values;
+    bool firstOnTop = true; // LED 0 is the topmost on the screen
+    PanelBinding* next = nullptr;
+    PanelBinding* previous = nullptr;
+};
+
+struct PanelBinding {
+    PanelControl* control = nullptr; // the control (knobs: the body)
+    std::string kind;                // its Tag
+    uint8_t parameter = 0;
+    PanelHooks* hooks = nullptr;
+    int16_t bottom = 0;             // sliders: Top at value 0; the track is 80 pixels
+    uint8_t pageStep = 16;          // sliders
+    int16_t top = 0;                // lever switches and toggles: Top in the highest position
+    int positions = 4;              // lever switches: 4 or 3; 2 for the toggles
+    uint8_t keyMaximum = 127;       // lever switches: highest value the keys set
+    PanelControl* handle = nullptr; // knobs
+    int16_t centreLeft = 12;
+    int16_t centreTop = 10;
+    int16_t degreesPerUnit = 12; // knobs: 12 per semitone, 3 per cent
+    LedGroup leds;
+    // A window's own key rule for this control, used instead of the kind's.
+    std::function<void(PanelKey)> keyRule;
+};
+
+// Rounds to the nearest whole number, halves to the even neighbour.
+int roundHalfEven(double v);
+
+// Where the controls sit for a value.
+int sliderTop(int bottom, int value);
+// The switch's Top for the value, or `current` for a byte above 127.
+int switchTop(int top, int positions, int value, int current);
+struct HandlePosition {
+    int left;
+    int top;
+    bool operator==(const HandlePosition&) const = default;
+};
+HandlePosition knobHandlePosition(double units, int degreesPerUnit, int centreLeft = 12,
+                                  int centreTop = 10);
+
+bool isSlider(const PanelBinding& b);
+bool isToggle(const PanelBinding& b);
+bool isLever(const PanelBinding& b);
+bool isCoarseKnob(const PanelBinding& b);
+bool isFineKnob(const PanelBinding& b);
+bool isKnob(const PanelBinding& b);
+bool isLed(const PanelBinding& b);
+
+// The control that receives the focus for a binding: an LED selector's
+// selected LED, otherwise the control.
+PanelControl* focusTarget(PanelBinding& b);
+
+void Slider_Key(Program& p, PanelBinding& b, PanelKey key);
+void Slider_Drag(Program& p, PanelBinding& b, double y);
+void Place_Slider(PanelBinding& b);
+void Switch_Key(Program& p, PanelBinding& b, PanelKey key);
+void Switch_Drag(Program& p, PanelBinding& b, double y);
+void Place_Switch(PanelBinding& b);
+void Toggle_Switch(Program& p, PanelBinding& b);
+// The keys that flip a toggle.
+bool togglesSwitch(PanelKey key);
+void Coarse_Knob_Key(Program& p, PanelBinding& b, PanelKey key);
+void Coarse_Knob_Drag(Program& p, PanelBinding& b, double x);
+void Fine_Knob_Key(Program& p, PanelBinding& b, PanelKey key);
+void Fine_Knob_Drag(Program& p, PanelBinding& b, double x);
+void Place_Knob_Handle(Program& p, PanelBinding& b, double units);
+void Select_Led(Program& p, PanelBinding& b, int index);
+void Led_Key(Program& p, PanelBinding& b, PanelKey key);
+void Highlight_Focused(Program& p);
+void Unhighlight_Focused(Program& p);
+
+// Event routing: what each control does with its events, by kind.
+void panelFocusIn(Program& p, PanelBinding& b);
+void panelFocusOut(Program& p);
+void panelMousePress(Program& p, PanelBinding& b, PanelControl& pressed);
+// x and y relative to the control the button was pressed on.
+void panelMouseMove(Program& p, PanelBinding& b, double x, double y, bool buttonHeld);
+void panelKey(Program& p, PanelBinding& b, PanelKey key);
+
+} // namespace kw

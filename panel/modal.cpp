@@ -1,0 +1,80 @@
+#include "panel/modal.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "core/program.h"
+#include "panel/engine.h"
+#include "panel/widgets.h"
+
+namespace kw {
+
+namespace {
+
+void call(const std::function<void(bool)>& hook, bool on) {
+    if (hook)
+        hook(on);
+}
+
+void showButton(QWidget* button, Picture frame, QPoint icon) {
+    if (!button)
+        return;
+    if (auto* box = qobject_cast<PictureBox*>(button))
+        box->setPicture(pictureName(frame));
+    auto* pic = button->findChild<QWidget*>(button->objectName() + QStringLiteral("_Pic"),
+                                            Qt::FindDirectChildrenOnly);
+    if (pic)
+        pic->move(icon);
+}
+
+} // namespace
+
+void Begin_Modal_Dialog(Program& p, QWidget* dialog, const std::string& dialogName) {
+    ProgramHooks& h = p.hooks;
+    call(h.setBlinkRunning, false);
+    Unhighlight_Focused(p);
+    call(h.setPatchWindowEnabled, false);
+    call(h.setSequencerWindowEnabled, false);
+    call(h.setMainMenusEnabled, false);
+    p.panel.OpenDialogName = dialogName;
+    call(h.setMainWindowIdle, false);
+    call(h.setEditorEnabled, false);
+    if (dialog)
+        dialog->setCursor(Qt::ArrowCursor);
+    p.panel.SavedFocus = p.panel.FocusedControl;
+}
+
+void End_Modal_Dialog(Program& p) {
+    ProgramHooks& h = p.hooks;
+    Unhighlight_Focused(p);
+    call(h.setMainWindowIdle, true);
+    call(h.setEditorEnabled, true);
+    call(h.setPatchWindowEnabled, true);
+    call(h.setSequencerWindowEnabled, true);
+    // Handlers and timer ticks may run here; the dialog still counts as open.
+    QCoreApplication::processEvents();
+    p.panel.OpenDialogName.clear();
+    call(h.setMainMenusEnabled, true);
+    p.panel.FocusedControl = p.panel.SavedFocus;
+    if (p.panel.FocusedControl)
+        p.panel.FocusedControl->takeFocus();
+    call(h.setBlinkRunning, true);
+}
+
+void Press_Button_3D(QWidget* button) {
+    showButton(button, {Picture::Set::ButtonDn3D}, {4, 4});
+}
+
+void Release_Button_3D(QWidget* button) {
+    showButton(button, {Picture::Set::ButtonUp3D}, {3, 3});
+}
+
+void Press_Dialog_Button(QWidget* button) {
+    showButton(button, {Picture::Set::Dlg2Dn}, {7, 6});
+}
+
+void Release_Dialog_Button(QWidget* button) {
+    showButton(button, {Picture::Set::Dlg2Up}, {6, 5});
+}
+
+} // namespace kw

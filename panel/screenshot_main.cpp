@@ -1,0 +1,60 @@
+// Renders the tone editor, with a tone on its panel, to a PNG file. Run it
+// with QT_SCALE_FACTOR=2 for the picture at twice the device pixel ratio;
+// scripts/screenshot.sh makes both.
+//
+//   knobwerk_screenshot OUT.png
+#include <QApplication>
+#include <QPixmap>
+#include <cstdio>
+
+#include "core/program.h"
+#include "panel/display.h"
+#include "panel/editor.h"
+
+namespace {
+
+// A string pad with some movement on every section, so that each thumb,
+// switch and knob shows away from its resting place.
+void demoTone(kw::ToneRecord& t) {
+    const char name[] = "KNOBWERK  ";
+    for (int i = 0; i < kw::NameLength; ++i)
+        t[i] = static_cast<uint8_t>(name[i]);
+    const std::pair<int, int> values[] = {
+        {11, 64},  {12, 96}, {13, 56}, {14, 18}, {15, 0},   {16, 64},  {17, 64}, {18, 32}, {19, 72},
+        {20, 76},  {21, 18}, {22, 40}, {26, 32}, {27, 64},  {28, 110}, {29, 96}, {30, 30}, {31, 0},
+        {32, 96},  {33, 32}, {34, 84}, {35, 36}, {36, 12},  {37, 70},  {38, 64}, {39, 64}, {40, 96},
+        {41, 118}, {42, 32}, {43, 64}, {44, 0},  {45, 40},  {46, 76},  {47, 30}, {48, 70}, {49, 96},
+        {50, 60},  {51, 32}, {52, 10}, {53, 60}, {54, 110}, {55, 50},  {56, 64}, {58, 64},
+    };
+    for (auto [n, v] : values)
+        t[n] = static_cast<uint8_t>(v);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: knobwerk_screenshot OUT.png\n");
+        return 2;
+    }
+    kw::Program program;
+    kw::ValueDisplay display(program);
+    display.Load_Display_Font(QCoreApplication::applicationDirPath());
+    kw::Editor editor(program, &display);
+    editor.Timer1().stop(); // every control in its normal look
+    demoTone(program.tone.ToneData);
+    editor.Refresh_Tone_Panel();
+    editor.show();
+    QCoreApplication::processEvents();
+    const QPixmap shot = editor.grab();
+    if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+        std::fprintf(stderr, "knobwerk_screenshot: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    std::printf("%s: %dx%d pixels at device pixel ratio %g\n", argv[1], shot.width(), shot.height(),
+                shot.devicePixelRatio());
+    return 0;
+}

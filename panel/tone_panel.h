@@ -1,0 +1,69 @@
+// The tone editor's controls and what its hooks do with ToneData. No widgets
+// here: the table says where every control sits, the hooks store, show and
+// send the values.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "panel/engine.h"
+
+namespace kw {
+
+struct Program;
+
+enum class EditorControlKind { Slider, Lever, Toggle, Knob, Button3D, Keys };
+
+// One control of the tone editor.
+struct EditorControl {
+    std::string_view name;
+    int tab;              // focus order
+    std::string_view tag; // "" for the buttons and the keyboard picture
+    int parameter;        // -1 for none
+    EditorControlKind kind;
+    int left;
+    int y;         // sliders: bottom; switches: Top in the highest position; others: Top
+    int positions; // switches: 4, 3 or 2
+    int help;      // help number (HelpContextID)
+    std::string_view handle = {}; // knobs: the handle's name
+    int handleTab = -1;           // knobs: the handle's place in the focus order
+};
+
+// Every control of the tone editor, in focus order of the control (the knob
+// handles have a place of their own, see handleTab).
+std::span<const EditorControl> editorControls();
+
+inline constexpr int EditorWidth = 528;
+inline constexpr int EditorHeight = 456;
+inline constexpr int SliderPageStep = 16;
+// The display box (never reached by Tab) and the two logos.
+inline constexpr int ToneNameLeft = 105, ToneNameTop = 291, ToneNameWidth = 121,
+                     ToneNameHeight = 18;
+inline constexpr int PicMsLeft = 196, PicMsTop = 200, PicMsWidth = 79, PicMsHeight = 14;
+inline constexpr int PicKnobwerkLeft = 181, PicKnobwerkTop = 150, PicKnobwerkWidth = 110,
+                     PicKnobwerkHeight = 50;
+
+// Sends ToneData[parameter] as an individual tone parameter message when
+// automatic sending is on and MIDI is enabled.
+void Send_Tone_Parameter(Program& p, int parameter);
+
+// The text the display shows for a committed tone parameter, "" for a
+// parameter that shows none.
+std::string toneDisplayText(int parameter, int value);
+
+// The tone editor's hooks: Value reads ToneData, Store writes it, Send is
+// Send_Tone_Parameter, Commit stores, shows, sends and marks the tone changed.
+class ToneEditorHooks : public PanelHooks {
+public:
+    explicit ToneEditorHooks(Program& p) : p_(p) {}
+    uint8_t Value(uint8_t parameter) override;
+    void Commit(uint8_t parameter, uint8_t value) override;
+    void Store(uint8_t parameter, uint8_t value) override;
+    void Send(uint8_t parameter) override;
+
+private:
+    Program& p_;
+};
+
+} // namespace kw

@@ -1,0 +1,201 @@
+#include "panel/widgets.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "art/artwork.h"
+#include "core/program.h"
+
+namespace kw {
+
+QString pictureName(Picture picture) {
+    switch (picture.set) {
+    case Picture::Set::Buttons:
+        return QStringLiteral("buttons_%1").arg(picture.index);
+    case Picture::Set::Led:
+        return QStringLiteral("led_%1").arg(picture.index);
+    case Picture::Set::ButtonUp3D:
+        return QStringLiteral("button_up3d");
+    case Picture::Set::ButtonDn3D:
+        return QStringLiteral("button_dn3d");
+    case Picture::Set::Dlg2Up:
+        return QStringLiteral("dlg2_up");
+    case Picture::Set::Dlg2Dn:
+        return QStringLiteral("dlg2_dn");
+    }
+    return {};
+}
+
+PictureBox::PictureBox(const QString& name, const QString& picture, QRect geometry, QWidget* parent)
+    : QWidget(parent), picture_(picture) {
+    setObjectName(name);
+    setGeometry(geometry);
+    // The artwork may have transparent parts: the panel behind shows through.
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void PictureBox::setPicture(const QString& picture) {
+    if (picture == picture_)
+        return;
+    picture_ = picture;
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+    if (picture_.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, artPixmap(picture_, size(), devicePixelRatioF()));
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+    if (onPress)
+        onPress(event->button());
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    if (onRelease)
+        onRelease(event->button());
+}
+
+PanelWidget::PanelWidget(Program& program, const QString& name, const std::string& tag,
+                         QRect geometry, Picture picture, int helpContextId, QWidget* parent)
+    : PictureBox(name, pictureName(picture), geometry, parent), program_(program) {
+    this->tag = tag;
+    this->helpContextId = helpContextId;
+    engine = &program.panel;
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PanelWidget::setLeft(int left) {
+    if (left != x())
+        move(left, y());
+}
+
+void PanelWidget::setTop(int top) {
+    if (top != y())
+        move(x(), top);
+}
+
+void PanelWidget::showPicture(Picture picture) {
+    setPicture(pictureName(picture));
+}
+
+bool PanelWidget::event(QEvent* event) {
+    // An LED selector moves the focus on Tab and Shift+Tab itself.
+    if (event->type() == QEvent::KeyPress && binding && isLed(*binding)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        PanelKey k = panelKeyFromQt(key->key(), key->modifiers());
+        if (k == PanelKey::Tab || k == PanelKey::BackTab) {
+            panelKey(program_, *binding, k);
+            return true;
+        }
+    }
+    return PictureBox::event(event);
+}
+
+void PanelWidget::focusInEvent(QFocusEvent* event) {
+    PictureBox::focusInEvent(event);
+    if (binding)
+        panelFocusIn(program_, *binding);
+}
+
+void PanelWidget::focusOutEvent(QFocusEvent* event) {
+    PictureBox::focusOutEvent(event);
+    if (binding)
+        panelFocusOut(program_);
+}
+
+void PanelWidget::mousePressEvent(QMouseEvent*) {
+    if (binding)
+        panelMousePress(program_, *binding, *this);
+}
+
+void PanelWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (binding)
+        panelMouseMove(program_, *binding, event->position().x(), event->position().y(),
+                       event->buttons() != Qt::NoButton);
+}
+
+void PanelWidget::keyPressEvent(QKeyEvent* event) {
+    if (binding)
+        panelKey(program_, *binding, panelKeyFromQt(event->key(), event->modifiers()));
+}
+
+PanelKey panelKeyFromQt(int key, Qt::KeyboardModifiers modifiers) {
+    const bool keypad = modifiers & Qt::KeypadModifier;
+    switch (key) {
+    case Qt::Key_Up:
+        return PanelKey::Up;
+    case Qt::Key_Down:
+        return PanelKey::Down;
+    case Qt::Key_Left:
+        return PanelKey::Left;
+    case Qt::Key_Right:
+        return PanelKey::Right;
+    case Qt::Key_PageUp:
+        return PanelKey::PageUp;
+    case Qt::Key_PageDown:
+        return PanelKey::PageDown;
+    case Qt::Key_Home:
+        return PanelKey::Home;
+    case Qt::Key_End:
+        return PanelKey::End;
+    case Qt::Key_Plus:
+        return keypad ? PanelKey::KeypadPlus : PanelKey::Other;
+    case Qt::Key_Minus:
+        return keypad ? PanelKey::KeypadMinus : PanelKey::Other;
+    case Qt::Key_0:
+        return PanelKey::Zero;
+    case Qt::Key_Tab:
+        return (modifiers & Qt::ShiftModifier) ? PanelKey::BackTab : PanelKey::Tab;
+    case Qt::Key_Backtab:
+        return PanelKey::BackTab;
+    default:
+        return PanelKey::Other;
+    }
+}
+
+DisplayBox::DisplayBox(const QString& name, QRect geometry, QWidget* parent) : QWidget(parent) {
+    setObjectName(name);
+    setGeometry(geometry);
+    setFocusPolicy(Qt::ClickFocus); // never reached by Tab
+    setCursor(Qt::IBeamCursor);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void DisplayBox::setText(const QString& text) {
+    QString shown = text.left(MaxLength);
+    if (shown == text_)
+        return;
+    text_ = shown;
+    update();
+}
+
+void DisplayBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    painter.setPen(QColor(0, 255, 255));
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter, text_);
+}
+
+void DisplayBox::mousePressEvent(QMouseEvent*) {
+    if (onActivate)
+        onActivate();
+}
+
+void DisplayBox::keyPressEvent(QKeyEvent*) {
+    if (onActivate)
+        onActivate();
+}
+
+void DisplayBox::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (onFocusOut)
+        onFocusOut();
+}
+
+} // namespace kw

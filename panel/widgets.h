@@ -1,0 +1,99 @@
+// The widgets of a front panel: picture areas that show one piece of the
+// artwork, panel controls that forward their events to the engine, and the
+// one-line display box.
+#pragma once
+
+#include <QFont>
+#include <QWidget>
+#include <functional>
+
+#include "panel/engine.h"
+
+namespace kw {
+
+struct Program;
+
+// The artwork name of a shared control picture ("buttons_6", "led_1", ...).
+QString pictureName(Picture picture);
+
+// A picture area showing one piece of artwork at its own size.
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    PictureBox(const QString& name, const QString& picture, QRect geometry, QWidget* parent);
+    QString picture() const { return picture_; }
+    // Re-paints only when the picture changes.
+    void setPicture(const QString& picture);
+
+    // Mouse buttons on the picture, for the windows that give it a meaning.
+    std::function<void(Qt::MouseButton)> onPress;
+    std::function<void(Qt::MouseButton)> onRelease;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QString picture_;
+};
+
+// A panel control: a picture area bound to the engine. It takes the focus by
+// Tab and by click, and forwards focus, mouse and key events to the engine.
+// While a button is held Qt keeps the pointer captured by this widget, so
+// moves outside it (negative positions too) still arrive here.
+class PanelWidget : public PictureBox, public PanelControl {
+    Q_OBJECT
+public:
+    PanelWidget(Program& program, const QString& name, const std::string& tag, QRect geometry,
+                Picture picture, int helpContextId, QWidget* parent);
+
+    int left() const override { return x(); }
+    int top() const override { return y(); }
+    void setLeft(int left) override;
+    void setTop(int top) override;
+    void showPicture(Picture picture) override;
+    void setShown(bool shown) override { setVisible(shown); }
+    void takeFocus() override { setFocus(Qt::OtherFocusReason); }
+
+protected:
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Program& program_;
+};
+
+// The key as the engine knows it: keypad + and - only with the keypad
+// modifier, 0 from either keyboard.
+PanelKey panelKeyFromQt(int key, Qt::KeyboardModifiers modifiers);
+
+// A locked one-line text box: black, cyan text, centred, at most ten
+// characters. A click or a key press calls `onActivate`.
+class DisplayBox : public QWidget {
+    Q_OBJECT
+public:
+    DisplayBox(const QString& name, QRect geometry, QWidget* parent);
+    QString text() const { return text_; }
+    void setText(const QString& text);
+
+    std::function<void()> onActivate;
+    std::function<void()> onFocusOut;
+
+    static constexpr int MaxLength = 10;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    QString text_;
+};
+
+} // namespace kw

@@ -1,0 +1,268 @@
+// Start-up, the main window's own commands, and closing and shutdown, on the
+// real main window and editor with fake devices and a scripted prompter.
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+#include <memory>
+
+#include "app/application.h"
+#include "app/main_window.h"
+#include "core/ini_file.h"
+#include "core/program.h"
+#include "core/sequence.h"
+#include "panel/editor.h"
+#include "tests/support/file_fixtures.h"
+#include "tests/support/test_program.h"
+
+using namespace kw;
+using namespace kw::test;
+
+Q_DECLARE_METATYPE(kw::Answer)
+
+namespace {
+
+struct Fixture {
+    explicit Fixture(std::optional<double> dpi = 96.0) {
+        Environment env;
+        env.options.iniPath = QString::fromStdString(folder.path("Knobwerk.INI"));
+        env.prompter = &prompter;
+        env.random = &random;
+        env.midi = &midi;
+        env.fileDialog = &dialog;
+        env.logicalDpi = dpi;
+        app = std::make_unique<Application>(env);
+    }
+    ~Fixture() {
+        prompter.verifyDone();
+        app.reset();
+    }
+    Program& p() { return app->program(); }
+    QAction* action(const char* name) { return app->window().action(name); }
+    // Messages that reached the fake output, as text.
+    std::vector<std::string> sent() {
+        std::vector<std::string> out;
+        for (const Bytes& b : midi.sentMessages())
+            out.push_back(hexDump(b));
+        return out;
+    }
+
+    TempFolder folder;
+    ScriptedPrompter prompter;
+    FakeMidiServices midi;
+    FixedRandom random;
+    ScriptedFileDialog dialog;
+    std::unique_ptr<Application> app;
+};
+
+} // namespace
+
+class ApplicationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpWithoutSettingsFile() {
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        MainWindow& w = f.app->window();
+        QCOMPARE(w.size(), QSize(541, 508));
+        QCOMPARE(w.pos(), QPoint(0, 0));
+        QCOMPARE(w.windowTitle(), QString("Knobwerk"));
+        QCOMPARE(f.app->editorWindow()->size(), QSize(528, 456));
+        QVERIFY(f.app->editor().isVisible());
+        QVERIFY(f.app->editor().Timer1().isActive());
+        QCOMPARE(f.app->editor().Timer1().interval(), 250);
+        // The defaults of the settings.
+        const Settings& s = f.p().settings;
+        QCOMPARE(s.Synthesizer, std::string("JX-8P"));
+        QCOMPARE(int(s.Channel), 1);
+        QCOMPARE(int(s.Autosend), 1);
+        QCOMPARE(int(s.Autoplay), 1);
+        QCOMPARE(int(s.Soundcheck), 0);
+        QCOMPARE(int(s.SoundcheckNote), 24);
+        QCOMPARE(int(s.SoundcheckVelocity), 80);
+        QVERIFY(!f.p().shell.Menu_Windows_SavePos.checked);
+        QVERIFY(!f.p().shell.Menu_MIDI_Seq_Load.checked);
+        // The initial tone, nothing to save, nothing sent.
+        QVERIFY(f.p().tone.ToneSaved);
+        QVERIFY(f.p().sequence.SequenceSaved);
+        QCOMPARE(int(f.p().tone.ToneData[13]), 56);
+        QVERIFY(!f.action("Menu_Edit_Undo")->isEnabled());
+        QVERIFY(!f.action("Menu_File_SYX_Save")->isEnabled());
+        QVERIFY(f.action("Menu_Tone_Send")->isEnabled());
+        QVERIFY(f.sent().empty());
+        QCOMPARE(f.midi.count("openOutput"), 0);
+        QVERIFY(f.p().midiOut.MidiEnabled);
+        QCOMPARE(f.p().sysex.ToneHead, std::string("F0 41 35 0 21 20 01 "));
+    }
+
+    void unsupportedDensityEndsWithoutQuestions() {
+        Fixture f(144.0);
+        f.prompter.expect("Unsupported system font size: 144 ppi (pixel per inch).\rPlease set the "
+                          "font size to 'small fonts' (96 ppi) or 'large fonts (120 ppi).\r\rFor "
+                          "additional informations, see the README.TXT file.",
+                          Answer::Ok);
+        f.p().tone.ToneSaved = false;
+        QVERIFY(!f.app->startUp());
+        QCOMPARE(f.prompter.boxes.at(0).icon, Icon::Error);
+        QVERIFY(!f.app->window().isVisible());
+        QCOMPARE(f.prompter.boxes.size(), size_t(1)); // no save question
+        QVERIFY(!QFile::exists(QString::fromStdString(f.folder.path("Knobwerk.INI"))));
+    }
+
+    void outputNamedInSettingsIsUsed() {
+        Fixture f;
+        f.midi.outputs = {"First Out", "JX Port"};
+        writeAll(f.folder.path("Knobwerk.INI"), textBytes("[MIDI]\nOUTPUT = JX Port\nChannel=3\n"));
+        QVERIFY(f.app->startUp());
+        QCOMPARE(int(f.p().midiOut.OutDevice), 1);
+        QCOMPARE(int(f.p().settings.Channel), 3);
+        f.action("Menu_Tone_Send")->trigger();
+        QCOMPARE(f.midi.events.at(0).device, 1);
+    }
+
+    void withoutOutputsMidiMenuAndSendAreOff() {
+        Fixture f;
+        f.midi.outputs.clear();
+        QVERIFY(f.app->startUp());
+        QVERIFY(!f.p().midiOut.MidiEnabled);
+        QVERIFY(!f.app->window().menu("Menu_MIDI")->menuAction()->isEnabled());
+        QVERIFY(!f.action("Menu_Tone_Send")->isEnabled());
+    }
+
+    void toneSendIgnoresAutosend() {
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        f.p().settings.Autosend = 0;
+        f.p().settings.Channel = 2;
+        f.action("Menu_Tone_Send")->trigger();
+        auto sent = f.sent();
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent[0].substr(0, 20), std::string("F0 41 35 01 21 20 01"));
+        QCOMPARE(f.midi.sentMessages()[0].size(), size_t(89));
+    }
+
+    void closingQuestions_data() {
+        QTest::addColumn<Answer>("tone");
+        QTest::addColumn<Answer>("sequence");
+        QTest::addColumn<bool>("closes");
+        const Answer answers[] = {Answer::Yes, Answer::No, Answer::Cancel};
+        const char* names[] = {"Yes", "No", "Cancel"};
+        for (int t = 0; t < 3; ++t)
+            for (int s = 0; s < 3; ++s)
+                QTest::newRow(QByteArray(names[t]) + "/" + names[s])
+                    << answers[t] << answers[s]
+                    << (answers[t] != Answer::Cancel && answers[s] != Answer::Cancel);
+    }
+    void closingQuestions() {
+        QFETCH(Answer, tone);
+        QFETCH(Answer, sequence);
+        QFETCH(bool, closes);
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        int patchCloses = 0, sequencerCloses = 0;
+        f.p().hooks.closePatchWindow = [&] {
+            ++patchCloses;
+        };
+        f.p().hooks.closeSequencerWindow = [&] {
+            ++sequencerCloses;
+        };
+        const std::string tonePath = f.folder.path("kept.syx");
+        const std::string seqPath = f.folder.path("kept.seq");
+        f.p().tone.ToneFileName = tonePath; // Save writes it without a dialog
+        f.p().tone.ToneSaved = false;
+        f.p().sequence.SequenceSaved = false;
+        f.dialog.onShow = [&](FileDialogMode mode) {
+            QCOMPARE(mode, FileDialogMode::SaveAs_SEQ);
+            QVERIFY(fileDialogAccept(f.p(), mode, seqPath));
+        };
+        // The sequence question comes even after Cancel on the tone.
+        f.prompter.expect("Save actual TONE first?", tone);
+        f.prompter.expect("Save actual SEQUENCE first?", sequence);
+        f.app->window().close();
+        QCOMPARE(f.app->window().isVisible(), !closes);
+        QCOMPARE(f.prompter.boxes.at(0).icon, Icon::Question);
+        QCOMPARE(f.prompter.boxes.at(0).buttons, Buttons::YesNoCancel);
+        QCOMPARE(f.prompter.boxes.at(1).buttons, Buttons::YesNoCancel);
+        QCOMPARE(QFile::exists(QString::fromStdString(tonePath)), tone == Answer::Yes);
+        QCOMPARE(QFile::exists(QString::fromStdString(seqPath)), sequence == Answer::Yes);
+        // The windows that hang on the tone are closed even when closing is refused.
+        QCOMPARE(patchCloses, 1);
+        QCOMPARE(sequencerCloses, 1);
+        // The settings are written only by an accepted closing.
+        QCOMPARE(QFile::exists(QString::fromStdString(f.folder.path("Knobwerk.INI"))), closes);
+    }
+
+    void shutdownClosesThePortAndWritesSettings() {
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        f.app->window().move(30, 40);
+        f.midi.closeOutputResults = {65, 65, 0}; // still playing twice
+        f.action("Menu_Tone_Send")->trigger();
+        QVERIFY(f.p().midiOut.OutHandle != -1);
+        f.app->window().close();
+        QCOMPARE(f.p().midiOut.OutHandle, intptr_t(-1));
+        QCOMPARE(f.midi.count("closeOutput"), 3);
+        QVERIFY(!f.midi.outputOpen());
+        // All Notes Off went out when the closing began.
+        QCOMPARE(f.sent().at(1), std::string("B0 7B 00"));
+        QCOMPARE(INI_Read(f.p(), "Main Window", "Left", ""), std::string("30"));
+        QCOMPARE(INI_Read(f.p(), "Main Window", "Width", ""), std::string("541"));
+        QVERIFY(!f.app->editor().Timer1().isActive());
+    }
+
+    void backgroundClickBeepsOnlyWithModalDialogOpen() {
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        QWidget* background = f.app->window().mdiArea()->viewport();
+        const QPoint free(540 - 20, 460 - 20);
+        QTest::mouseClick(background, Qt::LeftButton, {}, free);
+        QCOMPARE(f.prompter.beeps, 0);
+        f.p().panel.OpenDialogName = "TName";
+        QTest::mouseClick(background, Qt::LeftButton, {}, free);
+        QCOMPARE(f.prompter.beeps, 1);
+    }
+
+    void openingToneMenuStopsAPlayingSequence() {
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        f.action("Menu_Tone_Send")->trigger(); // the port is open
+        f.p().playback.SequencerRunning = true;
+        f.p().playback.CurrentStep = 5;
+        emit f.app->window().menu("Menu_File_SYX")->aboutToShow();
+        QVERIFY(!f.p().playback.SequencerRunning);
+        QCOMPARE(int(f.p().playback.CurrentStep), 0);
+        QCOMPARE(f.sent().back(), std::string("B0 7B 00"));
+        QCOMPARE(f.p().midiOut.OutHandle, intptr_t(-1));
+        // Not playing: nothing happens.
+        f.midi.clear();
+        emit f.app->window().menu("Menu_File_SYX")->aboutToShow();
+        QVERIFY(f.midi.events.empty());
+    }
+
+    void toneFileOnCommandLineOpensAfterStartUp() {
+        TempFolder t;
+        ToneRecord tone = sampleTone(3);
+        const std::string path = t.file("Brass.syx", toneImageFile(tone, samplePatch(3)));
+        Fixture f;
+        // The fixture's options are fixed at construction: make one with the file.
+        f.app.reset();
+        Environment e;
+        e.options.iniPath = QString::fromStdString(f.folder.path("Knobwerk.INI"));
+        e.options.files = {QString::fromStdString(path)};
+        e.prompter = &f.prompter;
+        e.random = &f.random;
+        e.midi = &f.midi;
+        e.fileDialog = &f.dialog;
+        e.logicalDpi = 96.0;
+        f.app = std::make_unique<Application>(e);
+        QVERIFY(f.app->startUp());
+        QVERIFY(f.p().tone.ToneData == tone);
+        QCOMPARE(f.app->window().windowTitle(),
+                 "Knobwerk - " + QString::fromStdString(path).toUpper());
+        QVERIFY(f.action("Menu_File_SYX_Save")->isEnabled());
+    }
+};
+
+QTEST_MAIN(ApplicationTest)
+#include "test_application.moc"

@@ -1,0 +1,82 @@
+// Input_Dlg and Ask_Input: what each way of closing it answers.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "app/input_dialog.h"
+
+using namespace kw;
+
+namespace {
+
+// Runs `act` on the prompt once it is shown, then returns Ask_Input's answer.
+QString askWith(const QString& defaultText, std::function<void(InputDialog*)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* dlg = qobject_cast<InputDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        act(dlg);
+    });
+    return Ask_Input(nullptr, "Please enter a name:", "Create new folder", defaultText);
+}
+
+} // namespace
+
+class InputDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void layoutAndDefaultTextSelected() {
+        InputDialog dlg;
+        dlg.setUp("Message", "Caption", "folder");
+        QCOMPARE(dlg.size(), QSize(229, 136));
+        QCOMPARE(dlg.windowTitle(), QString("Caption"));
+        QCOMPARE(dlg.messageLabel()->text(), QString("Message"));
+        QCOMPARE(dlg.textBox()->selectedText(), QString("folder"));
+        QCOMPARE(dlg.findChild<QPushButton*>("Input_OK")->text(), QString("Ok"));
+        QVERIFY(dlg.findChild<QPushButton*>("Input_OK")->isDefault());
+        QCOMPARE(dlg.findChild<QPushButton*>("Input_Cancel")->text(), QString("Cancel"));
+    }
+
+    void okReturnsTheTextAsTyped() {
+        QString answer = askWith("folder", [](InputDialog* d) {
+            QTest::keyClicks(d->textBox(), "  my songs ");
+            QTest::mouseClick(d->findChild<QPushButton*>("Input_OK"), Qt::LeftButton);
+        });
+        QCOMPARE(answer, QString("  my songs "));
+    }
+
+    void enterConfirmsTheDefault() {
+        QString answer = askWith(
+            "folder", [](InputDialog* d) { QTest::keyClick(d->textBox(), Qt::Key_Return); });
+        QCOMPARE(answer, QString("folder"));
+    }
+
+    void cancelEscapeAndCloseBoxAnswerEmpty_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("cancel") << 0;
+        QTest::newRow("escape") << 1;
+        QTest::newRow("close box") << 2;
+    }
+    void cancelEscapeAndCloseBoxAnswerEmpty() {
+        QFETCH(int, how);
+        // An earlier confirmed answer must not leak into this one.
+        QCOMPARE(askWith("first",
+                         [](InputDialog* d) { d->findChild<QPushButton*>("Input_OK")->click(); }),
+                 QString("first"));
+        QString answer = askWith("folder", [how](InputDialog* d) {
+            if (how == 0)
+                QTest::mouseClick(d->findChild<QPushButton*>("Input_Cancel"), Qt::LeftButton);
+            else if (how == 1)
+                QTest::keyClick(d->textBox(), Qt::Key_Escape);
+            else
+                d->close();
+        });
+        QCOMPARE(answer, QString());
+    }
+};
+
+QTEST_MAIN(InputDialogTest)
+#include "test_input_dialog.moc"

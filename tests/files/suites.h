@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <vector>
+
+namespace kw::test {
+std::vector<std::unique_ptr<QObject>> fileSuites();
+QObject* makeToneFileTest();
+QObject* makeSequenceFileTest();
+QObject* makeIniFileTest();
+QObject* makeSettingsTest();
+QObject* makeFileIoTest();
+QObject* makeQtFileDialogTest();
+} // namespace kw::test

@@ -1,0 +1,502 @@
+// The settings file as a whole: defaults, the load step by step, the save in
+// its order, the MIDI Setup writes, Reset Settings and where the file lives.
+#include <QTest>
+#include <sys/stat.h>
+
+#include "app/options.h"
+#include "app/platform.h"
+#include "core/ini_file.h"
+#include "core/program.h"
+#include "core/settings.h"
+#include "tests/files/suites.h"
+#include "tests/support/file_fixtures.h"
+#include "tests/support/test_program.h"
+
+using namespace kw;
+using namespace kw::test;
+
+Q_DECLARE_METATYPE(kw::Answer)
+
+namespace {
+
+struct Fixture {
+    TestProgram tp;
+    Program& p = tp.p;
+    TempFolder t;
+    PlatformFacts facts;
+    Fixture() {
+        p.settings.IniPath = t.path("Knobwerk.INI");
+        facts.currentDirectory = t.folder("cwd");
+    }
+    void iniText(const std::string& text) { writeAll(p.settings.IniPath, textBytes(text)); }
+    std::string saved() {
+        Bytes b = readAll(p.settings.IniPath);
+        return std::string(b.begin(), b.end());
+    }
+};
+
+// The value a settings key leaves in memory, as text.
+std::string setting(const Program& p, const std::string& key) {
+    const Settings& s = p.settings;
+    if (key == "Autoplay")
+        return std::to_string(s.Autoplay);
+    if (key == "Autosend")
+        return std::to_string(s.Autosend);
+    if (key == "Soundcheck")
+        return std::to_string(s.Soundcheck);
+    if (key == "Soundcheck Note")
+        return std::to_string(s.SoundcheckNote);
+    if (key == "Soundcheck Velocity")
+        return std::to_string(s.SoundcheckVelocity);
+    if (key == "Sequence Preload")
+        return p.shell.Menu_MIDI_Seq_Load.checked ? "checked" : "clear";
+    if (key == "Save Positions")
+        return p.shell.Menu_Windows_SavePos.checked ? "checked" : "clear";
+    if (key == "State")
+        return std::to_string(s.MainWindow.State);
+    if (key == "Width")
+        return iniNumberText(s.MainWindow.Width);
+    if (key == "Left")
+        return iniNumberText(s.MainWindow.Left);
+    if (key == "Synthesizer")
+        return s.Synthesizer;
+    return "?";
+}
+
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultsWithoutFile() {
+        Fixture f;
+        f.t.file("cwd/some.syx", {1});
+        Load_Settings(f.p, f.facts);
+        const Settings& s = f.p.settings;
+        QCOMPARE(s.MainWindow.Left, 0.0);
+        QCOMPARE(s.MainWindow.Top, 0.0);
+        QCOMPARE(s.MainWindow.Width, 541.0);
+        QCOMPARE(s.MainWindow.Height, 508.0);
+        QCOMPARE(s.MainWindow.State, 0);
+        QCOMPARE(int(s.Autoplay), 1);
+        QCOMPARE(int(s.Autosend), 1);
+        QCOMPARE(int(s.Soundcheck), 0);
+        QCOMPARE(int(s.SoundcheckNote), 24);
+        QCOMPARE(int(s.SoundcheckVelocity), 80);
+        QCOMPARE(s.Synthesizer, std::string("JX-8P"));
+        QVERIFY(!f.p.shell.Menu_Windows_SavePos.checked);
+        QVERIFY(!f.p.shell.Menu_MIDI_Seq_Load.checked);
+        const std::string cwd = f.facts.currentDirectory + "/";
+        QCOMPARE(s.ToneDirectory, cwd);
+        QCOMPARE(s.SequenceDirectory, cwd);
+        QCOMPARE(s.OscillatorDirectory, cwd);
+        QVERIFY(!f.p.shell.Menu_File_SYX_Trenn_1.visible);
+        QVERIFY(!f.p.shell.Menu_File_Seq_Trenn_1.visible);
+        // Reading creates nothing.
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(f.p.settings.IniPath)));
+    }
+
+    void olderSystemsGetTheSmallerDefault() {
+        Fixture f;
+        f.facts.osMajorVersion = 3;
+        Load_Settings(f.p, f.facts);
+        QCOMPARE(f.p.settings.MainWindow.Width, 536.0);
+        QCOMPARE(f.p.settings.MainWindow.Height, 502.0);
+        f.facts.osMajorVersion = 4;
+        Load_Settings(f.p, f.facts);
+        QCOMPARE(f.p.settings.MainWindow.Width, 541.0);
+    }
+
+    void valuesAsRead_data() {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("Autoplay yes is off") << "MIDI"
+                                             << "Autoplay"
+                                             << "yes"
+                                             << "0";
+        QTest::newRow("Autoplay 1") << "MIDI"
+                                    << "Autoplay"
+                                    << " 1 "
+                                    << "1";
+        QTest::newRow("Autosend 2 is off") << "MIDI"
+                                           << "Autosend"
+                                           << "2"
+                                           << "0";
+        QTest::newRow("Soundcheck yes is 1") << "MIDI"
+                                             << "Soundcheck"
+                                             << "yes"
+                                             << "1";
+        QTest::newRow("Soundcheck 0") << "MIDI"
+                                      << "Soundcheck"
+                                      << "0"
+                                      << "0";
+        QTest::newRow("Preload 1") << "MIDI"
+                                   << "Sequence Preload"
+                                   << "1"
+                                   << "checked";
+        QTest::newRow("Preload on") << "MIDI"
+                                    << "Sequence Preload"
+                                    << "on"
+                                    << "clear";
+        QTest::newRow("Save Positions 1") << "Windows"
+                                          << "Save Positions"
+                                          << "1"
+                                          << "checked";
+        QTest::newRow("Save Positions yes") << "Windows"
+                                            << "Save Positions"
+                                            << "yes"
+                                            << "clear";
+        QTest::newRow("note in range") << "MIDI"
+                                       << "Soundcheck Note"
+                                       << "36"
+                                       << "36";
+        QTest::newRow("note 255") << "MIDI"
+                                  << "Soundcheck Note"
+                                  << "255"
+                                  << "255";
+        QTest::newRow("note 256 not applied") << "MIDI"
+                                              << "Soundcheck Note"
+                                              << "256"
+                                              << "24";
+        QTest::newRow("velocity -1 not applied") << "MIDI"
+                                                 << "Soundcheck Velocity"
+                                                 << "-1"
+                                                 << "80";
+        QTest::newRow("velocity word reads 0") << "MIDI"
+                                               << "Soundcheck Velocity"
+                                               << "loud"
+                                               << "0";
+        QTest::newRow("state 2") << "Main Window"
+                                 << "State"
+                                 << "2"
+                                 << "2";
+        QTest::newRow("state 3 not applied") << "Main Window"
+                                             << "State"
+                                             << "3"
+                                             << "0";
+        QTest::newRow("width fraction") << "Main Window"
+                                        << "Width"
+                                        << "600.5"
+                                        << "600.5";
+        QTest::newRow("width negative not applied") << "Main Window"
+                                                    << "Width"
+                                                    << "-5"
+                                                    << "541";
+        QTest::newRow("left huge not applied") << "Main Window"
+                                               << "Left"
+                                               << "1e999"
+                                               << "0";
+        QTest::newRow("synthesizer as it is") << "MIDI"
+                                              << "Synthesizer"
+                                              << "mks-70"
+                                              << "mks-70";
+    }
+    void valuesAsRead() {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, result);
+        Fixture f;
+        f.iniText("[" + section.toStdString() + "]\n" + key.toStdString() + "=" +
+                  value.toStdString() + "\n");
+        Load_Settings(f.p, f.facts);
+        QCOMPARE(QString::fromStdString(setting(f.p, key.toStdString())), result);
+    }
+
+    void channel_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("channel");
+        QTest::newRow("minus 3") << "-3" << 3;
+        QTest::newRow("0") << "0" << 1;
+        QTest::newRow("17") << "17" << 1;
+        QTest::newRow("16") << "16" << 16;
+        QTest::newRow("yes") << "yes" << 1;
+        QTest::newRow("missing") << "" << 1;
+    }
+    void channel() {
+        QFETCH(QString, value);
+        QFETCH(int, channel);
+        Fixture f;
+        f.p.settings.Channel = 9;
+        if (!value.isEmpty())
+            f.iniText("[MIDI]\nChannel=" + value.toStdString() + "\n");
+        readChannelSetting(f.p);
+        QCOMPARE(int(f.p.settings.Channel), channel);
+    }
+
+    void positionsReadOnlyWhenSaveIsChecked_data() {
+        QTest::addColumn<QString>("savePositions");
+        QTest::addColumn<int>("patchLeft");
+        QTest::newRow("checked") << "1" << 12; // 12.5 rounds to even
+        QTest::newRow("clear") << "0" << 0;
+    }
+    void positionsReadOnlyWhenSaveIsChecked() {
+        QFETCH(QString, savePositions);
+        QFETCH(int, patchLeft);
+        Fixture f;
+        f.iniText("[Windows]\nSave Positions=" + savePositions.toStdString() +
+                  "\nPatch Left=12.5\nPatch Top=7\nSequencer Left=30\nSequencer Top=40\n"
+                  "File Dialog Left=5\nFile Dialog Top=6\n");
+        Load_Settings(f.p, f.facts);
+        QCOMPARE(f.p.settings.PatchPos.Left, patchLeft);
+        QCOMPARE(f.p.settings.SequencerPos.Top, patchLeft ? 40 : 0);
+        QCOMPARE(f.p.settings.FileDialogPos.Left, patchLeft ? 5 : 0);
+        Save_Settings(f.p);
+        IniDocument saved(f.saved());
+        QCOMPARE(saved.read("Windows", "Patch Left", "?"), std::to_string(patchLeft));
+        QCOMPARE(saved.read("Windows", "Sequencer Top", "?"), patchLeft ? "40" : "0");
+    }
+
+    void foldersWithoutFilesGiveTheCurrentDirectory_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a file") << "file" << true;
+        QTest::newRow("no file") << "" << false;
+        QTest::newRow("only a folder") << "folder" << false;
+        QTest::newRow("missing folder") << "missing" << false;
+    }
+    void foldersWithoutFilesGiveTheCurrentDirectory() {
+        QFETCH(QString, content);
+        QFETCH(bool, kept);
+        Fixture f;
+        std::string tones = f.t.path("My Tones");
+        if (content != "missing")
+            f.t.folder("My Tones");
+        if (content == "file")
+            f.t.file("My Tones/a.syx", {1});
+        if (content == "folder")
+            f.t.folder("My Tones/Sub");
+        f.iniText("[Recent Files]\nTones=" + tones + "\nSequences=" + tones + "/\n");
+        Load_Settings(f.p, f.facts);
+        const std::string expected = kept ? tones + "/" : f.facts.currentDirectory;
+        QCOMPARE(f.p.settings.ToneDirectory, expected); // the case kept
+        QCOMPARE(f.p.settings.SequenceDirectory, expected);
+        Save_Settings(f.p);
+        QCOMPARE(IniDocument(f.saved()).read("Recent Files", "Tones", "?"),
+                 kept ? expected : expected + "/");
+        QCOMPARE(f.p.settings.ToneDirectory, kept ? expected : expected + "/");
+    }
+
+    void deletedRecentFileDropsOutAndIsWrittenEmpty() {
+        Fixture f;
+        std::string kept = f.t.file("Kept Tone.SYX", {1});
+        std::string seq = f.t.file("Loop.Seq", {1});
+        f.iniText("[Recent Files]\nTone1=" + kept + "\nTone2=" + f.t.path("gone.syx") +
+                  "\nSequence3=" + seq + "\n");
+        Load_Settings(f.p, f.facts);
+        QCOMPARE(f.p.tone.RecentTones[0], kept);
+        QVERIFY(f.p.tone.RecentTones[1].empty());
+        QVERIFY(f.p.shell.Menu_File_SYX_Recent[0].visible);
+        QVERIFY(!f.p.shell.Menu_File_SYX_Recent[1].visible);
+        QCOMPARE(f.p.sequence.RecentSequences[2], seq);
+        QVERIFY(f.p.shell.Menu_File_Seq_Recent[2].visible);
+        QVERIFY(f.p.shell.Menu_File_Seq_Trenn_1.visible);
+        Save_Settings(f.p);
+        IniDocument saved(f.saved());
+        QCOMPARE(saved.read("Recent Files", "Tone1", "?"), kept);
+        QCOMPARE(saved.read("Recent Files", "Tone2", "?"), std::string());
+    }
+
+    void maximisedKeepsTheLastNormalSize() {
+        Fixture f;
+        f.iniText("[Main Window]\nLeft=5\nTop=6\nWidth=600\nHeight=400\nState=0\n");
+        Load_Settings(f.p, f.facts);
+        f.p.settings.MainWindow.State = 2;
+        f.p.settings.MainWindow.Width = 1920;
+        f.p.settings.MainWindow.Height = 1080;
+        Save_Settings(f.p);
+        const std::string expected =
+            "[Main Window]\nLeft=5\nTop=6\nWidth=600\nHeight=400\nState=2\n[MIDI]\n";
+        QCOMPARE(f.saved().substr(0, expected.size()), expected);
+    }
+
+    void fileFromNothingHasItsSectionsInOrder_data() {
+        QTest::addColumn<bool>("setupFirst");
+        QTest::newRow("exit only") << false;
+        QTest::newRow("setup dialog wrote first") << true;
+    }
+    void fileFromNothingHasItsSectionsInOrder() {
+        QFETCH(bool, setupFirst);
+        Fixture f;
+        Settings& s = f.p.settings;
+        s.MainWindow = {12, 34.5, 541, 508, 0};
+        s.Channel = 2;
+        s.FileDialogPos = {1, 2};
+        s.PatchPos = {3, 4};
+        s.SequencerPos = {5, 6};
+        s.ToneDirectory = "/music/Tones";
+        s.SequenceDirectory = "/music/Seqs/";
+        s.OscillatorDirectory = "/music";
+        f.p.tone.RecentTones[0] = "/music/Tones/Brass.syx";
+        f.p.shell.Menu_Windows_SavePos.checked = true;
+        std::string midi = "[MIDI]\n"
+                           "Autoplay=1\nAutosend=1\nSequence Preload=0\nSoundcheck=0\n"
+                           "Soundcheck Note=24\nSoundcheck Velocity=80\nChannel=2\n"
+                           "Control Channel=[Not used]\nSynthesizer=JX-8P\n";
+        if (setupFirst) {
+            writeSetupSettings(f.p, std::string("USB In"), std::string("USB Out"));
+            midi = "[MIDI]\n"
+                   "Autosend=1\nChannel=2\nControl Channel=[Not used]\nInput=USB In\n"
+                   "Output=USB Out\n"
+                   "Autoplay=1\nSequence Preload=0\nSoundcheck=0\nSoundcheck Note=24\n"
+                   "Soundcheck Velocity=80\nSynthesizer=JX-8P\n";
+        }
+        Save_Settings(f.p);
+        const std::string mainWindow = "[Main Window]\n"
+                                       "Left=12\nTop=34.5\nWidth=541\nHeight=508\nState=0\n";
+        const std::string windows = "[Windows]\n"
+                                    "File Dialog Left=1\nFile Dialog Top=2\nPatch Left=3\n"
+                                    "Patch Top=4\nSave Positions=1\nSequencer Left=5\n"
+                                    "Sequencer Top=6\n";
+        const std::string recent = "[Recent Files]\n"
+                                   "Tones=/music/Tones/\nSequences=/music/Seqs/\n"
+                                   "Oscillators=/music/\n"
+                                   "Tone1=/music/Tones/Brass.syx\nTone2=\nTone3=\nTone4=\n"
+                                   "Sequence1=\nSequence2=\nSequence3=\nSequence4=\n";
+        QCOMPARE(f.saved(), setupFirst ? midi + mainWindow + windows + recent
+                                       : mainWindow + midi + windows + recent);
+        QCOMPARE(s.ToneDirectory, std::string("/music/Tones/"));
+    }
+
+    void setupWritesWithoutSelectionLeaveTheDevices() {
+        Fixture f;
+        f.iniText("[MIDI]\nINPUT=Old In\nOUTPUT=Old Out\nAutosend=1\n");
+        f.p.settings.Autosend = 0;
+        f.p.settings.Channel = 11;
+        writeSetupSettings(f.p, std::nullopt, std::nullopt);
+        QCOMPARE(f.saved(), std::string("[MIDI]\nINPUT=Old In\nOUTPUT=Old Out\nAutosend=0\n"
+                                        "Channel=11\nControl Channel=[Not used]\n"));
+        writeSetupSettings(f.p, std::string("New In"), std::nullopt);
+        QCOMPARE(INI_Read(f.p, "MIDI", "INPUT", "?"), std::string("New In"));
+        QCOMPARE(INI_Read(f.p, "MIDI", "OUTPUT", "?"), std::string("Old Out"));
+    }
+
+    void unsavedKeysOfOtherProgramsStay() {
+        Fixture f;
+        f.iniText("; hand-written\n[MIDI]\nOUTPUT=Synth Port\nColour=red\n[Extra]\nx=1\n");
+        Load_Settings(f.p, f.facts);
+        Save_Settings(f.p);
+        IniDocument saved(f.saved());
+        QCOMPARE(f.saved().substr(0, 15), std::string("; hand-written\n"));
+        QCOMPARE(saved.read("MIDI", "Output", "?"), std::string("Synth Port"));
+        QCOMPARE(saved.read("MIDI", "Colour", "?"), std::string("red"));
+        QCOMPARE(saved.read("Extra", "x", "?"), std::string("1"));
+    }
+
+    void resetSettings_data() {
+        QTest::addColumn<int>("osMajor"); // 0: none
+        QTest::addColumn<double>("dpi");
+        QTest::addColumn<int>("screenHeight");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("no version") << 0 << 96.0 << 1080 << 540 << 506;
+        QTest::newRow("version 4") << 4 << 96.0 << 1080 << 540 << 506;
+        QTest::newRow("version 3") << 3 << 96.0 << 1080 << 536 << 502;
+        QTest::newRow("large fonts") << 0 << 120.0 << 1080 << 540 << 516;
+        QTest::newRow("low screen wins over large fonts") << 0 << 120.0 << 479 << 556 << 440;
+        QTest::newRow("low screen, old system") << 3 << 96.0 << 400 << 556 << 440;
+        QTest::newRow("480 is not low") << 0 << 96.0 << 480 << 540 << 506;
+    }
+    void resetSettings() {
+        QFETCH(int, osMajor);
+        QFETCH(double, dpi);
+        QFETCH(int, screenHeight);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        Fixture f;
+        if (osMajor)
+            f.facts.osMajorVersion = osMajor;
+        f.facts.logicalDpi = dpi;
+        f.facts.screenHeight = screenHeight;
+        Settings& s = f.p.settings;
+        s.MainWindow = {50, 60, 700, 800, 2};
+        s.PatchPos = {10, 20};
+        s.FileDialogPos = {1, 1};
+        s.SequencerPos = {3, 3};
+        s.Channel = 5;
+        f.p.shell.Menu_Windows_SavePos.checked = true;
+        int applied = 0;
+        f.p.hooks.mainGeometryChanged = [&] {
+            ++applied;
+        };
+        f.tp.prompter.expect("Do you really want to RESET the window settings?", Answer::Yes);
+        Menu_Windows_Reset(f.p, f.facts);
+        f.tp.prompter.verifyDone();
+        QCOMPARE(int(f.tp.prompter.boxes[0].icon), int(Icon::Question));
+        QCOMPARE(int(f.tp.prompter.boxes[0].buttons), int(Buttons::YesNo));
+        QCOMPARE(s.MainWindow.State, 0);
+        QCOMPARE(s.MainWindow.Left, 0.0);
+        QCOMPARE(s.MainWindow.Top, 0.0);
+        QCOMPARE(s.MainWindow.Width, double(width));
+        QCOMPARE(s.MainWindow.Height, double(height));
+        QCOMPARE(s.PatchPos.Left + s.PatchPos.Top + s.FileDialogPos.Left + s.SequencerPos.Top, 0);
+        QVERIFY(f.p.shell.Menu_Windows_SavePos.checked);
+        QCOMPARE(int(s.Channel), 5);
+        QCOMPARE(applied, 1);
+    }
+
+    void resetAnsweredNoChangesNothing() {
+        Fixture f;
+        f.p.settings.MainWindow = {50, 60, 700, 800, 2};
+        f.tp.prompter.expect(Answer::No);
+        Menu_Windows_Reset(f.p, f.facts);
+        QCOMPARE(f.p.settings.MainWindow.Width, 700.0);
+        QCOMPARE(f.p.settings.MainWindow.State, 2);
+    }
+
+    void savePositionsToggles() {
+        Fixture f;
+        Menu_Windows_SavePos(f.p);
+        QVERIFY(f.p.shell.Menu_Windows_SavePos.checked);
+        Menu_Windows_SavePos(f.p);
+        QVERIFY(!f.p.shell.Menu_Windows_SavePos.checked);
+    }
+
+    void settingsFileLocation() {
+        TempFolder t;
+        const std::string program = t.folder("bin");
+        const std::string config = t.path("config/Knobwerk");
+        auto never = [](const std::string&) {
+            return false;
+        };
+        QCOMPARE(settingsFilePath("/elsewhere/my.ini", program, config, folderWritable),
+                 std::string("/elsewhere/my.ini"));
+        QCOMPARE(settingsFilePath("", program, config, folderWritable), program + "/Knobwerk.INI");
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(config)));
+        QCOMPARE(settingsFilePath("", program, config, never), config + "/Knobwerk.INI");
+        QVERIFY(QFileInfo(QString::fromStdString(config)).isDir());
+    }
+
+    void settingsFileFromTheCommandLine() {
+        Options o;
+        o.iniPath = "/elsewhere/Mixed Case.INI";
+        QCOMPARE(settingsFileFor(o), std::string("/elsewhere/Mixed Case.INI"));
+        o.iniPath.clear();
+        // The test's own folder can be written.
+        QCOMPARE(QString::fromStdString(settingsFileFor(o)),
+                 QCoreApplication::applicationDirPath() + "/Knobwerk.INI");
+        QCOMPARE(QString::fromStdString(platformFacts().currentDirectory), QDir::currentPath());
+    }
+
+    void readOnlyProgramFolderIsNotWritable() {
+        TempFolder t;
+        const std::string program = t.folder("bin");
+        ::chmod(program.c_str(), 0555);
+        bool writable;
+        {
+            AsOrdinaryUser user;
+            writable = folderWritable(program);
+        }
+        ::chmod(program.c_str(), 0755);
+        QVERIFY(!writable);
+        QVERIFY(folderWritable(program));
+    }
+};
+
+QObject* kw::test::makeSettingsTest() {
+    return new SettingsTest;
+}
+
+#include "test_settings.moc"

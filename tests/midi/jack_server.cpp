@@ -1,0 +1,271 @@
+#include "tests/midi/jack_server.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <jack/jack.h>
+#include <rtmidi/RtMidi.h>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kw::test {
+
+namespace {
+
+// The end of a log, without the server's reports of late cycles: a server
+// without real-time scheduling on a busy machine has many.
+std::string tail(const std::string& path) {
+    std::ifstream in(path);
+    std::string text;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("XRun") == std::string::npos)
+            text += line + "\n";
+    return text.size() > 3000 ? text.substr(text.size() - 3000) : text;
+}
+
+// Tells whether a client can connect, without libjack's complaints about a
+// server that is not up yet.
+bool serverAnswers(const std::string& name) {
+    jack_set_error_function([](const char*) {});
+    jack_status_t status{};
+    jack_client_t* probe = jack_client_open(
+        uniqueClientName("kw-probe").c_str(),
+        static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, name.c_str());
+    jack_set_error_function(nullptr);
+    if (!probe)
+        return false;
+    jack_client_close(probe);
+    return true;
+}
+
+// Starts jackd in a process group of its own that dies with this process.
+pid_t spawnJackd(const std::string& name, const std::string& logPath) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0) {
+        if (pid > 0)
+            setpgid(pid, pid);
+        return pid;
+    }
+    setpgid(0, 0);
+    // The server must not outlive the test, whatever ends it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(1);
+    int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (log >= 0) {
+        dup2(log, 1);
+        dup2(log, 2);
+    }
+    execlp("jackd", "jackd", "--no-realtime", "-S", "-t", "100", "-n", name.c_str(), "-d", "dummy",
+           "-r", "48000", "-p", "64", static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+} // namespace
+
+std::string uniqueClientName(const std::string& base) {
+    return base + "-" + std::to_string(getpid());
+}
+
+JackServer::JackServer() = default;
+
+// Each start has a name of its own: libjack keeps some state of a server that
+// died for the rest of the process, and a new server under the same name can
+// then miss its clients' wake-ups.
+bool JackServer::start(std::string* error) {
+    stop();
+    static std::atomic<int> counter{0};
+    name_ = "kwtest-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    logPath_ = (std::filesystem::temp_directory_path() / (name_ + ".log")).string();
+    ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+    ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
+    pid_ = spawnJackd(name_, logPath_);
+    if (pid_ < 0) {
+        *error = "fork failed";
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            *error = "jackd exited at start:\n" + tail(logPath_);
+            return false;
+        }
+        if (serverAnswers(name_))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    *error = "jackd did not accept clients within 15 s:\n" + tail(logPath_);
+    stop();
+    return false;
+}
+
+bool JackServer::waitExit(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        int status = 0;
+        pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_ || (r < 0 && errno == ECHILD)) {
+            pid_ = -1;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void JackServer::kill(int signal) {
+    if (pid_ <= 0)
+        return;
+    ::kill(-pid_, signal);
+    bool graceful = signal != SIGKILL;
+    if (!waitExit(std::chrono::seconds(10))) {
+        ::kill(-pid_, SIGKILL);
+        waitExit(std::chrono::seconds(10));
+        graceful = false;
+    }
+    if (!graceful)
+        reclaimSlot();
+}
+
+// JACK's registry, shared by every user of the machine, has room for eight
+// servers, and the slot of a killed one is freed only when a server of the
+// same name starts. A short run under the name, ended gracefully, frees it
+// (and the killed server's shared memory with it). No client of this process
+// talks to that server.
+void JackServer::reclaimSlot() {
+    removeLeftovers();
+    const std::string socket = "/dev/shm/jack_" + name_ + "_0_0";
+    pid_ = spawnJackd(name_, logPath_);
+    if (pid_ < 0)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::error_code ec;
+    while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(socket, ec)) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(-pid_, SIGTERM);
+    if (!waitExit(std::chrono::seconds(10))) {
+        ::kill(-pid_, SIGKILL);
+        waitExit(std::chrono::seconds(10));
+    }
+}
+
+void JackServer::stop() {
+    if (pid_ > 0)
+        kill(SIGTERM);
+    removeLeftovers();
+}
+
+// A server that was killed leaves its socket and semaphore files behind; they
+// carry the server's name, which is ours alone.
+void JackServer::removeLeftovers() {
+    if (name_.empty())
+        return;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("jack_" + name_ + "_", 0) == 0 ||
+            (file.rfind("jack_sem.", 0) == 0 && file.find("_" + name_ + "_") != std::string::npos))
+            std::filesystem::remove(entry.path(), ec);
+    }
+    std::filesystem::remove(logPath_, ec);
+}
+
+std::string JackServer::logTail() const {
+    return "jackd " + name_ + " said:\n" + tail(logPath_);
+}
+
+JackReceiver::JackReceiver(std::string clientName) : clientName_(std::move(clientName)) {}
+
+JackReceiver::~JackReceiver() {
+    close();
+}
+
+bool JackReceiver::open() {
+    try {
+        in_ = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, clientName_);
+        in_->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
+        in_->ignoreTypes(false, true, true);
+        in_->setCallback(&JackReceiver::onMessage, this);
+        in_->openVirtualPort("in");
+    } catch (const RtMidiError&) {
+        in_.reset();
+    }
+    return in_ != nullptr;
+}
+
+void JackReceiver::close() {
+    in_.reset();
+}
+
+void JackReceiver::onMessage(double, std::vector<unsigned char>* message, void* self) {
+    auto* r = static_cast<JackReceiver*>(self);
+    const auto now = Clock::now();
+    {
+        std::lock_guard lock(r->mutex_);
+        r->messages_.emplace_back(message->begin(), message->end());
+        r->arrivals_.push_back(now);
+    }
+    r->arrived_.notify_all();
+}
+
+bool JackReceiver::waitFor(size_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, timeout, [&] { return messages_.size() >= count; });
+}
+
+std::vector<Bytes> JackReceiver::messages() const {
+    std::lock_guard lock(mutex_);
+    return messages_;
+}
+
+std::vector<JackReceiver::Clock::time_point> JackReceiver::arrivals() const {
+    std::lock_guard lock(mutex_);
+    return arrivals_;
+}
+
+void JackReceiver::clear() {
+    std::lock_guard lock(mutex_);
+    messages_.clear();
+    arrivals_.clear();
+}
+
+JackSender::JackSender(std::string clientName) : clientName_(std::move(clientName)) {}
+
+JackSender::~JackSender() = default;
+
+bool JackSender::open() {
+    try {
+        out_ = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, clientName_);
+        out_->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
+        out_->openVirtualPort("out");
+    } catch (const RtMidiError&) {
+        out_.reset();
+    }
+    return out_ != nullptr;
+}
+
+void JackSender::send(const Bytes& message) {
+    if (out_)
+        out_->sendMessage(message.data(), message.size());
+}
+
+} // namespace kw::test

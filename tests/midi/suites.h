@@ -1,8 +1,0 @@
-#pragma once
-
-#include <QObject>
-
-namespace kw::test {
-QObject* makeMidiOutputTest();
-QObject* makeRtMidiServicesTest();
-} // namespace kw::test

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <vector>
+
+namespace kw::test {
+QObject* makeEngineTest();
+QObject* makeEditorTest();
+QObject* makeDisplayTest();
+} // namespace kw::test

@@ -1,0 +1,131 @@
+// The value display: its one-second timer and the display font.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/program.h"
+#include "panel/display.h"
+#include "panel/widgets.h"
+#include "tests/panel/suites.h"
+#include "tests/support/test_program.h"
+
+using namespace kw;
+
+class DisplayTest : public QObject {
+    Q_OBJECT
+private slots:
+    void timerTickBringsBackTheNameOrServesTheOpenDialog_data() {
+        QTest::addColumn<bool>("fileDialogOpen");
+        QTest::addColumn<QString>("openDialog");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("help");
+        QTest::newRow("no dialog") << false << ""
+                                   << "BRASS"
+                                   << "";
+        QTest::newRow("tone name dialog") << false << "TName"
+                                          << "BRASS"
+                                          << "";
+        QTest::newRow("help window") << false << "Help"
+                                     << "42"
+                                     << "Waiting...";
+        QTest::newRow("file dialog flips its wait flag only") << true << "File_Dlg"
+                                                              << "42"
+                                                              << "";
+    }
+    void timerTickBringsBackTheNameOrServesTheOpenDialog() {
+        QFETCH(bool, fileDialogOpen);
+        QFETCH(QString, openDialog);
+        QFETCH(QString, box);
+        QFETCH(QString, help);
+        test::TestProgram t;
+        ValueDisplay display(t.p);
+        DisplayBox toneName("Tone_Name", {105, 291, 121, 18}, nullptr);
+        display.attachBox(&toneName);
+        int flips = 0;
+        QString helpText;
+        display.fileDialogTick = [&] {
+            if (fileDialogOpen)
+                ++flips;
+            return fileDialogOpen;
+        };
+        display.showHelpDisplay = [&](const QString& s) {
+            helpText = s;
+        };
+        t.p.tone.ToneNameText = "BRASS";
+        t.p.panel.OpenDialogName = openDialog.toStdString();
+        t.p.hooks.showDisplayValue("42");
+        QCOMPARE(toneName.text(), QString("42"));
+        QCOMPARE(display.Timer_Display().interval(), 1000);
+        QVERIFY(display.Timer_Display().isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!display.Timer_Display().isActive(), 2000);
+        QCOMPARE(toneName.text(), box);
+        QCOMPARE(helpText, help);
+        QCOMPARE(flips, fileDialogOpen ? 1 : 0);
+        QTest::qWait(1100); // one-shot: no second tick
+        QCOMPARE(flips, fileDialogOpen ? 1 : 0);
+    }
+
+    void restartingKeepsTheValueForAnotherSecond() {
+        test::TestProgram t;
+        ValueDisplay display(t.p);
+        DisplayBox toneName("Tone_Name", {105, 291, 121, 18}, nullptr);
+        display.attachBox(&toneName);
+        display.Show_Display_Value("7");
+        QTest::qWait(700);
+        t.p.hooks.restartDisplayTimer(); // a commit that shows no number
+        QVERIFY(display.Timer_Display().remainingTime() > 900);
+        QCOMPARE(toneName.text(), QString("7"));
+    }
+
+    void missingFontFileIsReportedAndTheDefaultFontKept() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        test::TestProgram t;
+        ValueDisplay display(t.p);
+        DisplayBox toneName("Tone_Name", {105, 291, 121, 18}, nullptr);
+        display.attachBox(&toneName);
+        const QString path = QDir::toNativeSeparators(dir.path() + "/JX8P.FNT");
+        t.prompter.expect(
+            ("Error: Could not load font " + path + "\nUsing default font.").toStdString(),
+            Answer::Ok);
+        QVERIFY(!display.Load_Display_Font(dir.path()));
+        t.prompter.verifyDone();
+        QCOMPARE(t.prompter.boxes.at(0).title, std::string("Knobwerk"));
+        QCOMPARE(t.prompter.boxes.at(0).icon, Icon::Error);
+        QCOMPARE(t.prompter.boxes.at(0).buttons, Buttons::Ok);
+        QVERIFY(!display.fontInstalled());
+        QVERIFY(toneName.font().bold());
+        QCOMPARE(toneName.font().pointSizeF(), 8.25);
+        QVERIFY(toneName.font().family() != "JX8P");
+        display.Unload_Display_Font(); // nothing installed: nothing to remove
+    }
+
+    void installedFontIsUsedByTheBoxAndRemovedAtExit() {
+        const QString folder = QCoreApplication::applicationDirPath();
+        if (!QFile::exists(folder + "/JX8P.FNT"))
+            QSKIP("JX8P.FNT is not in this build's bin folder yet (it comes with the artwork)");
+        test::TestProgram t;
+        ValueDisplay display(t.p);
+        DisplayBox toneName("Tone_Name", {105, 291, 121, 18}, nullptr);
+        QVERIFY(display.Load_Display_Font(folder));
+        QVERIFY(display.fontInstalled());
+        QVERIFY(QFontDatabase::families().contains("JX8P"));
+        display.attachBox(&toneName); // a box attached later takes the font too
+        QCOMPARE(toneName.font().family(), QString("JX8P"));
+        QCOMPARE(QFontInfo(toneName.font()).family(), QString("JX8P"));
+        QCOMPARE(toneName.font().pixelSize(), 18);
+        display.Unload_Display_Font();
+        QVERIFY(!display.fontInstalled());
+        QVERIFY(!QFontDatabase::families().contains("JX8P"));
+        QVERIFY(toneName.font().bold());
+    }
+};
+
+QObject* kw::test::makeDisplayTest() {
+    return new DisplayTest;
+}
+
+#include "test_display.moc"

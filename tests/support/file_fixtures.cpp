@@ -1,0 +1,172 @@
+#include "tests/support/file_fixtures.h"
+
+#include <QDir>
+#include <QTest>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kw::test {
+
+TempFolder::TempFolder() {
+    // Open for everyone to pass through, so that AsOrdinaryUser can reach
+    // the files inside.
+    QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                           QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                           QFileDevice::ExeGroup);
+}
+
+std::string TempFolder::path(const std::string& name) const {
+    std::string base = QFile::encodeName(dir_.path()).toStdString();
+    return name.empty() ? base : base + "/" + name;
+}
+
+std::string TempFolder::file(const std::string& name, const Bytes& bytes) const {
+    std::string p = path(name);
+    writeAll(p, bytes);
+    return p;
+}
+
+std::string TempFolder::folder(const std::string& name) const {
+    QDir().mkpath(QFile::decodeName(path(name).c_str()));
+    return path(name);
+}
+
+std::vector<std::string> TempFolder::names() const {
+    std::vector<std::string> out;
+    QDir d(dir_.path());
+    for (const QString& n :
+         d.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+        out.push_back(QFile::encodeName(n).toStdString());
+    return out;
+}
+
+Bytes readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        QTest::qFail(("cannot write fixture " + path).c_str(), __FILE__, __LINE__);
+}
+
+Bytes textBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes toneMessage(const ToneRecord& tone, int channel, uint8_t dev) {
+    Bytes b{0xF0, 0x41, 0x35, static_cast<uint8_t>(channel - 1), dev, 0x20, 0x01};
+    for (uint8_t v : tone)
+        b.push_back(v);
+    b.push_back(0xF7);
+    return b;
+}
+
+Bytes patchMessage(const PatchRecord& patch, int channel, uint8_t dev) {
+    Bytes b{0xF0, 0x41, 0x36, static_cast<uint8_t>(channel - 1), dev, 0x30, 0x01};
+    for (int n = 0; n < PatchParams; ++n) {
+        b.push_back(static_cast<uint8_t>(n));
+        b.push_back(patch[n]);
+    }
+    b.push_back(0xF7);
+    return b;
+}
+
+Bytes toneImageFile(const ToneRecord& tone, const PatchRecord& patch, int channel) {
+    return toneMessage(tone, channel) + patchMessage(patch, channel);
+}
+
+ToneRecord sampleTone(int seed) {
+    ToneRecord t{};
+    const char* name = "BRASS SECT";
+    for (int i = 0; i < NameLength; ++i)
+        t[i] = static_cast<uint8_t>(i < seed % 10 ? name[i] : ' ');
+    for (int i = NameLength; i < ToneSize; ++i)
+        t[i] = static_cast<uint8_t>((i * 7 + seed * 13) % 128);
+    return t;
+}
+
+PatchRecord samplePatch(int seed) {
+    PatchRecord p{};
+    for (int i = 0; i < PatchParams; ++i)
+        p[i] = static_cast<uint8_t>((i * 17 + seed * 5 + 1) % 128);
+    return p;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    for (uint8_t v : b)
+        a.push_back(v);
+    return a;
+}
+
+void FileFixture::dialogAccepts(FileDialogMode mode, const std::string& path) {
+    dialog.onShow = [this, mode, path](FileDialogMode asked) {
+        QCOMPARE(int(asked), int(mode));
+        fileDialogAccept(p, asked, path);
+    };
+}
+
+void saveFailureRows() {
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("read-only folder") << true << "Error 13: Permission denied";
+    QTest::newRow("write fails half-way") << false << "Error 27: File too large";
+}
+
+void runFailingSave(bool readOnlyFolder, const std::string& folder, long limit,
+                    const std::function<void()>& save) {
+    if (readOnlyFolder) {
+        ::chmod(folder.c_str(), 0555);
+        {
+            AsOrdinaryUser user;
+            save();
+        }
+        ::chmod(folder.c_str(), 0755);
+    } else {
+        FileSizeLimit sizeLimit(limit);
+        save();
+    }
+}
+
+AsOrdinaryUser::AsOrdinaryUser() {
+    if (::geteuid() == 0) {
+        // nobody
+        if (::seteuid(65534) == 0)
+            switched_ = true;
+        else
+            QTest::qFail("cannot work as an ordinary user", __FILE__, __LINE__);
+    }
+}
+
+AsOrdinaryUser::~AsOrdinaryUser() {
+    if (switched_ && ::seteuid(0) != 0)
+        std::abort();
+}
+
+FileSizeLimit::FileSizeLimit(long limit) {
+    rlimit rl{};
+    ::getrlimit(RLIMIT_FSIZE, &rl);
+    oldSoft_ = static_cast<long>(rl.rlim_cur);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rl.rlim_cur = static_cast<rlim_t>(limit);
+    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0)
+        QTest::qFail("cannot limit the file size", __FILE__, __LINE__);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit rl{};
+    ::getrlimit(RLIMIT_FSIZE, &rl);
+    rl.rlim_cur = static_cast<rlim_t>(oldSoft_);
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    std::signal(SIGXFSZ, oldHandler_);
+}
+
+} // namespace kw::test

@@ -1,0 +1,113 @@
+// Small fixtures for the file tests: a temporary folder, bytes on disk, tone
+// images built byte by byte, a scripted file dialog, and ways to make saves
+// fail for real.
+#pragma once
+
+#include <QMetaType>
+#include <QTemporaryDir>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/file_dialog.h"
+#include "core/types.h"
+#include "tests/support/test_program.h"
+
+namespace kw::test {
+
+class TempFolder {
+public:
+    TempFolder();
+    // The folder's path, or a path inside it.
+    std::string path(const std::string& name = {}) const;
+    // Writes the bytes to a file in the folder and returns its path.
+    std::string file(const std::string& name, const Bytes& bytes) const;
+    std::string folder(const std::string& name) const; // creates it
+    std::vector<std::string> names() const;            // every entry, sorted
+
+private:
+    QTemporaryDir dir_;
+};
+
+Bytes readAll(const std::string& path);
+void writeAll(const std::string& path, const Bytes& bytes);
+Bytes textBytes(const std::string& text);
+
+// A tone message and a patch message for the given channel (1..16) and
+// model byte (0x21 JX-8P, 0x24 MKS-70), built here byte by byte.
+Bytes toneMessage(const ToneRecord& tone, int channel = 1, uint8_t dev = 0x21);
+Bytes patchMessage(const PatchRecord& patch, int channel = 1, uint8_t dev = 0x21);
+Bytes toneImageFile(const ToneRecord& tone, const PatchRecord& patch, int channel = 1);
+// Distinct records: every byte derived from the seed, all below 0x80.
+ToneRecord sampleTone(int seed);
+PatchRecord samplePatch(int seed);
+
+Bytes operator+(Bytes a, const Bytes& b);
+
+// A file dialog that records what it was asked for and runs the test's
+// action for each request (nothing: the user cancelled).
+class ScriptedFileDialog : public FileDialog {
+public:
+    std::vector<FileDialogMode> shown;
+    std::function<void(FileDialogMode)> onShow;
+    void show(FileDialogMode mode) override {
+        shown.push_back(mode);
+        if (onShow)
+            onShow(mode);
+    }
+    void waitUntilClosed() override { ++waits; }
+    int waits = 0;
+};
+
+// A program wired to the test doubles and a scripted file dialog, and a
+// temporary folder for its files.
+struct FileFixture {
+    FileFixture() { p.services.fileDialog = &dialog; }
+    // The dialog, asked in `mode`, takes `path` as the user's choice.
+    void dialogAccepts(FileDialogMode mode, const std::string& path);
+
+    TestProgram tp;
+    Program& p = tp.p;
+    TempFolder t;
+    ScriptedFileDialog dialog;
+};
+
+// The two real ways a save fails, as table rows: readOnlyFolder (bool) and
+// the message shown (QString).
+void saveFailureRows();
+// Runs `save` with `folder` made read-only (true) or with files limited to
+// `limit` bytes, so that the write fails half-way (false).
+void runFailingSave(bool readOnlyFolder, const std::string& folder, long limit,
+                    const std::function<void()>& save);
+
+// While it lives, the process works as an ordinary user (when it runs as
+// root, which ignores permission bits), so a folder without write
+// permission really cannot be written.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser();
+    ~AsOrdinaryUser();
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+private:
+    bool switched_ = false;
+};
+
+// While it lives, files of this process cannot grow past `limit` bytes: a
+// write beyond fails half-way with "File too large".
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long limit);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    long oldSoft_;
+    void (*oldHandler_)(int);
+};
+
+} // namespace kw::test
+
+Q_DECLARE_METATYPE(kw::Bytes)
