@@ -16,6 +16,12 @@ void JackWatch::serverGone(int, const char*, void* watch) {
         self->onGone_();
 }
 
+// Runs on the server's process thread, once a cycle.
+int JackWatch::countCycle(uint32_t, void* watch) {
+    static_cast<JackWatch*>(watch)->cycles_.fetch_add(1, std::memory_order_release);
+    return 0;
+}
+
 bool JackWatch::open(const std::string& clientName) {
     if (client_)
         return true;
@@ -28,14 +34,17 @@ bool JackWatch::open(const std::string& clientName) {
     if (!client_)
         return false;
     gone_.store(false, std::memory_order_release);
-    // Never activated: the server's shutdown reaches every open client, and
-    // one that takes no part in the process cycle costs the server nothing.
+    cycles_.store(0, std::memory_order_release);
+    forgetWritten();
     jack_on_info_shutdown(
         client_,
         [](jack_status_t code, const char* reason, void* watch) {
             serverGone(static_cast<int>(code), reason, watch);
         },
         this);
+    // Active, to count the cycles; its process callback only adds one.
+    jack_set_process_callback(client_, &JackWatch::countCycle, this);
+    jack_activate(client_);
     return true;
 }
 
@@ -76,6 +85,36 @@ bool JackWatch::waitForConnection(const std::string& target, const std::string& 
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+bool JackWatch::makeRoom(size_t cost, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        if (!client_ || gone())
+            return false;
+        // What was handed over before a cycle that began afterwards has been
+        // taken; such a cycle is over once three more have been counted.
+        const uint64_t now = cycles_.load(std::memory_order_acquire);
+        while (!written_.empty() && written_.front().cycle + 3 <= now) {
+            writtenBytes_ -= written_.front().bytes;
+            written_.pop_front();
+        }
+        if (written_.empty() || writtenBytes_ + cost <= QueueBudget)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+
+void JackWatch::noteWritten(size_t cost) {
+    written_.push_back({cycles_.load(std::memory_order_acquire), cost});
+    writtenBytes_ += cost;
+}
+
+void JackWatch::forgetWritten() {
+    written_.clear();
+    writtenBytes_ = 0;
 }
 
 } // namespace kw

@@ -1,10 +1,16 @@
-// A JACK client without ports that only listens for the server going away.
-// RtMidi's own JACK clients are not told when the server dies: their sends
-// would queue into a buffer that nobody drains, and wait forever once it is
-// full. The watch lets the device layer notice and report an error instead.
+// A JACK client without ports that listens for the server going away and
+// counts the server's process cycles. RtMidi's own JACK clients are not told
+// when the server dies: their sends would queue into a buffer that nobody
+// drains, and wait forever once it is full; the same happens while a server
+// runs no cycles. The watch lets the device layer notice and report an error
+// instead, and keeps account of what the sender has queued.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -35,11 +41,35 @@ public:
     bool waitForConnection(const std::string& target, const std::string& sourcePortName,
                            int timeoutMs);
 
+    // RtMidi's JACK sender queues up to 16383 bytes for the server, which
+    // takes them once a cycle; a message costs its length and a length field.
+    // A longer message is dropped by RtMidi without a word. What is counted
+    // as queued is never less than what is, and is kept to three quarters of
+    // the queue, so RtMidi never has to wait for room.
+    static constexpr size_t QueueSize = 16383;
+    static constexpr size_t QueueBudget = 12288;
+    static size_t queueCost(size_t messageLength) { return messageLength + sizeof(int); }
+    // Waits until `cost` more bytes fit into the sender's queue. False when
+    // the server has gone, or has run no cycle for `patience`.
+    bool makeRoom(size_t cost, std::chrono::milliseconds patience);
+    // Notes `cost` bytes just handed to the sender.
+    void noteWritten(size_t cost);
+    // The port was opened or closed: nothing of it is queued any more.
+    void forgetWritten();
+
 private:
     static void serverGone(int, const char*, void* watch);
+    static int countCycle(uint32_t, void* watch);
     jack_client_t* client_ = nullptr;
     std::function<void()> onGone_;
     std::atomic<bool> gone_{false};
+    std::atomic<uint64_t> cycles_{0};
+    struct Written {
+        uint64_t cycle; // cycles counted when it was handed over
+        size_t bytes;
+    };
+    std::deque<Written> written_;
+    size_t writtenBytes_ = 0;
 };
 
 } // namespace kw

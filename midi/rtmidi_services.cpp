@@ -348,6 +348,7 @@ int RtMidiServices::openOutput(int device, intptr_t& handle) {
         if (!target.empty())
             outWatch_.waitForConnection(target, OutputPortName, 1000);
     }
+    outWatch_.forgetWritten();
     handle = outHandle_ = nextHandle_++;
     return 0;
 }
@@ -362,13 +363,29 @@ int RtMidiServices::checkOutput(intptr_t handle) {
 }
 
 int RtMidiServices::sendBytes(const uint8_t* bytes, size_t size) {
+    // RtMidi's JACK sender waits for room in its queue as long as it takes:
+    // for ever when the server has died unnoticed or runs no cycles.
+    const bool jack = api_ == Api::Jack;
+    const size_t cost = JackWatch::queueCost(size);
+    if (jack) {
+        if (cost > JackWatch::QueueSize)
+            return midierr::Unspecified;
+        if (!outWatch_.makeRoom(cost, std::chrono::milliseconds(1000))) {
+            // Closing the port would wait for the server too.
+            outLost_ = true;
+            return midierr::NoDriver;
+        }
+    }
     outReports_.clear();
     try {
         out_->sendMessage(bytes, size);
     } catch (const RtMidiError& e) {
         record(outReports_, e.getType(), e.getMessage());
     }
-    return outReports_.result();
+    const int result = outReports_.result();
+    if (jack && result == 0)
+        outWatch_.noteWritten(cost);
+    return result;
 }
 
 int RtMidiServices::sendShort(intptr_t handle, uint32_t packed) {
@@ -408,6 +425,7 @@ int RtMidiServices::closeOutput(intptr_t handle) {
     }
     outHandle_ = 0;
     outLost_ = false;
+    outWatch_.forgetWritten();
     return 0;
 }
 

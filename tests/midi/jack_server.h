@@ -35,6 +35,7 @@ public:
     // Sends `signal` to the server and waits until it has exited.
     void kill(int signal);
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     const std::string& name() const { return name_; }
     // The end of what the server printed, for failure messages.
     std::string logTail() const;

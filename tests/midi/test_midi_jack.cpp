@@ -6,6 +6,7 @@
 #include <QThread>
 #include <csignal>
 #include <jack/jack.h>
+#include <thread>
 
 #include "core/sysex.h"
 #include "midi/midi_output.h"
@@ -57,6 +58,18 @@ struct Rig {
     RtMidiServices midi;
     TestProgram t;
     int device = -1;
+};
+
+// A prompter that also notes when each box came up.
+class TimedPrompter : public test::ScriptedPrompter {
+public:
+    Answer message(const std::string& text, const std::string& title, Icon icon,
+                   Buttons buttons) override {
+        shownAt.push_back(clock.elapsed());
+        return ScriptedPrompter::message(text, title, icon, buttons);
+    }
+    QElapsedTimer clock;
+    std::vector<qint64> shownAt;
 };
 
 } // namespace
@@ -203,6 +216,45 @@ private slots:
         QCOMPARE(received.size(), size_t(2));
         QCOMPARE(midi.closeInput(handle), 0);
         QCOMPARE(midi.closeInput(handle), midierr::InvalidHandle);
+    }
+
+    // A server that stops running cycles (here: stopped by a signal) no
+    // longer takes what RtMidi queues; RtMidi's sender then waits for room
+    // in its queue for ever. The send must fail instead, in a moment.
+    void stalledServerFailsTheSendInsteadOfHanging() {
+        Rig rig;
+        QVERIFY(rig.setUp());
+        Program& p = rig.t.p;
+        MIDI_SendNote(p, 60, 100);
+        QVERIFY2(rig.receiver.waitFor(1, 5s), server.logTail().c_str());
+
+        const pid_t pid = server.pid();
+        ::kill(pid, SIGSTOP);
+        // Running again later, the server can be stopped the ordinary way.
+        std::thread resume([pid] {
+            std::this_thread::sleep_for(4s);
+            ::kill(pid, SIGCONT);
+        });
+        TimedPrompter prompter;
+        p.services.prompter = &prompter;
+        prompter.expect("MIDI_SendLong*: (6) " + midiErrorText(midierr::NoDriver), Answer::Ok);
+        prompter.clock.start();
+        const Bytes pair = Hex_To_Bytes(toneParamMessageText(p, 11));
+        int sends = 0;
+        while (p.midiOut.MidiEnabled && sends < 100000) {
+            MIDI_SendLong(p, pair);
+            ++sends;
+        }
+        // Neither the sends nor the close after the error waited for the server.
+        const qint64 done = prompter.clock.elapsed();
+        resume.join();
+        QVERIFY2(done < 3500, qPrintable(QString::number(done)));
+        prompter.verifyDone();
+        QVERIFY(!p.midiOut.MidiEnabled);
+        QCOMPARE(p.midiOut.OutHandle, intptr_t(-1));
+        QVERIFY2(sends < 2000, qPrintable(QString::number(sends)));
+        QCOMPARE(prompter.shownAt.size(), size_t(1));
+        QVERIFY2(prompter.shownAt[0] < 3000, qPrintable(QString::number(prompter.shownAt[0])));
     }
 
     void serverDyingUnderAnOpenPortIsReportedOnce_data() {
