@@ -66,8 +66,9 @@ public:
     std::string apiName() const;
     // The last report RtMidi made, for diagnostics.
     std::string lastReport() const;
-    // True once the JACK server has gone away under the output's client;
-    // sends then fail until the port is closed.
+    // True once the JACK server has gone away under the output's client, or
+    // has run no cycles while a send waited for it; sends then fail until the
+    // port is closed.
     bool outputServerGone() const { return outWatch_.gone() || outLost_; }
 
     int outputCount() override;
@@ -121,7 +122,7 @@ private:
     std::vector<std::string> outNames_;
     bool outListed_ = false;
     intptr_t outHandle_ = 0;
-    bool outLost_ = false; // outHandle_'s server has gone
+    bool outLost_ = false; // outHandle_'s server has gone or stopped
 
     std::unique_ptr<RtMidiIn> in_;
     JackWatch inWatch_;
