@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 
 #include "core/program.h"
@@ -25,6 +26,16 @@ constexpr int Margin = 6;
 
 QString latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
+
+// A fixed dialog's window menu: Move and Close only.
+void keepMoveAndClose(QMdiSubWindow* window) {
+    QMenu* menu = window->systemMenu();
+    if (!menu)
+        return;
+    for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String("&Size") || a->text() == QLatin1String("Stay on &Top"))
+            menu->removeAction(a);
 }
 
 } // namespace
@@ -68,8 +79,10 @@ ToneNameDialog::ToneNameDialog(Program& p, Editor* editor, QWidget* parent)
 }
 
 ToneNameDialog::~ToneNameDialog() {
-    // A dialog taken away with its window still releases the program.
-    endModal();
+    // Taken away without being closed (the main window's teardown): no window
+    // events may run now, but no dialog name is left behind to refuse others.
+    if (modal_)
+        p_.panel.OpenDialogName.clear();
 }
 
 void ToneNameDialog::beginModal(QWidget* window) {
@@ -136,10 +149,12 @@ ToneNameDialog* openToneNameDialog(Program& p, QMdiArea* area, Editor* editor) {
     if (!area || !p.panel.OpenDialogName.empty())
         return nullptr;
     auto* dialog = new ToneNameDialog(p, editor);
+    // The system menu carries the close box; no minimise or maximise.
     QMdiSubWindow* window =
         area->addSubWindow(dialog, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                       Qt::WindowCloseButtonHint);
+                                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window->setObjectName(QStringLiteral("TName_Window"));
+    keepMoveAndClose(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(dialog->windowTitle());
     window->adjustSize();
