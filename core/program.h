@@ -30,6 +30,12 @@ struct ToneState {
     RecentList RecentTones;   // File > Tone's recent items, paths exactly as given
 };
 
+// The tone a Random replaced, kept for Edit > Undo; all zero at start-up.
+struct UndoState {
+    ToneRecord UndoToneData{};
+    PatchRecord UndoPatchData{};
+};
+
 // Settings values held in memory, named after their settings keys.
 struct Settings {
     std::string Synthesizer = "JX-8P"; // "JX-8P" or "MKS-70"
@@ -251,6 +257,7 @@ struct Program {
     PlaybackState playback;
     WindowFlags windows;
     ShellState shell;
+    UndoState undo;
     ProgramHooks hooks;
     Services services;
 };
