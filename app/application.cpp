@@ -28,6 +28,8 @@
 #include "panel/display.h"
 #include "panel/editor.h"
 #include "panel/modal.h"
+#include "panel/random_tone.h"
+#include "panel/tone_name_dialog.h"
 
 namespace kw {
 
@@ -147,6 +149,9 @@ void Application::wireMenus() {
     on("Menu_MIDI_CloseOutput", [this] { Menu_MIDI_CloseOutput(p_); });
     on("Menu_MIDI_Seq_Load", [this] { Menu_MIDI_Seq_Load(p_); });
     on("Menu_Tone_Send", [this] { Menu_Tone_Send(); });
+    on("Menu_Tone_Name", [this] { callHook(p_.hooks.openToneNameDialog); });
+    on("Menu_Tone_Random", [this] { Random_Tone(p_); });
+    on("Menu_Edit_Undo", [this] { Undo_Random(p_); });
     on("Menu_Windows_SavePos", [this] {
         Menu_Windows_SavePos(p_);
         showShell();
@@ -166,6 +171,7 @@ bool Application::startUp() {
     editorWindow_ = window_->mdiArea()->addSubWindow(editor_, Qt::FramelessWindowHint);
     editorWindow_->setObjectName("Editor_Window");
     editorWindow_->setOption(QMdiSubWindow::RubberBandMove, false);
+    wireToneNameDialog(p_, window_->mdiArea(), editor_);
 
     // 3. The panels are drawn for 96 and 120 pixels per logical inch only.
     const double ppi = env_.logicalDpi

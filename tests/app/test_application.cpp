@@ -13,6 +13,8 @@
 #include "core/program.h"
 #include "core/sequence.h"
 #include "panel/editor.h"
+#include "panel/tone_name_dialog.h"
+#include "panel/widgets.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/test_program.h"
 
@@ -238,6 +240,44 @@ private slots:
         f.midi.clear();
         emit f.app->window().menu("Menu_File_SYX")->aboutToShow();
         QVERIFY(f.midi.events.empty());
+    }
+
+    void randomAndUndoThroughTheMenus() {
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        f.random.setValues({0.5});
+        f.p().tone.ToneData[34] = 99; // an edit
+        f.p().tone.ToneSaved = false;
+        const ToneRecord edited = f.p().tone.ToneData;
+        f.action("Menu_Tone_Random")->trigger();
+        QCOMPARE(int(f.p().tone.ToneData[34]), 63);
+        QCOMPARE(f.app->editor().toneName()->text(), QString("RANDOM"));
+        QVERIFY(f.action("Menu_Edit_Undo")->isEnabled());
+        f.action("Menu_Edit_Undo")->trigger();
+        QVERIFY(f.p().tone.ToneData == edited);
+        QVERIFY(!f.action("Menu_Edit_Undo")->isEnabled());
+        // Both whole tones went out, whatever Autosend says.
+        QCOMPARE(f.midi.sentMessages().size(), size_t(2));
+        // Saving after Random disables Undo.
+        f.action("Menu_Tone_Random")->trigger();
+        f.p().tone.ToneFileName = f.folder.path("r.syx");
+        f.action("Menu_File_SYX_Save")->setEnabled(true);
+        f.action("Menu_File_SYX_Save")->trigger();
+        QVERIFY(!f.action("Menu_Edit_Undo")->isEnabled());
+    }
+
+    void nameMenuOpensTheDialogOnlyWithoutAnotherModalDialog() {
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        f.p().panel.OpenDialogName = "MIDI_Setup";
+        f.action("Menu_Tone_Name")->trigger();
+        QVERIFY(!f.app->window().findChild<ToneNameDialog*>());
+        f.p().panel.OpenDialogName.clear();
+        f.action("Menu_Tone_Name")->trigger();
+        QVERIFY(f.app->window().findChild<ToneNameDialog*>());
+        QCOMPARE(f.p().panel.OpenDialogName, std::string("TName"));
+        // The menus are frozen while it is open.
+        QVERIFY(!f.app->window().menu("Menu_Tone")->menuAction()->isEnabled());
     }
 
     void toneFileOnCommandLineOpensAfterStartUp() {
