@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/panel_state.h"
 #include "core/types.h"
@@ -150,6 +151,10 @@ struct ShellState {
     MenuItemState Menu_Windows_SavePos; // checked: remember window positions
     // The editor's ED_Seq_Start and ED_Seq_Stop show their enabled pictures.
     bool seqButtonsEnabled = false;
+    // Tone > Send and Tone > Receive follow the MIDI Setup dialog's
+    // "MIDI Enabled" box; Receive is off until the dialog first sets it.
+    MenuItemState Menu_Tone_Send;
+    MenuItemState Menu_Tone_Receive = MenuItemState::disabled();
 };
 
 // System-exclusive heads held ready for the current model and channel, the
@@ -167,6 +172,18 @@ struct MidiOutState {
     intptr_t OutHandle = -1; // open port, -1 when none
     int16_t OutDevice = 0;   // chosen output device, -1 the platform default
     bool MidiEnabled = false;
+};
+
+// The MIDI devices found at start-up and the input port.
+struct MidiSetupState {
+    // Names as shown, stored and matched, index = device number; empty when
+    // there is no device of that kind.
+    std::vector<std::string> OutDeviceNames;
+    std::vector<std::string> InDeviceNames;
+    bool SetupNeeded = false; // a configured device was missing at start-up
+    int16_t InDevice = 0;     // chosen input device
+    intptr_t InHandle = -1;   // open input port, -1 when none
+    bool ReceiveActive = false;
 };
 
 // Calls from the program's logic up into the parts that sit above it (the
@@ -252,6 +269,7 @@ struct Program {
     Settings settings;
     SysExState sysex;
     MidiOutState midiOut;
+    MidiSetupState midiSetup;
     PanelState panel;
     SequenceState sequence;
     PlaybackState playback;

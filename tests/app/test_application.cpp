@@ -15,57 +15,26 @@
 #include "panel/editor.h"
 #include "panel/tone_name_dialog.h"
 #include "panel/widgets.h"
-#include "tests/support/file_fixtures.h"
-#include "tests/support/test_program.h"
+#include "tests/app/app_fixture.h"
 
 using namespace kw;
 using namespace kw::test;
 
 Q_DECLARE_METATYPE(kw::Answer)
 
-namespace {
-
-struct Fixture {
-    explicit Fixture(std::optional<double> dpi = 96.0) {
-        Environment env;
-        env.options.iniPath = QString::fromStdString(folder.path("Knobwerk.INI"));
-        env.prompter = &prompter;
-        env.random = &random;
-        env.midi = &midi;
-        env.fileDialog = &dialog;
-        env.logicalDpi = dpi;
-        app = std::make_unique<Application>(env);
-    }
-    ~Fixture() {
-        prompter.verifyDone();
-        app.reset();
-    }
-    Program& p() { return app->program(); }
-    QAction* action(const char* name) { return app->window().action(name); }
-    // Messages that reached the fake output, as text.
-    std::vector<std::string> sent() {
-        std::vector<std::string> out;
-        for (const Bytes& b : midi.sentMessages())
-            out.push_back(hexDump(b));
-        return out;
-    }
-
-    TempFolder folder;
-    ScriptedPrompter prompter;
-    FakeMidiServices midi;
-    FixedRandom random;
-    ScriptedFileDialog dialog;
-    std::unique_ptr<Application> app;
-};
-
-} // namespace
-
 class ApplicationTest : public QObject {
     Q_OBJECT
 private slots:
     void startUpWithoutSettingsFile() {
-        Fixture f;
+        Fixture f(96.0, Devices::NotConfigured);
+        f.prompter.expect("MIDI output device not configured - starting MIDI setup.", Answer::Ok);
+        f.prompter.expect("MIDI input device not configured - starting MIDI setup.", Answer::Ok);
         QVERIFY(f.app->startUp());
+        // The setup dialog is open over the editor; the blink waits for it.
+        QVERIFY(f.app->midiSetupDialog());
+        QVERIFY(!f.app->editor().Timer1().isActive());
+        QTest::keyClick(f.app->midiSetupDialog(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.app->midiSetupDialog());
         MainWindow& w = f.app->window();
         QCOMPARE(w.size(), QSize(541, 508));
         QCOMPARE(w.pos(), QPoint(0, 0));
@@ -99,7 +68,7 @@ private slots:
     }
 
     void unsupportedDensityEndsWithoutQuestions() {
-        Fixture f(144.0);
+        Fixture f(144.0, Devices::NotConfigured);
         f.prompter.expect("Unsupported system font size: 144 ppi (pixel per inch).\rPlease set the "
                           "font size to 'small fonts' (96 ppi) or 'large fonts (120 ppi).\r\rFor "
                           "additional informations, see the README.TXT file.",
@@ -115,7 +84,8 @@ private slots:
     void outputNamedInSettingsIsUsed() {
         Fixture f;
         f.midi.outputs = {"First Out", "JX Port"};
-        writeAll(f.folder.path("Knobwerk.INI"), textBytes("[MIDI]\nOUTPUT = JX Port\nChannel=3\n"));
+        writeAll(f.folder.path("Knobwerk.INI"),
+                 textBytes("[MIDI]\nOUTPUT = JX Port\nINPUT=Fake MIDI In\nChannel=3\n"));
         QVERIFY(f.app->startUp());
         QCOMPARE(int(f.p().midiOut.OutDevice), 1);
         QCOMPARE(int(f.p().settings.Channel), 3);
@@ -123,9 +93,12 @@ private slots:
         QCOMPARE(f.midi.events.at(0).device, 1);
     }
 
-    void withoutOutputsMidiMenuAndSendAreOff() {
+    void withoutAnyDeviceMidiMenuAndSendAreOff() {
         Fixture f;
         f.midi.outputs.clear();
+        f.midi.inputs.clear();
+        f.prompter.expect("No MIDI output device installed. MIDI functions disabled", Answer::Ok);
+        f.prompter.expect("No MIDI input device installed. MIDI functions disabled", Answer::Ok);
         QVERIFY(f.app->startUp());
         QVERIFY(!f.p().midiOut.MidiEnabled);
         QVERIFY(!f.app->window().menu("Menu_MIDI")->menuAction()->isEnabled());
@@ -192,7 +165,7 @@ private slots:
         QCOMPARE(patchCloses, 1);
         QCOMPARE(sequencerCloses, 1);
         // The settings are written only by an accepted closing.
-        QCOMPARE(QFile::exists(QString::fromStdString(f.folder.path("Knobwerk.INI"))), closes);
+        QCOMPARE(INI_Read(f.p(), "Main Window", "Left", "") == "0", closes);
     }
 
     void shutdownClosesThePortAndWritesSettings() {
