@@ -13,10 +13,10 @@
 #include <cerrno>
 
 #include "app/main_window.h"
+#include "app/midi_setup_dialog.h"
 #include "app/platform.h"
 #include "app/qt_file_dialog.h"
 #include "app/qt_prompter.h"
-#include "core/ini_file.h"
 #include "core/prompter.h"
 #include "core/random.h"
 #include "core/sequence.h"
@@ -25,9 +25,12 @@
 #include "core/tone_file.h"
 #include "midi/midi_output.h"
 #include "midi/midi_services.h"
+#include "midi/midi_setup.h"
 #include "panel/display.h"
 #include "panel/editor.h"
 #include "panel/modal.h"
+#include "panel/random_tone.h"
+#include "panel/tone_name_dialog.h"
 
 namespace kw {
 
@@ -145,8 +148,12 @@ void Application::wireMenus() {
     }
     on("Menu_File_Exit", [this] { window_->close(); });
     on("Menu_MIDI_CloseOutput", [this] { Menu_MIDI_CloseOutput(p_); });
+    on("Menu_MIDI_Setup", [this] { Menu_MIDI_Setup(); });
     on("Menu_MIDI_Seq_Load", [this] { Menu_MIDI_Seq_Load(p_); });
     on("Menu_Tone_Send", [this] { Menu_Tone_Send(); });
+    on("Menu_Tone_Name", [this] { callHook(p_.hooks.openToneNameDialog); });
+    on("Menu_Tone_Random", [this] { Random_Tone(p_); });
+    on("Menu_Edit_Undo", [this] { Undo_Random(p_); });
     on("Menu_Windows_SavePos", [this] {
         Menu_Windows_SavePos(p_);
         showShell();
@@ -166,6 +173,7 @@ bool Application::startUp() {
     editorWindow_ = window_->mdiArea()->addSubWindow(editor_, Qt::FramelessWindowHint);
     editorWindow_->setObjectName("Editor_Window");
     editorWindow_->setOption(QMdiSubWindow::RubberBandMove, false);
+    wireToneNameDialog(p_, window_->mdiArea(), editor_);
 
     // 3. The panels are drawn for 96 and 120 pixels per logical inch only.
     const double ppi = env_.logicalDpi
@@ -190,23 +198,14 @@ bool Application::startUp() {
 
     // 5. Caption, Undo, the drag memory, the remembered window positions.
     p_.shell.Caption = "Knobwerk";
+    p_.midiSetup.SetupNeeded = false;
     p_.shell.Menu_Edit_Undo.enabled = false;
     p_.panel.LastDragX = 0;
     p_.settings.PatchPos = {};
     p_.settings.SequencerPos = {};
 
-    // 6. MIDI: the devices and the channel. The output named in the settings
-    //    is used, else the first one.
-    readChannelSetting(p_);
-    p_.midiOut.MidiEnabled = false;
-    if (MidiServices* midi = p_.services.midi; midi && midi->outputCount() > 0) {
-        const std::string wanted = INI_Read(p_, "MIDI", "OUTPUT", "Not configured");
-        p_.midiOut.OutDevice = 0;
-        for (int d = 0; d < midi->outputCount(); ++d)
-            if (midi->outputName(d) == wanted)
-                p_.midiOut.OutDevice = static_cast<int16_t>(d);
-        p_.midiOut.MidiEnabled = true;
-    }
+    // 6. MIDI: the devices, the channel and the configured devices.
+    MIDI_Init(p_);
 
     // 7. The settings.
     Load_Settings(p_, platformFacts(window_.get()));
@@ -235,10 +234,14 @@ bool Application::startUp() {
     window_->show();
     editorWindow_->show();
 
+    // 12. A configured device was missing: the setup over the shown editor.
+    if (p_.midiSetup.SetupNeeded)
+        showMidiSetup();
+
     // 13. Without MIDI the MIDI menu and Tone > Send are off.
     if (!p_.midiOut.MidiEnabled) {
         window_->menu("Menu_MIDI")->menuAction()->setEnabled(false);
-        window_->action("Menu_Tone_Send")->setEnabled(false);
+        p_.shell.Menu_Tone_Send.enabled = false;
     }
 
     // 14. The heads and the initial tone.
@@ -246,8 +249,9 @@ bool Application::startUp() {
     New_Tone(p_);
     showShell();
 
-    // 15. The blink.
-    editor_->Timer1().start();
+    // 15. The blink; an open setup dialog starts it when it closes.
+    if (p_.panel.OpenDialogName.empty())
+        editor_->Timer1().start();
 
     // A tone file named on the command line opens as File > Open would.
     for (const QString& file : env_.options.files)
@@ -319,6 +323,21 @@ void Application::Menu_Tone_Send() {
 }
 
 void Application::fileToneMenuOpened() {
+    stopPlayingSequence();
+}
+
+void Application::Menu_MIDI_Setup() {
+    if (p_.midiOut.MidiEnabled)
+        stopPlayingSequence();
+    if (p_.panel.OpenDialogName.empty())
+        showMidiSetup();
+}
+
+void Application::showMidiSetup() {
+    setupDialog_ = MidiSetupDialog::open(p_, window_->mdiArea());
+}
+
+void Application::stopPlayingSequence() {
     if (!p_.playback.SequencerRunning)
         return;
     callHook(p_.hooks.stopSequenceTimer);
@@ -342,6 +361,8 @@ void Application::showShell() {
                   s.Menu_File_Seq_Recent[i]);
     }
     applyItem(window_->action("Menu_Edit_Undo"), s.Menu_Edit_Undo);
+    applyItem(window_->action("Menu_Tone_Send"), s.Menu_Tone_Send);
+    applyItem(window_->action("Menu_Tone_Receive"), s.Menu_Tone_Receive);
     window_->action("Menu_MIDI_Seq_Load")->setChecked(s.Menu_MIDI_Seq_Load.checked);
     window_->action("Menu_Windows_SavePos")->setChecked(s.Menu_Windows_SavePos.checked);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/midi_setup_dialog.h"
 #include "app/options.h"
 #include "core/program.h"
 
@@ -64,6 +65,11 @@ public:
     void Menu_Tone_Send();
     // Opening the File > Tone submenu stops a playing sequence.
     void fileToneMenuOpened();
+    // MIDI > Setup...: stops a playing sequence, then opens the dialog
+    // unless another one is open.
+    void Menu_MIDI_Setup();
+    // The MIDI Setup dialog while it is open.
+    MidiSetupDialog* midiSetupDialog() const { return setupDialog_; }
 
 private:
     void wireMenus();
@@ -72,6 +78,8 @@ private:
     void applyMainGeometry();
     void storeMainGeometry();
     void setMainMenusEnabled(bool enabled);
+    void showMidiSetup();
+    void stopPlayingSequence();
     void backgroundClicked();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -84,6 +92,7 @@ private:
     std::unique_ptr<ValueDisplay> display_;
     QPointer<Editor> editor_;
     QPointer<QMdiSubWindow> editorWindow_;
+    QPointer<MidiSetupDialog> setupDialog_;
     double displayScale_ = 1.0;
     bool shutDown_ = false;
 };

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 
@@ -33,6 +34,18 @@ int main(int argc, char** argv) {
     env.options = options;
     env.midi = &midi;
     kw::Application program(env);
+    QTimer answerBoxes;
+    if (options.exitWhenShown) {
+        // A smoke run answers the start-up's message boxes (missing MIDI
+        // devices, say) by closing them, and says what they were.
+        QObject::connect(&answerBoxes, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                std::fprintf(stderr, "knobwerk: %s\n", qPrintable(box->text()));
+                box->close();
+            }
+        });
+        answerBoxes.start(100);
+    }
     if (!program.startUp())
         return 0;
     if (options.exitWhenShown)

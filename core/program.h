@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/panel_state.h"
 #include "core/types.h"
@@ -28,6 +29,12 @@ struct ToneState {
     bool ToneSaved = true;    // no unsaved change
     std::string ToneFileName; // file last opened or saved, "" when none
     RecentList RecentTones;   // File > Tone's recent items, paths exactly as given
+};
+
+// The tone a Random replaced, kept for Edit > Undo; all zero at start-up.
+struct UndoState {
+    ToneRecord UndoToneData{};
+    PatchRecord UndoPatchData{};
 };
 
 // Settings values held in memory, named after their settings keys.
@@ -144,6 +151,10 @@ struct ShellState {
     MenuItemState Menu_Windows_SavePos; // checked: remember window positions
     // The editor's ED_Seq_Start and ED_Seq_Stop show their enabled pictures.
     bool seqButtonsEnabled = false;
+    // Tone > Send and Tone > Receive follow the MIDI Setup dialog's
+    // "MIDI Enabled" box; Receive is off until the dialog first sets it.
+    MenuItemState Menu_Tone_Send;
+    MenuItemState Menu_Tone_Receive = MenuItemState::disabled();
 };
 
 // System-exclusive heads held ready for the current model and channel, the
@@ -161,6 +172,18 @@ struct MidiOutState {
     intptr_t OutHandle = -1; // open port, -1 when none
     int16_t OutDevice = 0;   // chosen output device, -1 the platform default
     bool MidiEnabled = false;
+};
+
+// The MIDI devices found at start-up and the input port.
+struct MidiSetupState {
+    // Names as shown, stored and matched, index = device number; empty when
+    // there is no device of that kind.
+    std::vector<std::string> OutDeviceNames;
+    std::vector<std::string> InDeviceNames;
+    bool SetupNeeded = false; // a configured device was missing at start-up
+    int16_t InDevice = 0;     // chosen input device
+    intptr_t InHandle = -1;   // open input port, -1 when none
+    bool ReceiveActive = false;
 };
 
 // Calls from the program's logic up into the parts that sit above it (the
@@ -246,11 +269,13 @@ struct Program {
     Settings settings;
     SysExState sysex;
     MidiOutState midiOut;
+    MidiSetupState midiSetup;
     PanelState panel;
     SequenceState sequence;
     PlaybackState playback;
     WindowFlags windows;
     ShellState shell;
+    UndoState undo;
     ProgramHooks hooks;
     Services services;
 };

@@ -13,57 +13,28 @@
 #include "core/program.h"
 #include "core/sequence.h"
 #include "panel/editor.h"
-#include "tests/support/file_fixtures.h"
-#include "tests/support/test_program.h"
+#include "panel/tone_name_dialog.h"
+#include "panel/widgets.h"
+#include "tests/app/app_fixture.h"
 
 using namespace kw;
 using namespace kw::test;
 
 Q_DECLARE_METATYPE(kw::Answer)
 
-namespace {
-
-struct Fixture {
-    explicit Fixture(std::optional<double> dpi = 96.0) {
-        Environment env;
-        env.options.iniPath = QString::fromStdString(folder.path("Knobwerk.INI"));
-        env.prompter = &prompter;
-        env.random = &random;
-        env.midi = &midi;
-        env.fileDialog = &dialog;
-        env.logicalDpi = dpi;
-        app = std::make_unique<Application>(env);
-    }
-    ~Fixture() {
-        prompter.verifyDone();
-        app.reset();
-    }
-    Program& p() { return app->program(); }
-    QAction* action(const char* name) { return app->window().action(name); }
-    // Messages that reached the fake output, as text.
-    std::vector<std::string> sent() {
-        std::vector<std::string> out;
-        for (const Bytes& b : midi.sentMessages())
-            out.push_back(hexDump(b));
-        return out;
-    }
-
-    TempFolder folder;
-    ScriptedPrompter prompter;
-    FakeMidiServices midi;
-    FixedRandom random;
-    ScriptedFileDialog dialog;
-    std::unique_ptr<Application> app;
-};
-
-} // namespace
-
 class ApplicationTest : public QObject {
     Q_OBJECT
 private slots:
     void startUpWithoutSettingsFile() {
-        Fixture f;
+        Fixture f(96.0, Devices::NotConfigured);
+        f.prompter.expect("MIDI output device not configured - starting MIDI setup.", Answer::Ok);
+        f.prompter.expect("MIDI input device not configured - starting MIDI setup.", Answer::Ok);
         QVERIFY(f.app->startUp());
+        // The setup dialog is open over the editor; the blink waits for it.
+        QVERIFY(f.app->midiSetupDialog());
+        QVERIFY(!f.app->editor().Timer1().isActive());
+        QTest::keyClick(f.app->midiSetupDialog(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.app->midiSetupDialog());
         MainWindow& w = f.app->window();
         QCOMPARE(w.size(), QSize(541, 508));
         QCOMPARE(w.pos(), QPoint(0, 0));
@@ -97,7 +68,7 @@ private slots:
     }
 
     void unsupportedDensityEndsWithoutQuestions() {
-        Fixture f(144.0);
+        Fixture f(144.0, Devices::NotConfigured);
         f.prompter.expect("Unsupported system font size: 144 ppi (pixel per inch).\rPlease set the "
                           "font size to 'small fonts' (96 ppi) or 'large fonts (120 ppi).\r\rFor "
                           "additional informations, see the README.TXT file.",
@@ -113,7 +84,8 @@ private slots:
     void outputNamedInSettingsIsUsed() {
         Fixture f;
         f.midi.outputs = {"First Out", "JX Port"};
-        writeAll(f.folder.path("Knobwerk.INI"), textBytes("[MIDI]\nOUTPUT = JX Port\nChannel=3\n"));
+        writeAll(f.folder.path("Knobwerk.INI"),
+                 textBytes("[MIDI]\nOUTPUT = JX Port\nINPUT=Fake MIDI In\nChannel=3\n"));
         QVERIFY(f.app->startUp());
         QCOMPARE(int(f.p().midiOut.OutDevice), 1);
         QCOMPARE(int(f.p().settings.Channel), 3);
@@ -121,9 +93,12 @@ private slots:
         QCOMPARE(f.midi.events.at(0).device, 1);
     }
 
-    void withoutOutputsMidiMenuAndSendAreOff() {
+    void withoutAnyDeviceMidiMenuAndSendAreOff() {
         Fixture f;
         f.midi.outputs.clear();
+        f.midi.inputs.clear();
+        f.prompter.expect("No MIDI output device installed. MIDI functions disabled", Answer::Ok);
+        f.prompter.expect("No MIDI input device installed. MIDI functions disabled", Answer::Ok);
         QVERIFY(f.app->startUp());
         QVERIFY(!f.p().midiOut.MidiEnabled);
         QVERIFY(!f.app->window().menu("Menu_MIDI")->menuAction()->isEnabled());
@@ -190,7 +165,7 @@ private slots:
         QCOMPARE(patchCloses, 1);
         QCOMPARE(sequencerCloses, 1);
         // The settings are written only by an accepted closing.
-        QCOMPARE(QFile::exists(QString::fromStdString(f.folder.path("Knobwerk.INI"))), closes);
+        QCOMPARE(INI_Read(f.p(), "Main Window", "Left", "") == "0", closes);
     }
 
     void shutdownClosesThePortAndWritesSettings() {
@@ -238,6 +213,44 @@ private slots:
         f.midi.clear();
         emit f.app->window().menu("Menu_File_SYX")->aboutToShow();
         QVERIFY(f.midi.events.empty());
+    }
+
+    void randomAndUndoThroughTheMenus() {
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        f.random.setValues({0.5});
+        f.p().tone.ToneData[34] = 99; // an edit
+        f.p().tone.ToneSaved = false;
+        const ToneRecord edited = f.p().tone.ToneData;
+        f.action("Menu_Tone_Random")->trigger();
+        QCOMPARE(int(f.p().tone.ToneData[34]), 63);
+        QCOMPARE(f.app->editor().toneName()->text(), QString("RANDOM"));
+        QVERIFY(f.action("Menu_Edit_Undo")->isEnabled());
+        f.action("Menu_Edit_Undo")->trigger();
+        QVERIFY(f.p().tone.ToneData == edited);
+        QVERIFY(!f.action("Menu_Edit_Undo")->isEnabled());
+        // Both whole tones went out, whatever Autosend says.
+        QCOMPARE(f.midi.sentMessages().size(), size_t(2));
+        // Saving after Random disables Undo.
+        f.action("Menu_Tone_Random")->trigger();
+        f.p().tone.ToneFileName = f.folder.path("r.syx");
+        f.action("Menu_File_SYX_Save")->setEnabled(true);
+        f.action("Menu_File_SYX_Save")->trigger();
+        QVERIFY(!f.action("Menu_Edit_Undo")->isEnabled());
+    }
+
+    void nameMenuOpensTheDialogOnlyWithoutAnotherModalDialog() {
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        f.p().panel.OpenDialogName = "MIDI_Setup";
+        f.action("Menu_Tone_Name")->trigger();
+        QVERIFY(!f.app->window().findChild<ToneNameDialog*>());
+        f.p().panel.OpenDialogName.clear();
+        f.action("Menu_Tone_Name")->trigger();
+        QVERIFY(f.app->window().findChild<ToneNameDialog*>());
+        QCOMPARE(f.p().panel.OpenDialogName, std::string("TName"));
+        // The menus are frozen while it is open.
+        QVERIFY(!f.app->window().menu("Menu_Tone")->menuAction()->isEnabled());
     }
 
     void toneFileOnCommandLineOpensAfterStartUp() {

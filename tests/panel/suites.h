@@ -8,4 +8,6 @@ namespace kw::test {
 QObject* makeEngineTest();
 QObject* makeEditorTest();
 QObject* makeDisplayTest();
+QObject* makeRandomToneTest();
+QObject* makeToneNameDialogTest();
 } // namespace kw::test

@@ -1,0 +1,158 @@
+#include "app/midi_setup_dialog.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+#include "core/program.h"
+#include "core/text.h"
+#include "midi/midi_setup.h"
+#include "panel/modal.h"
+
+namespace kw {
+
+namespace {
+
+const char* const Models[] = {"JX-8P", "MKS-70"};
+
+QComboBox* addList(QGridLayout* grid, int row, const char* name, const char* label) {
+    auto* list = new QComboBox;
+    list->setObjectName(name);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* text = new QLabel(QString::fromLatin1(label));
+    text->setBuddy(list);
+    grid->addWidget(text, row, 0);
+    grid->addWidget(list, row, 1);
+    return list;
+}
+
+QCheckBox* addBox(QGridLayout* grid, int row, const char* name, const char* caption) {
+    auto* box = new QCheckBox(QString::fromLatin1(caption));
+    box->setObjectName(name);
+    grid->addWidget(box, row, 0, 1, 2);
+    return box;
+}
+
+void selectEntry(QComboBox* list, int index) {
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+} // namespace
+
+MidiSetupDialog::MidiSetupDialog(Program& p) : p_(p) {
+    setObjectName("MIDI_Setup");
+    setWindowTitle("MIDI Setup");
+    auto* grid = new QGridLayout(this);
+    inputs_ = addList(grid, 0, "Input_Devices", "&Input Device");
+    outputs_ = addList(grid, 1, "Output_Devices", "&Output Device");
+    synthesizer_ = addList(grid, 2, "SynthesizerType", "&Synthesizer");
+    channel_ = addList(grid, 3, "Channel", "MIDI &Channel");
+    enable_ = addBox(grid, 4, "Enable", "MIDI &Enabled:");
+    autoSend_ = addBox(grid, 5, "AutoSend", "&Automatic Send SysEx Data");
+    autoPlay_ = addBox(grid, 6, "AutoPlay", "Automatic Preview &Play");
+    ok_ = new QPushButton("&OK");
+    ok_->setObjectName("Cmd_Ok");
+    ok_->setDefault(true);
+    grid->addWidget(ok_, 7, 0, 1, 2, Qt::AlignRight);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+MidiSetupDialog* MidiSetupDialog::open(Program& p, QMdiArea* area) {
+    auto* dialog = new MidiSetupDialog(p);
+    QMdiSubWindow* window = area->addSubWindow(
+        dialog, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName("MIDI_Setup_Window");
+    Begin_Modal_Dialog(p, dialog, "MIDI_Setup");
+    dialog->fill();
+    window->adjustSize();
+    const QSize room = area->viewport()->size();
+    window->move(std::max(0, (room.width() - window->width()) / 2),
+                 std::max(0, (room.height() - window->height()) / 2));
+    window->show();
+    area->setActiveSubWindow(window);
+    dialog->ok_->setFocus();
+    return dialog;
+}
+
+void MidiSetupDialog::fill() {
+    Setup_Open_Ports_Closed(p_);
+
+    for (int c = 1; c <= 16; ++c)
+        channel_->addItem(QString::number(c));
+    selectEntry(channel_, p_.settings.Channel - 1);
+
+    enable_->setChecked(p_.midiOut.MidiEnabled);
+    applyEnableRule();
+
+    for (const std::string& name : p_.midiSetup.InDeviceNames)
+        inputs_->addItem(QString::fromLatin1(name));
+    for (const std::string& name : p_.midiSetup.OutDeviceNames)
+        outputs_->addItem(QString::fromLatin1(name));
+    selectEntry(inputs_, p_.midiSetup.InDevice);
+    selectEntry(outputs_, p_.midiOut.OutDevice);
+
+    autoPlay_->setChecked(p_.settings.Autoplay != 0);
+    autoSend_->setChecked(p_.settings.Autosend != 0);
+    for (const char* model : Models)
+        synthesizer_->addItem(QString::fromLatin1(model));
+    int model = -1;
+    for (int i = 0; i < 2; ++i)
+        if (equalsIgnoreCase(p_.settings.Synthesizer, Models[i]))
+            model = i;
+    selectEntry(synthesizer_, model);
+
+    // Filled: from here on only the user's changes act.
+    connect(enable_, &QCheckBox::toggled, this, &MidiSetupDialog::applyEnableRule);
+    connect(autoSend_, &QCheckBox::toggled, this,
+            [this](bool on) { p_.settings.Autosend = on ? 1 : 0; });
+    connect(autoPlay_, &QCheckBox::toggled, this,
+            [this](bool on) { p_.settings.Autoplay = on ? 1 : 0; });
+    connect(synthesizer_, &QComboBox::activated, this, [this](int index) {
+        Setup_Synthesizer(p_, synthesizer_->itemText(index).toLatin1().toStdString());
+    });
+    connect(ok_, &QPushButton::clicked, this, &MidiSetupDialog::confirm);
+}
+
+void MidiSetupDialog::applyEnableRule() {
+    const bool on = enable_->isChecked();
+    Setup_Enable(p_, on);
+    inputs_->setEnabled(on && !p_.midiSetup.InDeviceNames.empty());
+    outputs_->setEnabled(on && !p_.midiSetup.OutDeviceNames.empty());
+    autoSend_->setEnabled(on);
+    autoPlay_->setEnabled(on);
+}
+
+void MidiSetupDialog::confirm() {
+    Setup_Confirm(p_, inputs_->currentIndex(), outputs_->currentIndex(), channel_->currentIndex());
+    parentWidget()->close();
+}
+
+void MidiSetupDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        parentWidget()->close();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        ok_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MidiSetupDialog::closeEvent(QCloseEvent* event) {
+    if (!closed_) {
+        closed_ = true;
+        Setup_Closed(p_, inputs_->currentIndex(), outputs_->currentIndex());
+        End_Modal_Dialog(p_);
+    }
+    event->accept();
+}
+
+} // namespace kw

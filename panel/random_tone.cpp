@@ -1,0 +1,76 @@
+#include "panel/random_tone.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/program.h"
+#include "core/random.h"
+#include "core/sysex.h"
+#include "core/tone.h"
+
+namespace kw {
+
+namespace {
+
+constexpr int FirstValue = NameLength; // bytes 10..58 hold the values
+constexpr int DetuneEntry = 6;
+constexpr uint8_t DetuneCentre = 64;
+
+// The whole part of r x 127 for r in [0, 1): 0..126.
+uint8_t randomValue(Program& p) {
+    const double r = p.services.random ? p.services.random->next() : 0.0;
+    const double v = std::floor(r * 127.0);
+    // A source that strays out of [0, 1) still gives a value of the range.
+    return static_cast<uint8_t>(std::clamp(v, 0.0, 126.0));
+}
+
+void enableUndo(Program& p, bool enabled) {
+    p.shell.Menu_Edit_Undo.enabled = enabled;
+    callHook(p.hooks.shellChanged);
+}
+
+// Puts the replaced tone on the editor and, while it is open, the patch
+// window; the values it moves stay out of the value display.
+void showWholeTone(Program& p) {
+    p.tone.ToneNameText = toneNameFromRecord(p.tone.ToneData);
+    p.panel.PanelLoading = true;
+    callHook(p.hooks.refreshTonePanel);
+    if (p.windows.PatchOpen)
+        callHook(p.hooks.refreshPatchPanel);
+    p.panel.PanelLoading = false;
+}
+
+} // namespace
+
+void Save_Undo_Copy(Program& p) {
+    p.undo.UndoToneData = p.tone.ToneData;
+    p.undo.UndoPatchData = p.tone.PatchData;
+    enableUndo(p, true);
+}
+
+void Random_Tone(Program& p) {
+    // The source is seeded from the clock once, when the program starts.
+    Save_Undo_Copy(p);
+    for (int n = FirstValue; n < ToneSize; ++n)
+        p.tone.ToneData[n] = randomValue(p);
+    p.tone.PatchData.fill(0);
+    p.tone.PatchData[DetuneEntry] = DetuneCentre;
+    p.tone.ToneNameText = "RANDOM";
+    Set_Tone_Name(p.tone);
+    showWholeTone(p);
+    // Sent whatever Autosend says: the point of Random is to hear it.
+    Send_Tone(p);
+    p.tone.ToneSaved = false;
+    enableUndo(p, true);
+    callHook(p.hooks.processEvents);
+}
+
+void Undo_Random(Program& p) {
+    p.tone.ToneData = p.undo.UndoToneData;
+    p.tone.PatchData = p.undo.UndoPatchData;
+    showWholeTone(p);
+    enableUndo(p, false);
+    Send_Tone(p);
+}
+
+} // namespace kw

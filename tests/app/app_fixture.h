@@ -1,0 +1,56 @@
+// An Application on fake devices, a scripted prompter and file dialog, and a
+// settings file in a temporary folder. By default the settings name the fake
+// devices, so start-up finds them and asks nothing.
+#pragma once
+
+#include <QAction>
+#include <memory>
+#include <optional>
+
+#include "app/application.h"
+#include "app/main_window.h"
+#include "tests/support/file_fixtures.h"
+#include "tests/support/test_program.h"
+
+namespace kw::test {
+
+enum class Devices { Configured, NotConfigured };
+
+struct Fixture {
+    explicit Fixture(std::optional<double> dpi = 96.0, Devices devices = Devices::Configured,
+                     MidiServices* realMidi = nullptr) {
+        if (devices == Devices::Configured)
+            writeAll(iniPath(), textBytes("[MIDI]\nOUTPUT=Fake MIDI Out\nINPUT=Fake MIDI In\n"));
+        Environment env;
+        env.options.iniPath = QString::fromStdString(iniPath());
+        env.prompter = &prompter;
+        env.random = &random;
+        env.midi = realMidi ? realMidi : &midi;
+        env.fileDialog = &dialog;
+        env.logicalDpi = dpi;
+        app = std::make_unique<Application>(env);
+    }
+    ~Fixture() {
+        prompter.verifyDone();
+        app.reset();
+    }
+    Program& p() { return app->program(); }
+    QAction* action(const char* name) { return app->window().action(name); }
+    std::string iniPath() { return folder.path("Knobwerk.INI"); }
+    // Messages that reached the fake output, as text.
+    std::vector<std::string> sent() {
+        std::vector<std::string> out;
+        for (const Bytes& b : midi.sentMessages())
+            out.push_back(hexDump(b));
+        return out;
+    }
+
+    TempFolder folder;
+    ScriptedPrompter prompter;
+    FakeMidiServices midi;
+    FixedRandom random;
+    ScriptedFileDialog dialog;
+    std::unique_ptr<Application> app;
+};
+
+} // namespace kw::test
