@@ -80,7 +80,37 @@ JackServer::JackServer() = default;
 // Each start has a name of its own: libjack keeps some state of a server that
 // died for the rest of the process, and a new server under the same name can
 // then miss its clients' wake-ups.
+namespace {
+
+// True when some jackd process runs on this machine.
+bool anyJackdRunning() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (comm && std::getline(comm, name) && (name == "jackd" || name == "jackdbus"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Servers killed without ending (a crashed test run, a machine stopped under
+// it) keep their slots in JACK's machine-wide registry until it has none
+// left. With no JACK server running at all, the registry holds nothing
+// worth keeping: it is removed, and the next server makes a new one.
 bool JackServer::start(std::string* error) {
+    if (startOnce(error))
+        return true;
+    if (error->find("Too many servers") == std::string::npos || anyJackdRunning())
+        return false;
+    std::error_code ec;
+    std::filesystem::remove("/dev/shm/jack-shm-registry", ec);
+    return startOnce(error);
+}
+
+bool JackServer::startOnce(std::string* error) {
     stop();
     static std::atomic<int> counter{0};
     name_ = "kwtest-" + std::to_string(getpid()) + "-" + std::to_string(++counter);

@@ -42,6 +42,7 @@ public:
 
 private:
     bool waitExit(std::chrono::milliseconds timeout);
+    bool startOnce(std::string* error);
     void reclaimSlot();
     void removeLeftovers();
     std::string name_;
