@@ -114,17 +114,15 @@ void Application::wireHooks() {
         else
             window_->setCursor(Qt::BusyCursor);
     };
-    if (!p_.hooks.stopSequence) {
-        // Until the sequencer plays: stop what the step state says is playing.
-        p_.hooks.stopSequence = [this] {
-            p_.playback.CurrentStep = 0;
-            MIDI_Out_Close(p_);
-            p_.playback.SequencerRunning = false;
-            if (editor_)
-                if (auto* start = editor_->findChild<QWidget*>("ED_Seq_Start"))
-                    Release_Button_3D(start);
-        };
-    }
+    // Until the sequencer plays: stop what the step state says is playing.
+    p_.hooks.stopSequence = [this] {
+        p_.playback.CurrentStep = 0;
+        MIDI_Out_Close(p_);
+        p_.playback.SequencerRunning = false;
+        if (editor_)
+            if (auto* start = editor_->findChild<QWidget*>("ED_Seq_Start"))
+                Release_Button_3D(start);
+    };
 }
 
 void Application::wireMenus() {
@@ -160,7 +158,7 @@ void Application::wireMenus() {
     });
     on("Menu_Windows_Reset", [this] { Menu_Windows_Reset(p_, platformFacts(window_.get())); });
     if (QMenu* tone = window_->menu("Menu_File_SYX"))
-        connect(tone, &QMenu::aboutToShow, this, &Application::fileToneMenuOpened);
+        connect(tone, &QMenu::aboutToShow, this, &Application::stopPlayingSequence);
 }
 
 bool Application::startUp() {
@@ -322,10 +320,6 @@ void Application::Menu_Tone_Send() {
     Send_Tone(p_);
 }
 
-void Application::fileToneMenuOpened() {
-    stopPlayingSequence();
-}
-
 void Application::Menu_MIDI_Setup() {
     if (p_.midiOut.MidiEnabled)
         stopPlayingSequence();
@@ -341,9 +335,8 @@ void Application::stopPlayingSequence() {
     if (!p_.playback.SequencerRunning)
         return;
     callHook(p_.hooks.stopSequenceTimer);
-    p_.playback.CurrentStep = 0;
     MIDI_AllNotesOff(p_);
-    callHook(p_.hooks.stopSequence);
+    callHook(p_.hooks.stopSequence); // step 0, port closed, playing flag cleared
 }
 
 void Application::showShell() {

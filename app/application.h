@@ -63,8 +63,8 @@ public:
 
     // Tone > Send.
     void Menu_Tone_Send();
-    // Opening the File > Tone submenu stops a playing sequence.
-    void fileToneMenuOpened();
+    // A playing sequence stops (opening the File > Tone submenu, MIDI > Setup...).
+    void stopPlayingSequence();
     // MIDI > Setup...: stops a playing sequence, then opens the dialog
     // unless another one is open.
     void Menu_MIDI_Setup();
@@ -79,7 +79,6 @@ private:
     void storeMainGeometry();
     void setMainMenusEnabled(bool enabled);
     void showMidiSetup();
-    void stopPlayingSequence();
     void backgroundClicked();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
