@@ -77,14 +77,20 @@ bool JackWatch::waitForConnection(const std::string& target, const std::string& 
         }
         if (connected) {
             // The graph with the new connection runs from the next cycle on.
-            const double period = double(jack_get_buffer_size(client_)) /
-                                  std::max<jack_nframes_t>(1, jack_get_sample_rate(client_));
-            std::this_thread::sleep_for(std::chrono::duration<double>(2 * period));
+            waitCycles(2);
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+void JackWatch::waitCycles(int cycles) {
+    double period = 0.05;
+    if (client_ && !gone())
+        period = double(jack_get_buffer_size(client_)) /
+                 std::max<jack_nframes_t>(1, jack_get_sample_rate(client_));
+    std::this_thread::sleep_for(std::chrono::duration<double>(cycles * period));
 }
 
 bool JackWatch::makeRoom(size_t cost, std::chrono::milliseconds patience) {

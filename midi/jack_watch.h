@@ -38,6 +38,9 @@ public:
     // from a port named `sourcePortName` (the part after the client's ':'),
     // and one process cycle more, so that what is sent next travels over it.
     // False when the connection did not appear.
+    // Sleeps for `cycles` of the server's process cycles (50 ms when no
+    // server answers), so that a cycle running now has ended.
+    void waitCycles(int cycles);
     bool waitForConnection(const std::string& target, const std::string& sourcePortName,
                            int timeoutMs);
 

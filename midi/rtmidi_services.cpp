@@ -157,6 +157,16 @@ RtMidiServices::RtMidiServices(MidiSystem api, std::string clientName)
 RtMidiServices::~RtMidiServices() {
     inputStarted_ = false;
     try {
+        // RtMidi's JACK objects free the buffers their process callbacks read
+        // while their clients still run: unregister the ports first and let
+        // the cycle running now end, so no callback is left inside them.
+        if (api_ == Api::Jack && (in_ || out_)) {
+            if (in_)
+                in_->closePort();
+            if (out_)
+                out_->closePort();
+            (out_ ? outWatch_ : inWatch_).waitCycles(3);
+        }
         in_.reset();
         out_.reset();
     } catch (...) {

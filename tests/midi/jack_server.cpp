@@ -242,7 +242,18 @@ bool JackReceiver::open() {
     return in_ != nullptr;
 }
 
+// RtMidi's JACK input frees what its process callback uses while the client
+// still runs: the port goes first, and the cycle running then ends, before
+// the client is closed.
 void JackReceiver::close() {
+    if (!in_)
+        return;
+    try {
+        in_->closePort();
+        in_->cancelCallback();
+    } catch (const RtMidiError&) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     in_.reset();
 }
 

@@ -248,6 +248,10 @@ private slots:
         // Neither the sends nor the close after the error waited for the server.
         const qint64 done = prompter.clock.elapsed();
         resume.join();
+        // The resumed server first drops the clients that missed its cycles;
+        // libjack's threads must be done with that before the test closes
+        // its own clients.
+        QTest::qWait(500);
         QVERIFY2(done < 3500, qPrintable(QString::number(done)));
         prompter.verifyDone();
         QVERIFY(!p.midiOut.MidiEnabled);
