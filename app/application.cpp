@@ -31,6 +31,9 @@
 #include "panel/modal.h"
 #include "panel/random_tone.h"
 #include "panel/tone_name_dialog.h"
+#include "sequencer/playback_looks.h"
+#include "sequencer/sequencer_window.h"
+#include "sequencer/step_timer.h"
 
 namespace kw {
 
@@ -39,6 +42,11 @@ namespace {
 // The six top-level menus that a modal dialog freezes.
 const char* const kMainMenus[] = {"Menu_File", "Menu_Edit",    "Menu_MIDI",
                                   "Menu_Tone", "Menu_Windows", "Menu_Help"};
+
+Button buttonOf(Qt::MouseButton b) {
+    return b == Qt::LeftButton ? Button::Left
+                               : (b == Qt::RightButton ? Button::Right : Button::Other);
+}
 
 void applyItem(QAction* action, const MenuItemState& state) {
     if (!action)
@@ -74,6 +82,8 @@ Application::Application(Environment env) : env_(std::move(env)) {
     p_.services.midi = env_.midi;
     p_.services.fileDialog = env_.fileDialog;
     display_ = std::make_unique<ValueDisplay>(p_);
+    seqTimer_ = std::make_unique<QtStepTimer>([this] { playback_->Seq_Tmr_Timer(); });
+    playback_ = std::make_unique<Playback>(p_, *seqTimer_);
     window_->closeRequested = [this] {
         if (!queryClose())
             return false;
@@ -114,15 +124,35 @@ void Application::wireHooks() {
         else
             window_->setCursor(Qt::BusyCursor);
     };
-    // Until the sequencer plays: stop what the step state says is playing.
-    p_.hooks.stopSequence = [this] {
-        p_.playback.CurrentStep = 0;
-        MIDI_Out_Close(p_);
-        p_.playback.SequencerRunning = false;
-        if (editor_)
-            if (auto* start = editor_->findChild<QWidget*>("ED_Seq_Start"))
-                Release_Button_3D(start);
-    };
+}
+
+void Application::wireEditorPlayback() {
+    looks_ = std::make_unique<PlaybackLooks>(editor_);
+    looks_->setWindow(sequencer_);
+    playback_->setView(looks_.get());
+    Editor* e = editor_;
+    connect(e, &Editor::keysPicPressed, this,
+            [this](Qt::MouseButton b) { playback_->Keys_Pic_MouseDown(buttonOf(b)); });
+    connect(e, &Editor::keysPicReleased, this,
+            [this](Qt::MouseButton b) { playback_->Keys_Pic_MouseUp(buttonOf(b)); });
+    connect(e, &Editor::seqStartPressed, this, [this](Qt::MouseButton b) {
+        if (b == Qt::LeftButton)
+            playback_->ED_Seq_Start_MouseDown();
+    });
+    connect(e, &Editor::seqStartReleased, this, [this](Qt::MouseButton b) {
+        if (b == Qt::LeftButton)
+            playback_->ED_Seq_Start_MouseUp(playback_->ED_Seq_Start_Click());
+    });
+    connect(e, &Editor::seqStopPressed, this, [this](Qt::MouseButton b) {
+        if (b == Qt::LeftButton)
+            playback_->ED_Seq_Stop_MouseDown();
+    });
+    connect(e, &Editor::seqStopReleased, this, [this](Qt::MouseButton b) {
+        if (b != Qt::LeftButton)
+            return;
+        playback_->ED_Seq_Stop_MouseUp();
+        playback_->ED_Seq_Stop_Click();
+    });
 }
 
 void Application::wireMenus() {
@@ -148,6 +178,7 @@ void Application::wireMenus() {
     on("Menu_MIDI_CloseOutput", [this] { Menu_MIDI_CloseOutput(p_); });
     on("Menu_MIDI_Setup", [this] { Menu_MIDI_Setup(); });
     on("Menu_MIDI_Seq_Load", [this] { Menu_MIDI_Seq_Load(p_); });
+    on("Menu_MIDI_Seq", [this] { Menu_MIDI_Seq(); });
     on("Menu_Tone_Send", [this] { Menu_Tone_Send(); });
     on("Menu_Tone_Name", [this] { callHook(p_.hooks.openToneNameDialog); });
     on("Menu_Tone_Random", [this] { Random_Tone(p_); });
@@ -172,6 +203,7 @@ bool Application::startUp() {
     editorWindow_->setObjectName("Editor_Window");
     editorWindow_->setOption(QMdiSubWindow::RubberBandMove, false);
     wireToneNameDialog(p_, window_->mdiArea(), editor_);
+    wireEditorPlayback();
 
     // 3. The panels are drawn for 96 and 120 pixels per logical inch only.
     const double ppi = env_.logicalDpi
@@ -321,8 +353,7 @@ void Application::Menu_Tone_Send() {
 }
 
 void Application::Menu_MIDI_Setup() {
-    if (p_.midiOut.MidiEnabled)
-        stopPlayingSequence();
+    playback_->stopForSetup();
     if (p_.panel.OpenDialogName.empty())
         showMidiSetup();
 }
@@ -332,11 +363,17 @@ void Application::showMidiSetup() {
 }
 
 void Application::stopPlayingSequence() {
-    if (!p_.playback.SequencerRunning)
-        return;
-    callHook(p_.hooks.stopSequenceTimer);
-    MIDI_AllNotesOff(p_);
-    callHook(p_.hooks.stopSequence); // step 0, port closed, playing flag cleared
+    playback_->stopForToneMenu();
+}
+
+void Application::Menu_MIDI_Seq() {
+    sequencer_ = SequencerWindow::show(p_, *playback_, window_->mdiArea(), sequencer_);
+    if (looks_)
+        looks_->setWindow(sequencer_);
+}
+
+SequencerWindow* Application::sequencerWindow() const {
+    return sequencer_;
 }
 
 void Application::showShell() {
@@ -353,6 +390,8 @@ void Application::showShell() {
         applyItem(window_->action(QStringLiteral("Menu_File_Seq_%1").arg(i + 1)),
                   s.Menu_File_Seq_Recent[i]);
     }
+    if (looks_)
+        looks_->showEditorSymbols(s.seqButtonsEnabled);
     applyItem(window_->action("Menu_Edit_Undo"), s.Menu_Edit_Undo);
     applyItem(window_->action("Menu_Tone_Send"), s.Menu_Tone_Send);
     applyItem(window_->action("Menu_Tone_Receive"), s.Menu_Tone_Receive);

@@ -125,6 +125,10 @@ void Playback::Seq_Start_Click() {
     if (!p_.midiOut.MidiEnabled) {
         if (view_ && p_.windows.SequencerOpen)
             view_->showWindowStart(Look::Raised);
+        // The mouse down pressed the editor's start button too; it shows
+        // pressed only while something plays.
+        if (!p_.playback.SequencerRunning)
+            releaseEditorStart();
         return;
     }
     MIDI_Out_Open(p_);
@@ -267,6 +271,7 @@ void Playback::stopForSetup() {
     p_.playback.SequencerRunning = false;
     if (view_ && p_.windows.SequencerOpen)
         view_->showWindowStart(Look::Raised);
+    releaseEditorStart(); // nothing plays: neither start button stays pressed
 }
 
 } // namespace kw

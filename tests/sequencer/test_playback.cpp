@@ -358,7 +358,7 @@ private slots:
         QVERIFY(!r.t.p.playback.SequencerRunning);
         QCOMPARE(r.view.looks,
                  (std::vector<std::string>{"window start pressed", "editor start pressed",
-                                           "window start raised"}));
+                                           "window start raised", "editor start raised"}));
     }
 
     void windowStartOpensThePortAndRestartsAtItsStep() {
@@ -427,8 +427,9 @@ private slots:
             << std::vector<std::string>{"editor start raised"};
         QTest::newRow("File > Tone") << "tone menu" << std::vector<std::string>{off, off} << true
                                      << std::vector<std::string>{"editor start raised"};
-        QTest::newRow("MIDI > Setup") << "setup" << std::vector<std::string>{off} << false
-                                      << std::vector<std::string>{"window start raised"};
+        QTest::newRow("MIDI > Setup")
+            << "setup" << std::vector<std::string>{off} << false
+            << std::vector<std::string>{"window start raised", "editor start raised"};
     }
     void stops() {
         QFETCH(QString, path);
