@@ -367,7 +367,7 @@ void Application::stopPlayingSequence() {
 }
 
 void Application::Menu_MIDI_Seq() {
-    sequencer_ = SequencerWindow::show(p_, *playback_, window_->mdiArea(), sequencer_);
+    sequencer_ = SequencerWindow::open(p_, *playback_, window_->mdiArea(), sequencer_);
     if (looks_)
         looks_->setWindow(sequencer_);
 }

@@ -11,7 +11,8 @@ checks that no printed label lies under a control.
 
 Pictures: sequencer_panel (the background), seq_pics_0..3 (empty cell, lit
 indicator, loud cell, soft cell), seq_keys_0..3 (white key, black key, each
-also pressed) and seq_new_pic (the New button's label).
+also pressed) seq_new_pic (the New button's label) and seq_arrow_left, _right, _down (the
+arrows of the lists and the tempo control).
 """
 
 import os
@@ -193,6 +194,16 @@ def draw_new_label(rows, out_dir):
     write(out_dir, "seq_new_pic", s)
 
 
+def draw_arrows(out_dir):
+    """The small arrows of the lists and the tempo control, 7 x 7."""
+    shapes = {"left": "M5 0.5L1.5 3.5L5 6.5Z", "right": "M2 0.5L5.5 3.5L2 6.5Z",
+              "down": "M0.5 2L3.5 5.5L6.5 2Z"}
+    for name, d in shapes.items():
+        s = Svg(7, 7)
+        s.path(d, fill=PRINT)
+        write(out_dir, "seq_arrow_" + name, s)
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: draw_sequencer.py LAYOUT.def OUT_DIR")
@@ -203,6 +214,7 @@ def main():
     draw_cells(out_dir)
     draw_keys(out_dir)
     draw_new_label(rows, out_dir)
+    draw_arrows(out_dir)
 
 
 if __name__ == "__main__":

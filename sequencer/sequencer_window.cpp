@@ -33,6 +33,29 @@ constexpr int TempoLargeChange = 30;
 constexpr QPoint NewLabelRaised{8, 3};
 constexpr QPoint NewLabelPressed{9, 4};
 
+// The lists and the tempo control in the panel's colours, small enough for
+// "C4..C5" to fit its list.
+const char* const ControlStyle =
+    "QComboBox { background: #0b0b0d; color: #f2f2f2; border: 1px solid #55555c;"
+    " border-radius: 2px; padding: 0px 2px; font-size: 11px; font-weight: bold; }"
+    "QComboBox::drop-down { width: 12px; border: none; }"
+    "QComboBox::down-arrow { image: url(:/art/seq_arrow_down.svg); width: 7px; height: 7px; }"
+    "QComboBox QAbstractItemView { background: #0b0b0d; color: #f2f2f2;"
+    " selection-background-color: #ff8c1a; selection-color: #18181a; }"
+    "QScrollBar:horizontal { background: #050506; border: 1px solid #3a3a40; height: 17px;"
+    " margin: 0px 16px; }"
+    "QScrollBar::handle:horizontal { background: #6e6e76; border: 1px solid #18181a;"
+    " border-radius: 2px; min-width: 12px; }"
+    "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { background: #46464c;"
+    " border: 1px solid #18181a; width: 15px; subcontrol-origin: margin; }"
+    "QScrollBar::add-line:horizontal { subcontrol-position: right; }"
+    "QScrollBar::sub-line:horizontal { subcontrol-position: left; }"
+    "QScrollBar::left-arrow:horizontal { image: url(:/art/seq_arrow_left.svg); width: 7px;"
+    " height: 7px; }"
+    "QScrollBar::right-arrow:horizontal { image: url(:/art/seq_arrow_right.svg); width: 7px;"
+    " height: 7px; }"
+    "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }";
+
 // Program text (file names may be UTF-8) as Qt text.
 QString qtText(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -134,6 +157,7 @@ SequencerWindow::SequencerWindow(Program& p, Playback& playback)
     setFixedSize(w.width, w.height);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
+    setStyleSheet(QString::fromLatin1(ControlStyle));
     buildWidgets();
     qApp->installEventFilter(this);
 }
@@ -278,7 +302,7 @@ QMdiSubWindow* SequencerWindow::frame() const {
     return qobject_cast<QMdiSubWindow*>(parentWidget());
 }
 
-SequencerWindow* SequencerWindow::show(Program& p, Playback& playback, QMdiArea* area,
+SequencerWindow* SequencerWindow::open(Program& p, Playback& playback, QMdiArea* area,
                                        SequencerWindow* open) {
     if (!area)
         return nullptr;
@@ -294,7 +318,7 @@ SequencerWindow* SequencerWindow::show(Program& p, Playback& playback, QMdiArea*
             sub->setAttribute(Qt::WA_DeleteOnClose);
             sub->setOption(QMdiSubWindow::RubberBandResize, false);
             keepMoveAndClose(sub);
-            window->load();
+            window->Form_Load();
             sub->adjustSize();
             sub->setFixedSize(sub->size());
         }
@@ -309,7 +333,7 @@ SequencerWindow* SequencerWindow::show(Program& p, Playback& playback, QMdiArea*
     return window;
 }
 
-void SequencerWindow::load() {
+void SequencerWindow::Form_Load() {
     // 1. The remembered place; the window counts as open from here on.
     if (QMdiSubWindow* sub = frame())
         sub->move(p_.settings.SequencerPos.Left, p_.settings.SequencerPos.Top);

@@ -27,11 +27,15 @@ class SequencerWindow : public QWidget {
 public:
     // MIDI > Sequencer...: loads the window on first use, then brings it to
     // the front and shows it.
-    static SequencerWindow* show(Program& p, Playback& playback, QMdiArea* area,
+    static SequencerWindow* open(Program& p, Playback& playback, QMdiArea* area,
                                  SequencerWindow* open);
 
     SequencerWindow(Program& p, Playback& playback);
     ~SequencerWindow() override;
+
+    // The window loads, in its fixed order: place, caption, pictures, grid,
+    // range, tempo, LEDs and buttons, forward direction, transposition "C".
+    void Form_Load();
 
     // What playback shows here.
     void showIndicator(int step, bool lit);
@@ -62,7 +66,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void load();
     void buildWidgets();
     void Seq_Pics_();
     void wireHooks();
