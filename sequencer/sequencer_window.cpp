@@ -532,16 +532,14 @@ bool SequencerWindow::eventFilter(QObject* watched, QEvent* event) {
         return QWidget::eventFilter(watched, event);
     }
     // A key press: already handled at its shortcut check, or (sent without
-    // one) handled now.
+    // one) handled now. The letters A..H typed without Ctrl are the window's
+    // alone: a list would otherwise take them as a search for an entry.
     const int k = key->key();
-    if (takenKey_ == k || takenKey_ == -k) {
-        const bool taken = takenKey_ == k;
-        takenKey_ = 0;
-        return taken;
-    }
+    const bool seen = takenKey_ == k || takenKey_ == -k;
     takenKey_ = 0;
-    Form_KeyDown(k, key->modifiers());
-    return takesKey(k, key->modifiers());
+    if (!seen)
+        Form_KeyDown(k, key->modifiers());
+    return isTableLetter(k) && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
 }
 
 void SequencerWindow::matrixPressed(QPointF at, Qt::MouseButton button) {
