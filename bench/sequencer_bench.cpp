@@ -117,8 +117,7 @@ Run play(Program& p, Playback& playback, QtStepTimer& timer, test::JackReceiver&
         });
         drag.start();
     }
-    QObject::disconnect(&timer.qtimer(), nullptr, nullptr, nullptr);
-    QObject::connect(&timer.qtimer(), &QTimer::timeout, [&] {
+    timer.setOnTick([&] {
         tickTimes.push_back(Clock::now());
         playback.Seq_Tmr_Timer();
         if (int(tickTimes.size()) == steps) {

@@ -1,9 +1,11 @@
 // Playback without any window: the step interval, the tick in every
 // direction mode, the starts and stops with what they send and show, and the
 // editor's keyboard picture, against the fake device layer.
+#include <QElapsedTimer>
 #include <QTest>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -12,6 +14,7 @@
 #include "core/program.h"
 #include "core/sequence.h"
 #include "sequencer/playback.h"
+#include "sequencer/step_timer.h"
 #include "tests/support/test_program.h"
 
 using namespace kw;
@@ -158,6 +161,36 @@ private slots:
         QCOMPARE(r.timer.interval, interval);
         QCOMPARE(r.t.p.playback.StepInterval, interval);
         QVERIFY(r.timer.on); // a new tempo does not stop playback
+    }
+
+    void theStepTimerKeepsItsGridAndStops() {
+        std::vector<double> ticks; // ms after the start
+        QElapsedTimer clock;
+        QtStepTimer timer([&] { ticks.push_back(clock.nsecsElapsed() / 1e6); });
+        timer.setInterval(20);
+        QVERIFY(!timer.enabled());
+        clock.start();
+        timer.enable();
+        QTest::qWait(50);
+        timer.enable(); // already running: keeps its phase
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 10, 2000);
+        timer.disable();
+        const size_t stopped = ticks.size();
+        QVERIFY(!timer.enabled());
+        // Each tick is due 20 ms after the one before, however late it ran.
+        const double last = ticks[9];
+        QVERIFY2(last >= 200 && last < 260, qPrintable(QString::number(last)));
+        QTest::qWait(60);
+        QCOMPARE(ticks.size(), stopped);
+        // A new interval while running counts from now.
+        ticks.clear();
+        timer.enable();
+        timer.setInterval(30);
+        clock.restart();
+        QTRY_VERIFY_WITH_TIMEOUT(!ticks.empty(), 2000);
+        timer.disable();
+        const double first = ticks[0];
+        QVERIFY2(first >= 29, qPrintable(QString::number(first)));
     }
 
     void forwardPlayStrikesANoteAtItsStepAndReleasesItAtTheNext() {
