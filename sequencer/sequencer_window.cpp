@@ -606,6 +606,8 @@ void SequencerWindow::closeEvent(QCloseEvent* event) {
     // that is open keeps them frozen).
     p_.windows.SequencerOpen = false;
     wireHooks();
+    // Without the window playback goes forward, as a new window starts.
+    playback_.Seq_Directions_Click(DirectionMode::Forward);
     event->accept();
 }
 

@@ -486,6 +486,7 @@ private slots:
         sub->move(25, 35);
         f.choose(w, "Seq_Range", 4);
         f.click(f.pic(w, "Seq_Keys(3)")); // a note that sounds on
+        f.click(f.pic(w, "Seq_Directions(1)"));
         f.click(f.pic(w, "Seq_Start"));
         f.app->playback().Seq_Tmr_Timer();
         // A modal dialog is open meanwhile; the closing must not end it.
@@ -503,6 +504,8 @@ private slots:
         QCOMPARE(f.p().settings.SequencerPos.Left, 25);
         QCOMPARE(f.p().settings.SequencerPos.Top, 35);
         QVERIFY(!f.p().windows.SequencerOpen);
+        QCOMPARE(f.p().playback.Direction, DirectionMode::Forward);
+        QCOMPARE(int(f.p().playback.SequenceDirection), 0);
         QCOMPARE(f.p().panel.OpenDialogName, std::string("TName"));
         QVERIFY(!f.app->editor().Timer1().isActive());
         QTRY_VERIFY(!gone);
