@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/jack_bench.h"
 #include "core/program.h"
 #include "core/prompter.h"
 #include "core/sequence.h"
@@ -37,20 +38,6 @@ namespace {
 
 constexpr int Tempo = 120;
 constexpr double Nominal = 62.0; // ms, 7500 / 120 rounded to even
-
-class PrintingPrompter : public Prompter {
-public:
-    Answer message(const std::string& text, const std::string&, Icon, Buttons) override {
-        std::fprintf(stderr, "box: %s\n", text.c_str());
-        ++boxes;
-        return Answer::Ok;
-    }
-    std::string input(const std::string&, const std::string&, const std::string&) override {
-        return {};
-    }
-    void beep() override {}
-    int boxes = 0;
-};
 
 double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -163,28 +150,14 @@ int main(int argc, char** argv) {
     const int period = argc > 2 ? std::max(16, std::atoi(argv[2])) : 64;
 
     test::JackServer server(period);
-    std::string error;
-    if (!server.start(&error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
     test::JackReceiver receiver;
-    if (!receiver.open()) {
-        std::fprintf(stderr, "cannot open the receiving client\n");
+    if (!bench::startJack(server, receiver))
         return 1;
-    }
 
-    PrintingPrompter prompter;
+    bench::PrintingPrompter prompter;
     RtMidiServices midi(MidiSystem::Jack);
     Program p;
-    p.services.prompter = &prompter;
-    p.services.midi = &midi;
-    p.midiOut.MidiEnabled = true;
-    p.midiOut.OutDevice = -1;
-    for (int i = 0; i < midi.outputCount(); ++i)
-        if (midi.outputName(i) == receiver.portName())
-            p.midiOut.OutDevice = static_cast<int16_t>(i);
-    connectMidiOutput(p);
+    bench::sendTo(p, midi, prompter, receiver.portName());
 
     // A note in every step: the top row struck, the others released.
     for (int step = 0; step < SequenceSteps; ++step)

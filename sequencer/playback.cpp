@@ -108,6 +108,12 @@ void Playback::allNotesOffPut() {
     MIDI_Put(p_, message);
 }
 
+void Playback::runFrom(int16_t step) {
+    p_.playback.CurrentStep = step;
+    timer_.enable();
+    p_.playback.SequencerRunning = true;
+}
+
 void Playback::releaseEditorStart() {
     if (view_)
         view_->showEditorStart(Look::Raised);
@@ -133,9 +139,7 @@ void Playback::Seq_Start_Click() {
     }
     MIDI_Out_Open(p_);
     darkenIndicators();
-    p_.playback.CurrentStep = p_.playback.SequenceDirection == 1 ? 7 : 0;
-    timer_.enable();
-    p_.playback.SequencerRunning = true;
+    runFrom(p_.playback.SequenceDirection == 1 ? 7 : 0);
 }
 
 void Playback::Seq_Stop_Click() {
@@ -160,9 +164,7 @@ bool Playback::ED_Seq_Start_Click() {
     if (!sq.SequenceLoaded && sq.SequenceSaved)
         return false; // a new, empty sequence
     MIDI_Out_Open(p_);
-    p_.playback.CurrentStep = 0;
-    timer_.enable();
-    p_.playback.SequencerRunning = true;
+    runFrom(0);
     return true;
 }
 
@@ -200,9 +202,7 @@ void Playback::ED_Seq_Stop_MouseUp() {
 
 void Playback::Preview_Sequence_Start() {
     MIDI_Out_Open(p_);
-    p_.playback.CurrentStep = 0;
-    timer_.enable();
-    p_.playback.SequencerRunning = true;
+    runFrom(0);
 }
 
 void Playback::Preview_Sequence_Stop() {

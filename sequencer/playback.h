@@ -102,6 +102,8 @@ public:
 
 private:
     void allNotesOffPut();
+    // The timer runs, the next tick playing `step`.
+    void runFrom(int16_t step);
     void releaseEditorStart();
 
     Program& p_;

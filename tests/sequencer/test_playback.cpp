@@ -163,12 +163,6 @@ struct Rig {
     Playback playback;
 };
 
-std::string note(int n, int v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "90 %02X %02X", n, v);
-    return buf;
-}
-
 } // namespace
 
 class PlaybackTest : public QObject {
@@ -237,12 +231,12 @@ private slots:
         std::vector<std::string> step3 = r.sent();
         QCOMPARE(step3.size(), size_t(13));
         for (int row = 0; row < 12; ++row)
-            QCOMPARE(step3[row], note(48 + 12 - row, 0)); // from the top row down
-        QCOMPARE(step3.back(), note(48, 127));
+            QCOMPARE(step3[row], noteOnText(48 + 12 - row, 0)); // from the top row down
+        QCOMPARE(step3.back(), noteOnText(48, 127));
         r.t.midi.clear();
         r.play(1);
         QCOMPARE(r.sent().size(), size_t(13));
-        QCOMPARE(r.sent().back(), note(48, 0));
+        QCOMPARE(r.sent().back(), noteOnText(48, 0));
     }
 
     void stepsVisited_data() {
@@ -561,10 +555,11 @@ private slots:
         QTest::addColumn<std::vector<std::string>>("sent");
         QTest::newRow("empty step 0")
             << false
-            << std::vector<std::string>{note(60, 90), note(64, 90), note(67, 90), note(72, 90)};
+            << std::vector<std::string>{noteOnText(60, 90), noteOnText(64, 90), noteOnText(67, 90),
+                                        noteOnText(72, 90)};
         std::vector<std::string> column;
         for (int row = 0; row < 13; ++row)
-            column.push_back(note(52 + 12 - row, row == 0 ? 127 : (row == 5 ? 63 : 0)));
+            column.push_back(noteOnText(52 + 12 - row, row == 0 ? 127 : (row == 5 ? 63 : 0)));
         QTest::newRow("step 0 set") << true << column;
     }
     void keysPicPlaysStepZeroOrAFixedChord() {

@@ -52,15 +52,8 @@ struct Rig : Fixture {
         QTest::mousePress(w, b, {}, at);
         QTest::mouseRelease(w, b, {}, at);
     }
-    std::vector<std::string> sentSinceClear() { return sent(); }
     QtStepTimer& timer() { return app->stepTimer(); }
 };
-
-std::string note(int n, int v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "90 %02X %02X", n, v);
-    return buf;
-}
 
 } // namespace
 
@@ -264,8 +257,8 @@ private slots:
         QTest::mouseRelease(black, Qt::LeftButton, {}, {5, 5});
         QCOMPARE(black->picture(), QString("seq_keys_1"));
         f.click(top, {5, 5}, Qt::RightButton);
-        QCOMPARE(f.sent(), (std::vector<std::string>{note(52, 127), note(64, 127), note(53, 127),
-                                                     "B0 7B 00"}));
+        QCOMPARE(f.sent(), (std::vector<std::string>{noteOnText(52, 127), noteOnText(64, 127),
+                                                     noteOnText(53, 127), "B0 7B 00"}));
         // The range's own click silences; the transposition's does not.
         f.midi.clear();
         f.choose(w, "Seq_Trans", 5);
@@ -448,13 +441,13 @@ private slots:
         f.app->playback().ED_Seq_Start_Click();
         f.midi.clear();
         f.app->playback().Seq_Tmr_Timer();
-        QCOMPARE(f.sent().back(), note(50, 127));
+        QCOMPARE(f.sent().back(), noteOnText(50, 127));
         f.app->playback().ED_Seq_Stop_Click();
         f.open();
         f.app->playback().ED_Seq_Start_Click();
         f.midi.clear();
         f.app->playback().Seq_Tmr_Timer();
-        QCOMPARE(f.sent().back(), note(48, 127)); // two semitones lower
+        QCOMPARE(f.sent().back(), noteOnText(48, 127)); // two semitones lower
     }
 
     void anOpenWindowFollowsAnOpenedFile() {
@@ -553,8 +546,8 @@ private slots:
         QCOMPARE(keys->picture(), QString("buttons_10"));
         QTest::mouseRelease(keys, Qt::LeftButton, {}, {5, 5});
         QCOMPARE(keys->picture(), QString("buttons_10"));
-        QCOMPARE(f.sent(), (std::vector<std::string>{note(60, 90), note(64, 90), note(67, 90),
-                                                     note(72, 90)}));
+        QCOMPARE(f.sent(), (std::vector<std::string>{noteOnText(60, 90), noteOnText(64, 90),
+                                                     noteOnText(67, 90), noteOnText(72, 90)}));
         // The stop: the keyboard raised, the port closed, both buttons up.
         f.midi.clear();
         QTest::mousePress(stop, Qt::LeftButton, {}, {5, 5});
