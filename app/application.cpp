@@ -164,7 +164,7 @@ void Application::wireMenus() {
 bool Application::startUp() {
     // 1. No dialog is open yet; the display font.
     p_.panel.OpenDialogName.clear();
-    display_->Load_Display_Font(env_.programFolder);
+    display_->Load_Display_Font(dataFolder(env_.programFolder));
 
     // 2. The tone editor, with the focus on DCO1_Range.
     editor_ = new Editor(p_, display_.get());
@@ -192,7 +192,7 @@ bool Application::startUp() {
     displayScale_ = ppi / 96.0;
 
     // 4. The settings file.
-    p_.settings.IniPath = settingsFileFor(env_.options);
+    p_.settings.IniPath = settingsFileFor(env_.options, env_.programFolder);
 
     // 5. Caption, Undo, the drag memory, the remembered window positions.
     p_.shell.Caption = "Knobwerk";
