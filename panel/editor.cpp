@@ -207,7 +207,7 @@ void Editor::vcaModeKey(PanelBinding& b, PanelKey key) {
     if (togglesSwitch(key))
         Toggle_Switch(p_, b);
     Send_Tone_Parameter(p_, VcaModeParam);
-    p_.tone.ToneSaved = false;
+    setToneSaved(p_, false);
 }
 
 void Editor::Refresh_Tone_Panel() {
