@@ -14,6 +14,7 @@
 #include "panel/display.h"
 #include "panel/editor.h"
 #include "panel/widgets.h"
+#include "tests/panel/editor_fixture.h"
 #include "tests/panel/suites.h"
 #include "tests/support/test_program.h"
 
@@ -21,10 +22,7 @@ using namespace kw;
 
 namespace {
 
-struct Panel {
-    test::TestProgram t;
-    ValueDisplay display{t.p};
-    Editor editor{t.p, &display};
+struct Panel : test::EditorFixture {
     QWidget* w(const QString& name) { return editor.findChild<QWidget*>(name); }
     QAccessibleInterface* iface(const QString& name) {
         return QAccessible::queryAccessibleInterface(w(name));
@@ -69,9 +67,7 @@ class AccessibilityTest : public QObject {
 private slots:
     void init() {
         f = std::make_unique<Panel>();
-        f->editor.show();
-        f->editor.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&f->editor));
+        QVERIFY(f->showActive());
         told.clear();
         // The offscreen platform has no bridge to assistive tools: listen
         // where the editor hands its announcements to Qt.
