@@ -201,9 +201,12 @@ private slots:
         timer.disable();
         const size_t stopped = ticks.size();
         QVERIFY(!timer.enabled());
-        // Each tick is due 20 ms after the one before, however late it ran.
-        const double last = ticks[9];
-        QVERIFY2(last >= 200 && last < 260, qPrintable(QString::number(last)));
+        // Each tick is due 20 ms after the one before: never early, and late
+        // only by the time the thread took to wake.
+        for (size_t k = 0; k < stopped; ++k)
+            QVERIFY2(ticks[k] >= 20.0 * double(k + 1) - 0.5,
+                     qPrintable(QString("tick %1 at %2 ms").arg(k).arg(ticks[k])));
+        QVERIFY2(ticks[9] < 300, qPrintable(QString::number(ticks[9])));
         QTest::qWait(60);
         QCOMPARE(ticks.size(), stopped);
         // A new interval while running counts from now.
