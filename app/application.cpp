@@ -102,9 +102,6 @@ void Application::wireHooks() {
     p_.hooks.mainGeometryChanged = [this] {
         applyMainGeometry();
     };
-    p_.hooks.processEvents = [] {
-        QCoreApplication::processEvents();
-    };
     p_.hooks.setMainMenusEnabled = [this](bool on) {
         setMainMenusEnabled(on);
     };
@@ -183,7 +180,7 @@ bool Application::startUp() {
                 " ppi (pixel per inch).\rPlease set the font size to 'small fonts' (96 ppi) or "
                 "'large fonts (120 ppi).\r\rFor additional informations, see the README.TXT file.",
             {}, Icon::Error, Buttons::Ok);
-        p_.tone.ToneSaved = true;
+        p_.tone.markSaved(true);
         p_.sequence.SequenceSaved = true;
         shutDown_ = true; // nothing was started that needs stopping
         window_->close();
@@ -219,7 +216,7 @@ bool Application::startUp() {
     Sequence_Startup(p_);
 
     // 10.
-    p_.tone.ToneSaved = true;
+    p_.tone.markSaved(true);
 
     // 11. The editor at its size, shown; everything enabled.
     editorWindow_->resize(EditorWidth, EditorHeight);
@@ -269,13 +266,13 @@ bool Application::queryClose() {
 
     // 4.-5. Both questions, each on its own; Cancel on either refuses.
     Answer last = Answer::Ok;
-    if (!p_.tone.ToneSaved) {
+    if (!p_.tone.ToneSaved()) {
         last = p_.services.prompter->message("Save actual TONE first?", {}, Icon::Question,
                                              Buttons::YesNoCancel);
         if (last == Answer::Yes)
             Menu_File_SYX_Save(p_);
         else if (last == Answer::No)
-            p_.tone.ToneSaved = true;
+            p_.tone.markSaved(true);
     }
     if (!p_.sequence.SequenceSaved) {
         last = p_.services.prompter->message("Save actual SEQUENCE first?", {}, Icon::Question,
@@ -288,7 +285,7 @@ bool Application::queryClose() {
     // 6.
     if (last == Answer::Cancel)
         return false;
-    return p_.tone.ToneSaved && p_.sequence.SequenceSaved;
+    return p_.tone.ToneSaved() && p_.sequence.SequenceSaved;
 }
 
 void Application::shutdown() {

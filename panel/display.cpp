@@ -56,9 +56,10 @@ void ValueDisplay::tick() {
     if (fileDialogTick && fileDialogTick())
         return;
     if (p_.panel.OpenDialogName != "Help") {
-        if (box_)
-            box_->setText(QString::fromLatin1(p_.tone.ToneNameText.data(),
-                                              qsizetype(p_.tone.ToneNameText.size())));
+        if (box_) {
+            const std::string name = p_.tone.ToneNameText();
+            box_->setText(QString::fromLatin1(name.data(), qsizetype(name.size())));
+        }
     } else if (showHelpDisplay) {
         showHelpDisplay(QStringLiteral("Waiting..."));
     }

@@ -56,9 +56,7 @@ Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
     timer1_.setInterval(BlinkMilliseconds);
     connect(&timer1_, &QTimer::timeout, this, [this] { Highlight_Focused(p_); });
 
-    p_.hooks.refreshTonePanel = [this] {
-        Refresh_Tone_Panel();
-    };
+    p_.tone.addObserver(this);
     p_.hooks.setBlinkRunning = [this](bool running) {
         if (running)
             timer1_.start();
@@ -78,7 +76,7 @@ Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
 
 Editor::~Editor() {
     timer1_.stop();
-    p_.hooks.refreshTonePanel = nullptr;
+    p_.tone.removeObserver(this);
     p_.hooks.setBlinkRunning = nullptr;
     p_.hooks.setEditorEnabled = nullptr;
     // The children outlive the bindings: events during their teardown must
@@ -203,29 +201,24 @@ void Editor::vcaModeKey(PanelBinding& b, PanelKey key) {
     if (togglesSwitch(key))
         Toggle_Switch(p_, b);
     Send_Tone_Parameter(p_, VcaModeParam);
-    p_.tone.ToneSaved = false;
+    p_.tone.markSaved(false);
+}
+
+void Editor::showToneName() {
+    const std::string name = p_.tone.ToneNameText();
+    toneName_->setText(QString::fromLatin1(name.data(), qsizetype(name.size())));
 }
 
 void Editor::Refresh_Tone_Panel() {
-    ToneState& t = p_.tone;
-    t.ToneNameText = toneNameFromRecord(t.ToneData);
-    toneName_->setText(
-        QString::fromLatin1(t.ToneNameText.data(), qsizetype(t.ToneNameText.size())));
+    showToneName();
     for (const auto& b : bindings_) {
-        const int v = t.ToneData[b->parameter];
-        if (isSlider(*b)) {
-            b->control->setTop(sliderTop(b->bottom, v));
-        } else if (isLever(*b) || isToggle(*b)) {
-            b->control->setTop(switchTop(b->top, b->positions, v, b->control->top()));
-        } else if (isKnob(*b)) {
-            const int units = isFineKnob(*b) ? Fine_To_Cents(v) : Tune_To_Semitones(v);
-            const HandlePosition pos =
-                knobHandlePosition(units, b->degreesPerUnit, b->centreLeft, b->centreTop);
+        const int v = p_.tone.ToneData()[b->parameter];
+        // A knob's handle is hidden while it moves to its new place.
+        if (b->handle)
             b->handle->setShown(false);
-            b->handle->setLeft(pos.left);
-            b->handle->setTop(pos.top);
+        placeControl(*b, v);
+        if (b->handle)
             b->handle->setShown(true);
-        }
     }
 }
 

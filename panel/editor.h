@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/tone.h"
 #include "panel/engine.h"
 #include "panel/tone_panel.h"
 
@@ -19,7 +20,7 @@ class PanelWidget;
 class PictureBox;
 class ValueDisplay;
 
-class Editor : public QWidget {
+class Editor : public QWidget, private ToneObserver {
     Q_OBJECT
 public:
     // `display` (may be null) takes the window's display box.
@@ -54,6 +55,11 @@ private:
     void buildControls();
     PictureBox* buildButton(const EditorControl& c);
     void vcaModeKey(PanelBinding& b, PanelKey key);
+    void showToneName();
+    // The tone model's news: a replaced tone goes on the panel, a new name
+    // into the display.
+    void toneReplaced() override { Refresh_Tone_Panel(); }
+    void nameChanged() override { showToneName(); }
 
     Program& p_;
     ToneEditorHooks hooks_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/numbers.h"
 #include "core/params.h"
 #include "core/program.h"
 
@@ -64,13 +65,16 @@ int ledIndex(const PanelBinding& b, const PanelControl& led) {
 
 } // namespace
 
-int roundHalfEven(double v) {
-    double f = std::floor(v);
-    double d = v - f;
-    if (d > 0.5 || (d == 0.5 && std::fmod(f, 2.0) != 0.0))
-        f += 1.0;
-    return static_cast<int>(f);
+namespace {
+int roundToInt(double v) {
+    return static_cast<int>(roundHalfEven(v));
 }
+
+// The switch kind of a lever or toggle with this many positions.
+Kind switchKind(int positions) {
+    return positions == 2 ? Kind::Switch2 : positions == 3 ? Kind::Switch3 : Kind::Switch4;
+}
+} // namespace
 
 int sliderTop(int bottom, int value) {
     // A byte above the scale (only files carry one) stays on the track.
@@ -78,23 +82,16 @@ int sliderTop(int bottom, int value) {
 }
 
 int switchTop(int top, int positions, int value, int current) {
-    if (value < 0 || value > 127)
+    const int position = switchPosition(switchKind(positions), value); // 0 is the lowest
+    if (position < 0)
         return current;
-    int position; // 0 is the lowest
-    if (positions == 2)
-        position = value / 64;
-    else if (positions == 3)
-        position = std::min(value / 32, 2);
-    else
-        position = value / 32;
     return top + (positions - 1 - position) * 10;
 }
 
 HandlePosition knobHandlePosition(double units, int degreesPerUnit, int centreLeft, int centreTop) {
     const double pi = 4.0 * std::atan(1.0);
     const double a = (units * degreesPerUnit + 90.0) * pi / 180.0;
-    return {centreLeft - roundHalfEven(5.0 * std::cos(a)),
-            centreTop - roundHalfEven(5.0 * std::sin(a))};
+    return {centreLeft - roundToInt(5.0 * std::cos(a)), centreTop - roundToInt(5.0 * std::sin(a))};
 }
 
 bool isSlider(const PanelBinding& b) {
@@ -167,7 +164,7 @@ void Slider_Drag(Program&, PanelBinding& b, double y) {
 }
 
 void Place_Slider(PanelBinding& b) {
-    b.control->setTop(sliderTop(b.bottom, valueOf(b)));
+    placeControl(b, valueOf(b));
 }
 
 void Switch_Key(Program&, PanelBinding& b, PanelKey key) {
@@ -200,7 +197,7 @@ void Switch_Key(Program&, PanelBinding& b, PanelKey key) {
 }
 
 void Switch_Drag(Program& p, PanelBinding& b, double y) {
-    const int v = std::clamp(roundHalfEven(valueOf(b) - y), 0, 127);
+    const int v = std::clamp(roundToInt(valueOf(b) - y), 0, 127);
     if (b.hooks)
         b.hooks->Store(b.parameter, static_cast<uint8_t>(v));
     Place_Switch(b);
@@ -209,11 +206,10 @@ void Switch_Drag(Program& p, PanelBinding& b, double y) {
         b.hooks->Send(b.parameter);
     e.LastSwitchValue = toInt16(v);
     e.LastSwitchParam = b.parameter;
-    p.tone.ToneSaved = false;
 }
 
 void Place_Switch(PanelBinding& b) {
-    b.control->setTop(switchTop(b.top, b.positions, valueOf(b), b.control->top()));
+    placeControl(b, valueOf(b));
 }
 
 bool togglesSwitch(PanelKey key) {
@@ -232,7 +228,7 @@ bool togglesSwitch(PanelKey key) {
     }
 }
 
-void Toggle_Switch(Program& p, PanelBinding& b) {
+void Toggle_Switch(Program&, PanelBinding& b) {
     int v = valueOf(b);
     if (v <= 63) {
         b.control->setTop(b.control->top() - 10);
@@ -245,7 +241,6 @@ void Toggle_Switch(Program& p, PanelBinding& b) {
         b.hooks->Store(b.parameter, static_cast<uint8_t>(v));
         b.hooks->Send(b.parameter);
     }
-    p.tone.ToneSaved = false;
 }
 
 namespace {
@@ -308,7 +303,7 @@ void Coarse_Knob_Key(Program& p, PanelBinding& b, PanelKey key) {
 }
 
 void Coarse_Knob_Drag(Program& p, PanelBinding& b, double x) {
-    const int q = toInt16(roundHalfEven(x / 4.0)); // quarter pixels
+    const int q = toInt16(roundToInt(x / 4.0)); // quarter pixels
     const int s = std::clamp(Tune_To_Semitones(valueOf(b)) + dragStep(p.panel, q), -12, 12);
     Place_Knob_Handle(p, b, s);
     commit(b, Semitones_To_Tune(s));
@@ -321,20 +316,41 @@ void Fine_Knob_Key(Program& p, PanelBinding& b, PanelKey key) {
 }
 
 void Fine_Knob_Drag(Program& p, PanelBinding& b, double x) {
-    const int xi = toInt16(roundHalfEven(x));
+    const int xi = toInt16(roundToInt(x));
     const int v = std::clamp(valueOf(b) + dragStep(p.panel, xi), 0, 127);
     Place_Knob_Handle(p, b, Fine_To_Cents(v));
     commit(b, v);
 }
 
-void Place_Knob_Handle(Program& p, PanelBinding& b, double units) {
-    const PanelControl* focused = p.panel.FocusedControl;
-    if (!focused || !startsWithKn(focused->tag) || !b.handle)
+namespace {
+
+void placeHandle(PanelBinding& b, double units) {
+    if (!b.handle)
         return;
     const HandlePosition pos =
         knobHandlePosition(units, b.degreesPerUnit, b.centreLeft, b.centreTop);
     b.handle->setLeft(pos.left);
     b.handle->setTop(pos.top);
+}
+
+} // namespace
+
+void Place_Knob_Handle(Program& p, PanelBinding& b, double units) {
+    const PanelControl* focused = p.panel.FocusedControl;
+    if (!focused || !startsWithKn(focused->tag))
+        return;
+    placeHandle(b, units);
+}
+
+void placeControl(PanelBinding& b, int value) {
+    if (isSlider(b))
+        b.control->setTop(sliderTop(b.bottom, value));
+    else if (isLever(b) || isToggle(b))
+        b.control->setTop(switchTop(b.top, b.positions, value, b.control->top()));
+    else if (isFineKnob(b))
+        placeHandle(b, Fine_To_Cents(value));
+    else if (isCoarseKnob(b))
+        placeHandle(b, Tune_To_Semitones(value));
 }
 
 void Select_Led(Program& p, PanelBinding& b, int index) {

@@ -85,7 +85,8 @@ public:
     virtual ~PanelHooks() = default;
     // The stored value.
     virtual uint8_t Value(uint8_t parameter) = 0;
-    // Stores, shows, restarts the display timer, sends, marks the tone changed.
+    // Stores, shows, restarts the display timer, sends. Storing is an edit:
+    // the window's data then has an unsaved change.
     virtual void Commit(uint8_t parameter, uint8_t value) = 0;
     // Stores only.
     virtual void Store(uint8_t parameter, uint8_t value) = 0;
@@ -123,9 +124,6 @@ struct PanelBinding {
     std::function<void(PanelKey)> keyRule;
 };
 
-// Rounds to the nearest whole number, halves to the even neighbour.
-int roundHalfEven(double v);
-
 // Where the controls sit for a value.
 int sliderTop(int bottom, int value);
 // The switch's Top for the value, or `current` for a byte above 127.
@@ -153,6 +151,9 @@ PanelControl* focusTarget(PanelBinding& b);
 void Slider_Key(Program& p, PanelBinding& b, PanelKey key);
 void Slider_Drag(Program& p, PanelBinding& b, double y);
 void Place_Slider(PanelBinding& b);
+// Puts a control where `value` places it: a slider's thumb, a switch, a
+// knob's handle. Edits and whole-tone refreshes both place through it.
+void placeControl(PanelBinding& b, int value);
 void Switch_Key(Program& p, PanelBinding& b, PanelKey key);
 void Switch_Drag(Program& p, PanelBinding& b, double y);
 void Place_Switch(PanelBinding& b);

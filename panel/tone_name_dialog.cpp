@@ -61,7 +61,7 @@ ToneNameDialog::ToneNameDialog(Program& p, Editor* editor, QWidget* parent)
     text_->setGeometry(Margin, 31, Width - 2 * Margin, 20);
     text_->setMaxLength(DisplayBox::MaxLength);
     text_->setAlignment(Qt::AlignCenter);
-    text_->setText(latin1(p_.tone.ToneNameText));
+    text_->setText(latin1(p_.tone.ToneNameText()));
     text_->selectAll();
 
     // Enter on a focused button presses that button, anywhere else OK.
@@ -94,12 +94,8 @@ void ToneNameDialog::accept() {
     if (!modal_ || closing_)
         return;
     closing_ = true;
-    ToneState& t = p_.tone;
-    t.ToneNameText = toUpper(trimSpaces(text_->text().toLatin1().toStdString()));
-    Set_Tone_Name(t);
-    if (editor_ && editor_->toneName())
-        editor_->toneName()->setText(latin1(t.ToneNameText));
-    sendPairMessage(p_, toneNameMessageText(p_));
+    Set_Tone_Name(p_.tone, toUpper(trimSpaces(text_->text().toLatin1().toStdString())));
+    sendPairMessage(p_, toneNameMessage(p_));
     closeWindow();
 }
 

@@ -76,7 +76,7 @@ std::span<const EditorControl> editorControls() {
 }
 
 void Send_Tone_Parameter(Program& p, int parameter) {
-    sendPairMessage(p, toneParamMessageText(p, parameter));
+    sendPairMessage(p, toneParamMessage(p, parameter));
 }
 
 std::string toneDisplayText(int parameter, int value) {
@@ -90,11 +90,11 @@ std::string toneDisplayText(int parameter, int value) {
 }
 
 uint8_t ToneEditorHooks::Value(uint8_t parameter) {
-    return p_.tone.ToneData.at(parameter);
+    return p_.tone.ToneData().at(parameter);
 }
 
 void ToneEditorHooks::Store(uint8_t parameter, uint8_t value) {
-    p_.tone.ToneData.at(parameter) = value;
+    p_.tone.setParameter(parameter, value);
 }
 
 void ToneEditorHooks::Send(uint8_t parameter) {
@@ -102,16 +102,15 @@ void ToneEditorHooks::Send(uint8_t parameter) {
 }
 
 void ToneEditorHooks::Commit(uint8_t parameter, uint8_t value) {
-    p_.tone.ToneData.at(parameter) = value;
+    p_.tone.setParameter(parameter, value);
     if (!p_.panel.PanelLoading) {
-        std::string text = toneDisplayText(parameter, p_.tone.ToneData[parameter]);
+        std::string text = toneDisplayText(parameter, value);
         if (!text.empty() && p_.hooks.showDisplayValue)
             p_.hooks.showDisplayValue(text);
         else if (p_.hooks.restartDisplayTimer)
             p_.hooks.restartDisplayTimer();
     }
     Send_Tone_Parameter(p_, parameter);
-    p_.tone.ToneSaved = false;
 }
 
 } // namespace kw

@@ -52,8 +52,9 @@ void Send_Tone_Parameter(Program& p, int parameter);
 // parameter that shows none.
 std::string toneDisplayText(int parameter, int value);
 
-// The tone editor's hooks: Value reads ToneData, Store writes it, Send is
-// Send_Tone_Parameter, Commit stores, shows, sends and marks the tone changed.
+// The tone editor's hooks: Value reads ToneData, Store edits it (the tone then
+// has an unsaved change), Send is Send_Tone_Parameter, Commit stores, shows
+// and sends.
 class ToneEditorHooks : public PanelHooks {
 public:
     explicit ToneEditorHooks(Program& p) : p_(p) {}

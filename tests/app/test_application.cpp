@@ -55,16 +55,16 @@ private slots:
         QVERIFY(!f.p().shell.Menu_Windows_SavePos.checked);
         QVERIFY(!f.p().shell.Menu_MIDI_Seq_Load.checked);
         // The initial tone, nothing to save, nothing sent.
-        QVERIFY(f.p().tone.ToneSaved);
+        QVERIFY(f.p().tone.ToneSaved());
         QVERIFY(f.p().sequence.SequenceSaved);
-        QCOMPARE(int(f.p().tone.ToneData[13]), 56);
+        QCOMPARE(int(f.p().tone.ToneData()[13]), 56);
         QVERIFY(!f.action("Menu_Edit_Undo")->isEnabled());
         QVERIFY(!f.action("Menu_File_SYX_Save")->isEnabled());
         QVERIFY(f.action("Menu_Tone_Send")->isEnabled());
         QVERIFY(f.sent().empty());
         QCOMPARE(f.midi.count("openOutput"), 0);
         QVERIFY(f.p().midiOut.MidiEnabled);
-        QCOMPARE(f.p().sysex.ToneHead, std::string("F0 41 35 0 21 20 01 "));
+        QCOMPARE(f.p().sysex.ToneHead.text, std::string("F0 41 35 0 21 20 01 "));
     }
 
     void unsupportedDensityEndsWithoutQuestions() {
@@ -73,7 +73,7 @@ private slots:
                           "font size to 'small fonts' (96 ppi) or 'large fonts (120 ppi).\r\rFor "
                           "additional informations, see the README.TXT file.",
                           Answer::Ok);
-        f.p().tone.ToneSaved = false;
+        f.p().tone.markSaved(false);
         QVERIFY(!f.app->startUp());
         QCOMPARE(f.prompter.boxes.at(0).icon, Icon::Error);
         QVERIFY(!f.app->window().isVisible());
@@ -144,8 +144,8 @@ private slots:
         };
         const std::string tonePath = f.folder.path("kept.syx");
         const std::string seqPath = f.folder.path("kept.seq");
-        f.p().tone.ToneFileName = tonePath; // Save writes it without a dialog
-        f.p().tone.ToneSaved = false;
+        f.p().toneFile.ToneFileName = tonePath; // Save writes it without a dialog
+        f.p().tone.markSaved(false);
         f.p().sequence.SequenceSaved = false;
         f.dialog.onShow = [&](FileDialogMode mode) {
             QCOMPARE(mode, FileDialogMode::SaveAs_SEQ);
@@ -219,21 +219,21 @@ private slots:
         Fixture f;
         QVERIFY(f.app->startUp());
         f.random.setValues({0.5});
-        f.p().tone.ToneData[34] = 99; // an edit
-        f.p().tone.ToneSaved = false;
-        const ToneRecord edited = f.p().tone.ToneData;
+        f.p().tone.setParameter(34, 99); // an edit
+        f.p().tone.markSaved(false);
+        const ToneRecord edited = f.p().tone.ToneData();
         f.action("Menu_Tone_Random")->trigger();
-        QCOMPARE(int(f.p().tone.ToneData[34]), 63);
+        QCOMPARE(int(f.p().tone.ToneData()[34]), 63);
         QCOMPARE(f.app->editor().toneName()->text(), QString("RANDOM"));
         QVERIFY(f.action("Menu_Edit_Undo")->isEnabled());
         f.action("Menu_Edit_Undo")->trigger();
-        QVERIFY(f.p().tone.ToneData == edited);
+        QVERIFY(f.p().tone.ToneData() == edited);
         QVERIFY(!f.action("Menu_Edit_Undo")->isEnabled());
         // Both whole tones went out, whatever Autosend says.
         QCOMPARE(f.midi.sentMessages().size(), size_t(2));
         // Saving after Random disables Undo.
         f.action("Menu_Tone_Random")->trigger();
-        f.p().tone.ToneFileName = f.folder.path("r.syx");
+        f.p().toneFile.ToneFileName = f.folder.path("r.syx");
         f.action("Menu_File_SYX_Save")->setEnabled(true);
         f.action("Menu_File_SYX_Save")->trigger();
         QVERIFY(!f.action("Menu_Edit_Undo")->isEnabled());
@@ -270,7 +270,7 @@ private slots:
         e.logicalDpi = 96.0;
         f.app = std::make_unique<Application>(e);
         QVERIFY(f.app->startUp());
-        QVERIFY(f.p().tone.ToneData == tone);
+        QVERIFY(f.p().tone.ToneData() == tone);
         QCOMPARE(f.app->window().windowTitle(),
                  "Knobwerk - " + QString::fromStdString(path).toUpper());
         QVERIFY(f.action("Menu_File_SYX_Save")->isEnabled());

@@ -264,7 +264,7 @@ private slots:
         QTest::keyClick(synth, Qt::Key_Down);
         // At once, before the dialog closes.
         QCOMPARE(f.p().settings.Synthesizer, std::string("MKS-70"));
-        QCOMPARE(f.p().sysex.ParamHead, std::string("F0 41 36 0 24 20 01 "));
+        QCOMPARE(f.p().sysex.ParamHead.text, std::string("F0 41 36 0 24 20 01 "));
         pressOk(f, MksReminder);
         QWidget* level = f.app->editor().findChild<QWidget*>("VCA_Level");
         QVERIFY(level);
@@ -272,8 +272,8 @@ private slots:
         QTest::keyClick(level, Qt::Key_Home);
         QCOMPARE(f.sent().back().substr(0, 20), std::string("F0 41 36 00 24 20 01"));
         // The tone name and patch window messages stay those of the JX-8P.
-        QCOMPARE(toneNameMessageText(f.p()).substr(0, 20), std::string("F0 41 36 0 21 20 01 "));
-        QCOMPARE(patchWindowMessageText(f.p(), 0).substr(0, 20),
+        QCOMPARE(toneNameMessage(f.p()).text.substr(0, 20), std::string("F0 41 36 0 21 20 01 "));
+        QCOMPARE(patchWindowMessage(f.p(), 0).text.substr(0, 20),
                  std::string("F0 41 36 0 21 30 01 "));
         QCOMPARE(INI_Read(f.p(), "MIDI", "Synthesizer", ""), std::string()); // written at exit
     }

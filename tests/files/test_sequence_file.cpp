@@ -431,7 +431,7 @@ private slots:
         auto pathOf = [&](const QString& letter) {
             return folder + "/" + letter.trimmed().toStdString() + ".File";
         };
-        RecentList& list = tones ? f.p.tone.RecentTones : f.p.sequence.RecentSequences;
+        RecentList& list = tones ? f.p.toneFile.RecentTones : f.p.sequence.RecentSequences;
         int i = 0;
         for (QString n : {"A", "B", "C", "D"})
             list[i++] = f.t.file("Mixed Case/" + n.toStdString() + ".File", {1});

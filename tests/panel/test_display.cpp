@@ -54,7 +54,7 @@ private slots:
         display.showHelpDisplay = [&](const QString& s) {
             helpText = s;
         };
-        t.p.tone.ToneNameText = "BRASS";
+        t.p.tone.setName("BRASS");
         t.p.panel.OpenDialogName = openDialog.toStdString();
         t.p.hooks.showDisplayValue("42");
         QCOMPARE(toneName.text(), QString("42"));

@@ -188,17 +188,17 @@ private slots:
     }
 
     void sliderPressShowsSendsAndMarksChanged() {
-        f->t.p.tone.ToneData[34] = 100;
+        f->t.p.tone.setParameter(34, 100);
         f->press(f->w("VCF_CutoffF"), {8, 8});
         QCOMPARE(f->shown(), QString("77"));
         QCOMPARE(f->lastSent(), param(34, 100));
         QCOMPARE(int(f->t.sentLong.size()), 1);
-        QVERIFY(!f->t.p.tone.ToneSaved);
+        QVERIFY(!f->t.p.tone.ToneSaved());
         QVERIFY(f->display.Timer_Display().isActive());
     }
 
     void pointerHeldAboveTheThumbRaisesByTheDistanceEachMove() {
-        f->t.p.tone.ToneData[46] = 100;
+        f->t.p.tone.setParameter(46, 100);
         f->editor.Refresh_Tone_Panel();
         PanelWidget* thumb = f->w("LFO_Rate");
         QCOMPARE(thumb->y(), 437 - 100 * 80 / 127);
@@ -206,7 +206,7 @@ private slots:
         std::vector<int> values, tops;
         for (int i = 0; i < 4; ++i) {
             f->move(thumb, {8, -10}); // 10 pixels above the thumb's top edge, outside it
-            values.push_back(f->t.p.tone.ToneData[46]);
+            values.push_back(f->t.p.tone.ToneData()[46]);
             tops.push_back(thumb->y());
             QCOMPARE(f->lastSent(), param(46, values.back()));
         }
@@ -220,10 +220,10 @@ private slots:
         PanelWidget* thumb = f->w("VCF_CutoffF");
         f->press(thumb, {8, 8});
         QTest::mouseMove(f->win(), {-30, -60}); // left of and above the window
-        QCOMPARE(int(f->t.p.tone.ToneData[34]), 127);
+        QCOMPARE(int(f->t.p.tone.ToneData()[34]), 127);
         QCOMPARE(thumb->pos(), QPoint(399, 32));
         QTest::mouseMove(f->win(), {-30, 400}); // far below the track
-        QCOMPARE(int(f->t.p.tone.ToneData[34]), 0);
+        QCOMPARE(int(f->t.p.tone.ToneData()[34]), 0);
         QCOMPARE(thumb->pos(), QPoint(399, 112));
     }
 
@@ -236,7 +236,7 @@ private slots:
         for (int step = 0; step < 200 && last < 127; ++step) {
             pointer.ry() -= 1; // the pointer rises one pixel per move
             QTest::mouseMove(f->win(), pointer);
-            const int v = f->t.p.tone.ToneData[34];
+            const int v = f->t.p.tone.ToneData()[34];
             QVERIFY(v > last);
             QCOMPARE(f->shown(), QString::number(v * 99 / 127));
             QCOMPARE(f->lastSent(), param(34, v));
@@ -248,9 +248,9 @@ private slots:
     }
 
     void displayShowsTheValueUntilOneSecondAfterTheLastEdit() {
-        f->t.p.tone.ToneData[0] = 'p';
-        f->t.p.tone.ToneData[1] = 'a';
-        f->t.p.tone.ToneData[2] = 'd';
+        f->t.p.tone.setParameter(0, 'p');
+        f->t.p.tone.setParameter(1, 'a');
+        f->t.p.tone.setParameter(2, 'd');
         f->editor.Refresh_Tone_Panel();
         QCOMPARE(f->shown(), QString("PAD"));
         PanelWidget* thumb = f->w("VCA_Level");
@@ -276,15 +276,15 @@ private slots:
             f->key(body, Qt::Key_Right);
         QCOMPARE(f->t.p.panel.FocusedControl, static_cast<PanelControl*>(handle));
         QCOMPARE(f->shown(), QString("7"));
-        QCOMPARE(int(f->t.p.tone.ToneData[13]), 96);
+        QCOMPARE(int(f->t.p.tone.ToneData()[13]), 96);
         QCOMPARE(f->lastSent(), hexDump(bytesFromHex("F0 41 36 00 21 20 01 0D 60 F7")));
         QCOMPARE(handle->pos(), QPoint(17, 9)); // 84 degrees clockwise from the top
     }
 
     void coarseKnobAtByte60CommitsTheBandStartOnAnyKey() {
-        f->t.p.tone.ToneData[19] = 60;
+        f->t.p.tone.setParameter(19, 60);
         f->key(f->w("DCO2_Tune_Knopf"), Qt::Key_A);
-        QCOMPARE(int(f->t.p.tone.ToneData[19]), 56);
+        QCOMPARE(int(f->t.p.tone.ToneData()[19]), 56);
         QCOMPARE(f->lastSent(), param(19, 56));
         QCOMPARE(f->shown(), QString("0"));
     }
@@ -296,9 +296,9 @@ private slots:
     }
     void fineKnobZeroKeysStore63AndShowZero() {
         QFETCH(int, modifiers);
-        f->t.p.tone.ToneData[20] = 100;
+        f->t.p.tone.setParameter(20, 100);
         f->key(f->w("DCO2_FTune"), Qt::Key_0, Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(int(f->t.p.tone.ToneData[20]), 63);
+        QCOMPARE(int(f->t.p.tone.ToneData()[20]), 63);
         QCOMPARE(f->shown(), QString("0"));
         QCOMPARE(f->lastSent(), param(20, 63));
         QCOMPARE(f->w("DCO2_FTune_Knopf")->pos(), QPoint(12, 5));
@@ -318,35 +318,36 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(int, value);
-        f->t.p.tone.ToneData[35] = 50;
+        f->t.p.tone.setParameter(35, 50);
         f->key(f->w("VCF_Res"), key, Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(int(f->t.p.tone.ToneData[35]), value);
+        QCOMPARE(int(f->t.p.tone.ToneData()[35]), value);
         QCOMPARE(f->t.sentLong.empty(), value == 50);
     }
 
     void sliderAt127PageUpIsSentAgain() {
-        f->t.p.tone.ToneData[50] = 127;
+        f->t.p.tone.setParameter(50, 127);
         f->editor.Refresh_Tone_Panel();
         f->key(f->w("ENV1_Release"), Qt::Key_PageUp);
-        QCOMPARE(int(f->t.p.tone.ToneData[50]), 127);
+        QCOMPARE(int(f->t.p.tone.ToneData()[50]), 127);
         QCOMPARE(f->lastSent(), param(50, 127));
         QCOMPARE(f->shown(), QString("99"));
         QCOMPARE(f->w("ENV1_Release")->y(), 357);
     }
 
     void sliderLeftPlacesButCommitsNothing() {
-        f->t.p.tone.ToneData[41] = 127; // changed behind the panel's back
+        f->t.p.tone.setParameter(41, 127); // changed behind the panel's back
+        f->t.p.tone.markSaved(true);
         f->key(f->w("VCA_Level"), Qt::Key_Left);
         QCOMPARE(f->w("VCA_Level")->y(), 32);
         QVERIFY(f->t.sentLong.empty());
-        QVERIFY(f->t.p.tone.ToneSaved);
+        QVERIFY(f->t.p.tone.ToneSaved());
     }
 
     void switchKeySendsButTheDisplayKeepsTheName() {
-        f->t.p.tone.ToneNameText = "STRINGS";
+        f->t.p.tone.setName("STRINGS");
         f->editor.toneName()->setText("STRINGS");
         f->key(f->w("DCO_Mode"), Qt::Key_PageUp);
-        QCOMPARE(int(f->t.p.tone.ToneData[27]), 32);
+        QCOMPARE(int(f->t.p.tone.ToneData()[27]), 32);
         QCOMPARE(f->w("DCO_Mode")->y(), 298);
         QCOMPARE(f->lastSent(), param(27, 32));
         QCOMPARE(f->shown(), QString("STRINGS"));
@@ -357,18 +358,18 @@ private slots:
         PanelWidget* sw = f->w("DCO1_Range");
         f->press(sw, {8, 8});
         f->move(sw, {8, -40}); // first step on this switch: stored, placed, not sent
-        QCOMPARE(int(f->t.p.tone.ToneData[11]), 40);
+        QCOMPARE(int(f->t.p.tone.ToneData()[11]), 40);
         QCOMPARE(sw->y(), 52);
         QVERIFY(f->t.sentLong.empty());
         f->move(sw, {8, -3}); // by 3: not sent
         QVERIFY(f->t.sentLong.empty());
         f->move(sw, {8, -30}); // by 30: sent
-        QCOMPARE(int(f->t.p.tone.ToneData[11]), 73);
+        QCOMPARE(int(f->t.p.tone.ToneData()[11]), 73);
         QCOMPARE(sw->y(), 42);
         QCOMPARE(f->lastSent(), param(11, 73));
         QCOMPARE(int(f->t.sentLong.size()), 1);
         QCOMPARE(f->shown(), QString()); // a drag never shows a value
-        QVERIFY(!f->t.p.tone.ToneSaved);
+        QVERIFY(!f->t.p.tone.ToneSaved());
     }
 
     void firstKnobDragAfterFocusMeasuresFromZero() {
@@ -376,18 +377,18 @@ private slots:
         f->press(body, {14, 13});
         QCOMPARE(f->lastSent(), param(13, 56)); // the press commits the value as it is
         f->move(body, {20, 13});                // 20 / 4 = 5 measured from 0
-        QCOMPARE(int(f->t.p.tone.ToneData[13]), 88);
+        QCOMPARE(int(f->t.p.tone.ToneData()[13]), 88);
         QCOMPARE(f->shown(), QString("5"));
         QCOMPARE(f->lastSent(), param(13, 88));
         f->move(body, {-20, 30}); // left of the body: ten quarter steps back from +5
-        QCOMPARE(Tune_To_Semitones(f->t.p.tone.ToneData[13]), -5);
+        QCOMPARE(Tune_To_Semitones(f->t.p.tone.ToneData()[13]), -5);
     }
 
     void fineKnobDragFromTheHandle() {
         PanelWidget* handle = f->w("DCO2_FTune_Knopf");
         f->press(handle, {2, 2});
         f->move(handle, {12, 2}); // 12 pixels from 0: 64 + 12
-        QCOMPARE(int(f->t.p.tone.ToneData[20]), 76);
+        QCOMPARE(int(f->t.p.tone.ToneData()[20]), 76);
         QCOMPARE(f->shown(), QString::number(Fine_To_Cents(76)));
     }
 
@@ -395,18 +396,18 @@ private slots:
         f->key(f->w("VCA_Mode"), Qt::Key_A);
         QCOMPARE(f->lastSent(), param(58, 0));
         QCOMPARE(int(f->t.sentLong.size()), 1);
-        QVERIFY(!f->t.p.tone.ToneSaved);
+        QVERIFY(!f->t.p.tone.ToneSaved());
         QCOMPARE(f->w("VCA_Mode")->y(), 162);
         QCOMPARE(f->shown(), QString()); // the toggle never writes the display
     }
 
     void vcaModeAt64ClickedGoesTo0At162() {
-        f->t.p.tone.ToneData[58] = 64;
+        f->t.p.tone.setParameter(58, 64);
         f->editor.Refresh_Tone_Panel();
         QCOMPARE(f->w("VCA_Mode")->y(), 152);
         f->press(f->w("VCA_Mode"), {8, 8});
         f->move(f->w("VCA_Mode"), {8, -40}); // moves do nothing
-        QCOMPARE(int(f->t.p.tone.ToneData[58]), 0);
+        QCOMPARE(int(f->t.p.tone.ToneData()[58]), 0);
         QCOMPARE(f->w("VCA_Mode")->y(), 162);
         QCOMPARE(f->lastSent(), param(58, 0));
         QCOMPARE(int(f->t.sentLong.size()), 1);
@@ -421,7 +422,7 @@ private slots:
     void vcaModeFlipKeysFlipThenEveryKeySends() {
         QFETCH(int, key);
         f->key(f->w("VCA_Mode"), key);
-        QCOMPARE(int(f->t.p.tone.ToneData[58]), 64);
+        QCOMPARE(int(f->t.p.tone.ToneData()[58]), 64);
         QCOMPARE(f->w("VCA_Mode")->y(), 152);
         // Sent by the flip, and again as every key on the toggle sends.
         QCOMPARE(int(f->t.sentLong.size()), 2);
@@ -456,23 +457,25 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QPoint, pos);
         const char name[] = "  bass 1  ";
+        ToneRecord tone = f->t.p.tone.ToneData();
         for (int i = 0; i < 10; ++i)
-            f->t.p.tone.ToneData[i] = uint8_t(name[i]);
-        f->t.p.tone.ToneData[parameter] = uint8_t(byte);
+            tone[i] = uint8_t(name[i]);
+        tone[parameter] = uint8_t(byte);
+        f->t.p.tone.replace(tone, f->t.p.tone.PatchData());
         f->editor.Refresh_Tone_Panel();
         QCOMPARE(f->w(control)->pos(), pos);
         QVERIFY(f->w(control)->isVisible());
         QCOMPARE(f->shown(), QString("BASS 1"));
-        QCOMPARE(f->t.p.tone.ToneNameText, std::string("BASS 1"));
+        QCOMPARE(f->t.p.tone.ToneNameText(), std::string("BASS 1"));
         QVERIFY(f->t.sentLong.empty());
-        QVERIFY(f->t.p.tone.ToneSaved);
+        QVERIFY(f->t.p.tone.ToneSaved());
         QVERIFY(!f->display.Timer_Display().isActive());
     }
 
-    void refreshIsReachableThroughTheProgramHook() {
-        f->t.p.tone.ToneData[34] = 127;
-        QVERIFY(f->t.p.hooks.refreshTonePanel);
-        f->t.p.hooks.refreshTonePanel();
+    void replacedToneGoesOnThePanel() {
+        ToneRecord tone = f->t.p.tone.ToneData();
+        tone[34] = 127;
+        f->t.p.tone.replace(tone, f->t.p.tone.PatchData());
         QCOMPARE(f->w("VCF_CutoffF")->y(), 32);
     }
 
@@ -480,7 +483,7 @@ private slots:
         f->editor.toneName()->setText("NAME");
         f->t.p.panel.PanelLoading = true;
         f->key(f->w("VCF_ENV"), Qt::Key_Home);
-        QCOMPARE(int(f->t.p.tone.ToneData[37]), 127);
+        QCOMPARE(int(f->t.p.tone.ToneData()[37]), 127);
         QCOMPARE(f->shown(), QString("NAME"));
         QVERIFY(!f->display.Timer_Display().isActive());
         QCOMPARE(f->lastSent(), param(37, 127));
@@ -499,10 +502,10 @@ private slots:
         f->t.p.midiOut.MidiEnabled = midi;
         f->key(f->w("ENV1_Attack"), Qt::Key_PageUp);
         f->key(f->w("VCA_Mode"), Qt::Key_Up);
-        QCOMPARE(int(f->t.p.tone.ToneData[47]), 16);
+        QCOMPARE(int(f->t.p.tone.ToneData()[47]), 16);
         QCOMPARE(f->shown(), QString("12"));
         QVERIFY(f->t.sentLong.empty());
-        QVERIFY(!f->t.p.tone.ToneSaved);
+        QVERIFY(!f->t.p.tone.ToneSaved());
     }
 
     void mks70ModelSendsItsOwnHead() {
@@ -730,7 +733,7 @@ private slots:
         delete editor;
         QCOMPARE(p.panel.FocusedControl, nullptr);
         QCOMPARE(p.panel.SavedFocus, nullptr);
-        QVERIFY(!p.hooks.refreshTonePanel);
+        p.tone.replace(p.tone.ToneData(), p.tone.PatchData()); // reaches no editor
         QVERIFY(!p.hooks.setBlinkRunning);
         Highlight_Focused(p);
     }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/numbers.h"
 #include "core/program.h"
 #include "panel/engine.h"
 #include "tests/panel/suites.h"
@@ -38,26 +39,34 @@ struct Call {
     bool operator==(const Call&) const = default;
 };
 
+// Stores into its own values; storing is an edit of the tone, as the
+// windows' hooks make it.
 class FakeHooks : public PanelHooks {
 public:
+    explicit FakeHooks(ToneModel& tone) : tone_(tone) {}
     std::array<uint8_t, 64> values{};
     std::vector<Call> calls;
     uint8_t Value(uint8_t n) override { return values[n]; }
     void Commit(uint8_t n, uint8_t v) override {
         values[n] = v;
+        tone_.markSaved(false);
         calls.push_back({'C', n, v});
     }
     void Store(uint8_t n, uint8_t v) override {
         values[n] = v;
+        tone_.markSaved(false);
         calls.push_back({'S', n, v});
     }
     void Send(uint8_t n) override { calls.push_back({'X', n, values[n]}); }
+
+private:
+    ToneModel& tone_;
 };
 
 // One control of each kind, bound to fake hooks.
 struct Rig {
     Program p;
-    FakeHooks hooks;
+    FakeHooks hooks{p.tone};
     std::vector<std::unique_ptr<FakeControl>> owned;
     std::vector<std::unique_ptr<PanelBinding>> bindings;
 
@@ -292,12 +301,12 @@ private slots:
         PanelBinding& b = r.lever(0, 4, 12, 32);
         panelMouseMove(r.p, a, 8, -40, true); // another switch dragged last
         r.hooks.calls.clear();
-        r.p.tone.ToneSaved = true;
+        r.p.tone.markSaved(true);
 
         panelMouseMove(r.p, b, 8, -50, true); // first step here: stores, places, no send
         QCOMPARE(r.hooks.calls, (std::vector<Call>{{'S', 12, 50}}));
         QCOMPARE(r.of(b).top(), 52);
-        QVERIFY(!r.p.tone.ToneSaved);
+        QVERIFY(!r.p.tone.ToneSaved());
         QCOMPARE(int(r.p.panel.LastSwitchParam), 12);
         QCOMPARE(int(r.p.panel.LastSwitchValue), 50);
 
@@ -363,7 +372,7 @@ private slots:
             panelKey(r.p, b, PanelKey(key));
         QCOMPARE(r.hooks.calls, (std::vector<Call>{{'S', 58, value}, {'X', 58, value}}));
         QCOMPARE(r.of(b).top(), 500 + topChange); // relative to where it was
-        QVERIFY(!r.p.tone.ToneSaved);
+        QVERIFY(!r.p.tone.ToneSaved());
     }
 
     void toggleIgnoresOtherKeysAndMoves() {
@@ -548,7 +557,7 @@ private slots:
     void roundingHalvesToEven() {
         QFETCH(double, v);
         QFETCH(int, rounded);
-        QCOMPARE(roundHalfEven(v), rounded);
+        QCOMPARE(roundHalfEven(v), double(rounded));
     }
 
     void ledClickSelectsAndCommitsItsCode() {

@@ -16,8 +16,8 @@ struct TestProgram {
         p.services.prompter = &prompter;
         p.services.random = &random;
         p.services.midi = &midi;
-        p.hooks.sendLong = [this](const Bytes& b) {
-            sentLong.push_back(b);
+        p.hooks.sendLong = [this](ByteView b) {
+            sentLong.emplace_back(b.begin(), b.end());
         };
         p.midiOut.MidiEnabled = true;
     }
