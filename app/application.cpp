@@ -37,8 +37,13 @@ namespace kw {
 namespace {
 
 // The six top-level menus that a modal dialog freezes.
-const char* const kMainMenus[] = {"Menu_File", "Menu_Edit",    "Menu_MIDI",
-                                  "Menu_Tone", "Menu_Windows", "Menu_Help"};
+constexpr MenuId kMainMenus[] = {MenuId::File, MenuId::Edit,    MenuId::MIDI,
+                                 MenuId::Tone, MenuId::Windows, MenuId::Help};
+
+// Recent file item n (0..3) after the first.
+MenuId recentItem(MenuId first, int n) {
+    return static_cast<MenuId>(static_cast<int>(first) + n);
+}
 
 void applyItem(QAction* action, const MenuItemState& state) {
     if (!action)
@@ -123,44 +128,42 @@ void Application::wireHooks() {
 }
 
 void Application::wireMenus() {
-    auto on = [this](const char* name, auto handler) {
-        if (QAction* a = window_->action(name))
+    auto on = [this](MenuId id, auto handler) {
+        if (QAction* a = window_->action(id))
             connect(a, &QAction::triggered, this, handler);
     };
-    on("Menu_File_SYX_New", [this] { Menu_File_SYX_New(p_); });
-    on("Menu_File_SYX_Open", [this] { Menu_File_SYX_Open(p_); });
-    on("Menu_File_SYX_Save", [this] { Menu_File_SYX_Save(p_); });
-    on("Menu_File_SYX_SaveAs", [this] { Menu_File_SYX_SaveAs(p_); });
-    on("Menu_File_Seq_New", [this] { Menu_File_Seq_New(p_); });
-    on("Menu_File_Seq_Open", [this] { Menu_File_Seq_Open(p_); });
-    on("Menu_File_Seq_Save", [this] { Menu_File_Seq_Save(p_); });
-    on("Menu_File_Seq_SaveAs", [this] { Menu_File_Seq_SaveAs(p_); });
+    on(MenuId::File_SYX_New, [this] { Menu_File_SYX_New(p_); });
+    on(MenuId::File_SYX_Open, [this] { Menu_File_SYX_Open(p_); });
+    on(MenuId::File_SYX_Save, [this] { Menu_File_SYX_Save(p_); });
+    on(MenuId::File_SYX_SaveAs, [this] { Menu_File_SYX_SaveAs(p_); });
+    on(MenuId::File_Seq_New, [this] { Menu_File_Seq_New(p_); });
+    on(MenuId::File_Seq_Open, [this] { Menu_File_Seq_Open(p_); });
+    on(MenuId::File_Seq_Save, [this] { Menu_File_Seq_Save(p_); });
+    on(MenuId::File_Seq_SaveAs, [this] { Menu_File_Seq_SaveAs(p_); });
     for (int n = 1; n <= 4; ++n) {
-        const QByteArray tone = "Menu_File_SYX_" + QByteArray::number(n);
-        const QByteArray seq = "Menu_File_Seq_" + QByteArray::number(n);
-        on(tone.constData(), [this, n] { Menu_File_SYX_Recent(p_, n); });
-        on(seq.constData(), [this, n] { Menu_File_Seq_Recent(p_, n); });
+        on(recentItem(MenuId::File_SYX_1, n - 1), [this, n] { Menu_File_SYX_Recent(p_, n); });
+        on(recentItem(MenuId::File_Seq_1, n - 1), [this, n] { Menu_File_Seq_Recent(p_, n); });
     }
-    on("Menu_File_Exit", [this] { window_->close(); });
-    on("Menu_MIDI_CloseOutput", [this] { Menu_MIDI_CloseOutput(p_); });
-    on("Menu_MIDI_Setup", [this] { Menu_MIDI_Setup(); });
-    on("Menu_MIDI_Seq_Load", [this] { Menu_MIDI_Seq_Load(p_); });
-    on("Menu_Tone_Send", [this] { Menu_Tone_Send(); });
-    on("Menu_Tone_Name", [this] { callHook(p_.hooks.openToneNameDialog); });
-    on("Menu_Tone_Random", [this] { Random_Tone(p_); });
-    on("Menu_Edit_Undo", [this] { Undo_Random(p_); });
-    on("Menu_Windows_SavePos", [this] {
+    on(MenuId::File_Exit, [this] { window_->close(); });
+    on(MenuId::MIDI_CloseOutput, [this] { Menu_MIDI_CloseOutput(p_); });
+    on(MenuId::MIDI_Setup, [this] { Menu_MIDI_Setup(); });
+    on(MenuId::MIDI_Seq_Load, [this] { Menu_MIDI_Seq_Load(p_); });
+    on(MenuId::Tone_Send, [this] { Menu_Tone_Send(); });
+    on(MenuId::Tone_Name, [this] { callHook(p_.hooks.openToneNameDialog); });
+    on(MenuId::Tone_Random, [this] { Random_Tone(p_); });
+    on(MenuId::Edit_Undo, [this] { Undo_Random(p_); });
+    on(MenuId::Windows_SavePos, [this] {
         Menu_Windows_SavePos(p_);
         showShell();
     });
-    on("Menu_Windows_Reset", [this] { Menu_Windows_Reset(p_, platformFacts(window_.get())); });
-    if (QMenu* tone = window_->menu("Menu_File_SYX"))
+    on(MenuId::Windows_Reset, [this] { Menu_Windows_Reset(p_, platformFacts(window_.get())); });
+    if (QMenu* tone = window_->menu(MenuId::File_SYX))
         connect(tone, &QMenu::aboutToShow, this, &Application::stopPlayingSequence);
 }
 
 bool Application::startUp() {
     // 1. No dialog is open yet; the display font.
-    p_.panel.OpenDialogName.clear();
+    p_.panel.OpenDialogName = ModalDialog::None;
     display_->Load_Display_Font(env_.programFolder);
 
     // 2. The tone editor, with the focus on DCO1_Range.
@@ -224,7 +227,7 @@ bool Application::startUp() {
     editorWindow_->move(0, 0);
     window_->unsetCursor();
     editor_->setEnabled(true);
-    p_.panel.OpenDialogName.clear();
+    p_.panel.OpenDialogName = ModalDialog::None;
     setMainMenusEnabled(true);
     window_->show();
     editorWindow_->show();
@@ -235,7 +238,7 @@ bool Application::startUp() {
 
     // 13. Without MIDI the MIDI menu and Tone > Send are off.
     if (!p_.midiOut.MidiEnabled) {
-        window_->menu("Menu_MIDI")->menuAction()->setEnabled(false);
+        window_->menu(MenuId::MIDI)->menuAction()->setEnabled(false);
         p_.shell.Menu_Tone_Send.enabled = false;
     }
 
@@ -245,7 +248,7 @@ bool Application::startUp() {
     showShell();
 
     // 15. The blink; an open setup dialog starts it when it closes.
-    if (p_.panel.OpenDialogName.empty())
+    if (p_.panel.OpenDialogName == ModalDialog::None)
         editor_->Timer1().start();
 
     // A tone file named on the command line opens as File > Open would.
@@ -320,7 +323,7 @@ void Application::Menu_Tone_Send() {
 void Application::Menu_MIDI_Setup() {
     if (p_.midiOut.MidiEnabled)
         stopPlayingSequence();
-    if (p_.panel.OpenDialogName.empty())
+    if (p_.panel.OpenDialogName == ModalDialog::None)
         showMidiSetup();
 }
 
@@ -340,21 +343,19 @@ void Application::showShell() {
     const ShellState& s = p_.shell;
     window_->setWindowTitle(QString::fromStdString(s.Caption));
     QApplication::setApplicationDisplayName(QString::fromStdString(s.ApplicationTitle));
-    applyItem(window_->action("Menu_File_SYX_Save"), s.Menu_File_SYX_Save);
-    applyItem(window_->action("Menu_File_SYX_Trenn_1"), s.Menu_File_SYX_Trenn_1);
-    applyItem(window_->action("Menu_File_Seq_Save"), s.Menu_File_Seq_Save);
-    applyItem(window_->action("Menu_File_Seq_Trenn_1"), s.Menu_File_Seq_Trenn_1);
+    applyItem(window_->action(MenuId::File_SYX_Save), s.Menu_File_SYX_Save);
+    applyItem(window_->action(MenuId::File_SYX_Trenn_1), s.Menu_File_SYX_Trenn_1);
+    applyItem(window_->action(MenuId::File_Seq_Save), s.Menu_File_Seq_Save);
+    applyItem(window_->action(MenuId::File_Seq_Trenn_1), s.Menu_File_Seq_Trenn_1);
     for (int i = 0; i < 4; ++i) {
-        applyItem(window_->action(QStringLiteral("Menu_File_SYX_%1").arg(i + 1)),
-                  s.Menu_File_SYX_Recent[i]);
-        applyItem(window_->action(QStringLiteral("Menu_File_Seq_%1").arg(i + 1)),
-                  s.Menu_File_Seq_Recent[i]);
+        applyItem(window_->action(recentItem(MenuId::File_SYX_1, i)), s.Menu_File_SYX_Recent[i]);
+        applyItem(window_->action(recentItem(MenuId::File_Seq_1, i)), s.Menu_File_Seq_Recent[i]);
     }
-    applyItem(window_->action("Menu_Edit_Undo"), s.Menu_Edit_Undo);
-    applyItem(window_->action("Menu_Tone_Send"), s.Menu_Tone_Send);
-    applyItem(window_->action("Menu_Tone_Receive"), s.Menu_Tone_Receive);
-    window_->action("Menu_MIDI_Seq_Load")->setChecked(s.Menu_MIDI_Seq_Load.checked);
-    window_->action("Menu_Windows_SavePos")->setChecked(s.Menu_Windows_SavePos.checked);
+    applyItem(window_->action(MenuId::Edit_Undo), s.Menu_Edit_Undo);
+    applyItem(window_->action(MenuId::Tone_Send), s.Menu_Tone_Send);
+    applyItem(window_->action(MenuId::Tone_Receive), s.Menu_Tone_Receive);
+    window_->action(MenuId::MIDI_Seq_Load)->setChecked(s.Menu_MIDI_Seq_Load.checked);
+    window_->action(MenuId::Windows_SavePos)->setChecked(s.Menu_Windows_SavePos.checked);
 }
 
 void Application::applyMainGeometry() {
@@ -383,13 +384,13 @@ void Application::storeMainGeometry() {
 }
 
 void Application::setMainMenusEnabled(bool enabled) {
-    for (const char* name : kMainMenus)
-        if (QMenu* m = window_->menu(name))
+    for (MenuId id : kMainMenus)
+        if (QMenu* m = window_->menu(id))
             m->menuAction()->setEnabled(enabled);
 }
 
 void Application::backgroundClicked() {
-    if (!p_.panel.OpenDialogName.empty())
+    if (p_.panel.OpenDialogName != ModalDialog::None)
         p_.services.prompter->beep();
 }
 

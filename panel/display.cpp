@@ -55,7 +55,7 @@ void ValueDisplay::tick() {
     timer_.stop();
     if (fileDialogTick && fileDialogTick())
         return;
-    if (p_.panel.OpenDialogName != "Help") {
+    if (p_.panel.OpenDialogName != ModalDialog::Help) {
         if (box_) {
             const std::string name = p_.tone.ToneNameText();
             box_->setText(QString::fromLatin1(name.data(), qsizetype(name.size())));

@@ -53,7 +53,7 @@ protected:
 
 private:
     void buildControls();
-    PictureBox* buildButton(const EditorControl& c);
+    PictureBox* buildButton(const EditorButton& c);
     void vcaModeKey(PanelBinding& b, PanelKey key);
     void showToneName();
     // The tone model's news: a replaced tone goes on the panel, a new name

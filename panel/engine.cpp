@@ -35,19 +35,32 @@ void commit(PanelBinding& b, int v) {
         b.hooks->Commit(b.parameter, static_cast<uint8_t>(v));
 }
 
-bool startsWithKn(const std::string& tag) {
-    return tag.rfind("kn", 0) == 0;
+bool isKnobKind(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::Knob1:
+    case ControlKind::Knob2:
+    case ControlKind::KnobH:
+    case ControlKind::FineKnob:
+    case ControlKind::PatchFineKnob:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLeverKind(ControlKind kind) {
+    return kind == ControlKind::LeverLeft || kind == ControlKind::LeverRight;
 }
 
 // The normal picture of a focused control's kind, or no picture (-1).
-int normalPicture(const std::string& tag) {
-    if (tag == "bl")
+int normalPicture(ControlKind kind) {
+    if (kind == ControlKind::LeverLeft)
         return buttons::SwitchLeft;
-    if (tag == "br")
+    if (kind == ControlKind::LeverRight)
         return buttons::SwitchRight;
-    if (tag == "bm")
+    if (kind == ControlKind::Slider)
         return buttons::SliderThumb;
-    if (startsWithKn(tag))
+    if (isKnobKind(kind))
         return buttons::KnobHandle;
     return -1;
 }
@@ -64,6 +77,32 @@ int ledIndex(const PanelBinding& b, const PanelControl& led) {
 }
 
 } // namespace
+
+std::string_view controlTag(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::Slider:
+        return "bm";
+    case ControlKind::LeverLeft:
+        return "bl";
+    case ControlKind::LeverRight:
+        return "br";
+    case ControlKind::Knob1:
+        return "kn1";
+    case ControlKind::Knob2:
+        return "kn2";
+    case ControlKind::KnobH:
+        return "knh";
+    case ControlKind::FineKnob:
+        return "kn2f";
+    case ControlKind::PatchFineKnob:
+        return "kn2fp";
+    case ControlKind::Led:
+        return "led";
+    case ControlKind::None:
+        break;
+    }
+    return {};
+}
 
 namespace {
 int roundToInt(double v) {
@@ -95,25 +134,26 @@ HandlePosition knobHandlePosition(double units, int degreesPerUnit, int centreLe
 }
 
 bool isSlider(const PanelBinding& b) {
-    return b.kind == "bm";
+    return b.kind == ControlKind::Slider;
 }
 bool isToggle(const PanelBinding& b) {
-    return (b.kind == "bl" || b.kind == "br") && b.positions == 2;
+    return isLeverKind(b.kind) && b.positions == 2;
 }
 bool isLever(const PanelBinding& b) {
-    return (b.kind == "bl" || b.kind == "br") && b.positions != 2;
+    return isLeverKind(b.kind) && b.positions != 2;
 }
 bool isCoarseKnob(const PanelBinding& b) {
-    return b.kind == "kn1" || b.kind == "kn2" || b.kind == "knh";
+    return b.kind == ControlKind::Knob1 || b.kind == ControlKind::Knob2 ||
+           b.kind == ControlKind::KnobH;
 }
 bool isFineKnob(const PanelBinding& b) {
-    return b.kind == "kn2f" || b.kind == "kn2fp";
+    return b.kind == ControlKind::FineKnob || b.kind == ControlKind::PatchFineKnob;
 }
 bool isKnob(const PanelBinding& b) {
-    return isCoarseKnob(b) || isFineKnob(b);
+    return isKnobKind(b.kind);
 }
 bool isLed(const PanelBinding& b) {
-    return b.kind == "led";
+    return b.kind == ControlKind::Led;
 }
 
 PanelControl* focusTarget(PanelBinding& b) {
@@ -337,7 +377,7 @@ void placeHandle(PanelBinding& b, double units) {
 
 void Place_Knob_Handle(Program& p, PanelBinding& b, double units) {
     const PanelControl* focused = p.panel.FocusedControl;
-    if (!focused || !startsWithKn(focused->tag))
+    if (!focused || !isKnobKind(focused->kind))
         return;
     placeHandle(b, units);
 }
@@ -395,9 +435,9 @@ void Highlight_Focused(Program& p) {
     PanelControl* c = e.FocusedControl;
     if (!c)
         return;
-    if (c->tag == "led") {
+    if (c->kind == ControlKind::Led) {
         c->showPicture({Picture::Set::Led, e.BlinkPhase});
-    } else if (int normal = normalPicture(c->tag); normal >= 0) {
+    } else if (int normal = normalPicture(c->kind); normal >= 0) {
         c->showPicture({Picture::Set::Buttons, normal + e.BlinkPhase});
     }
     e.CurrentHelpTopic = toInt16(c->helpContextId);
@@ -408,10 +448,10 @@ void Unhighlight_Focused(Program& p) {
     PanelControl* c = e.FocusedControl;
     if (!c)
         return;
-    if (c->tag == "led") {
+    if (c->kind == ControlKind::Led) {
         if (c->binding)
             showLedSelection(*c->binding);
-    } else if (int normal = normalPicture(c->tag); normal >= 0) {
+    } else if (int normal = normalPicture(c->kind); normal >= 0) {
         c->showPicture({Picture::Set::Buttons, normal});
     }
     e.LastDragX = 0;

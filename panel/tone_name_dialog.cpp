@@ -82,11 +82,11 @@ ToneNameDialog::~ToneNameDialog() {
     // Taken away without being closed (the main window's teardown): no window
     // events may run now, but no dialog name is left behind to refuse others.
     if (modal_)
-        p_.panel.OpenDialogName.clear();
+        p_.panel.OpenDialogName = ModalDialog::None;
 }
 
 void ToneNameDialog::beginModal(QWidget* window) {
-    Begin_Modal_Dialog(p_, window, "TName");
+    Begin_Modal_Dialog(p_, window, ModalDialog::TName);
     modal_ = true;
 }
 
@@ -142,7 +142,7 @@ void ToneNameDialog::closeEvent(QCloseEvent* event) {
 }
 
 ToneNameDialog* openToneNameDialog(Program& p, QMdiArea* area, Editor* editor) {
-    if (!area || !p.panel.OpenDialogName.empty())
+    if (!area || p.panel.OpenDialogName != ModalDialog::None)
         return nullptr;
     auto* dialog = new ToneNameDialog(p, editor);
     // The system menu carries the close box; no minimise or maximise.

@@ -13,26 +13,41 @@ namespace kw {
 
 struct Program;
 
-enum class EditorControlKind { Slider, Lever, Toggle, Knob, Button3D, Keys };
+// Which side a switch's labels are printed on; which oscillator a tune knob
+// belongs to. The rest of a control's kind comes from its parameter.
+enum class ControlFace { Left, Right, Dco1, Dco2 };
 
-// One control of the tone editor.
+// One control of the tone editor: its parameter, its place, its place in the
+// focus order and its help number. Its name, kind and number of switch
+// positions come from the parameter table.
 struct EditorControl {
-    std::string_view name;
-    int tab;              // focus order
-    std::string_view tag; // "" for the buttons and the keyboard picture
-    int parameter;        // -1 for none
-    EditorControlKind kind;
+    int parameter;
+    int tab; // focus order
     int left;
-    int y;         // sliders: bottom; switches: Top in the highest position; others: Top
-    int positions; // switches: 4, 3 or 2
-    int help;      // help number (HelpContextID)
-    std::string_view handle = {}; // knobs: the handle's name
-    int handleTab = -1;           // knobs: the handle's place in the focus order
+    int y;    // sliders: bottom; switches: Top in the highest position; knobs: Top
+    int help; // help number (HelpContextID)
+    ControlFace face = ControlFace::Left;
+    int handleTab = -1; // knobs: the handle's place in the focus order
+};
+
+// The two sequencer buttons and the keyboard picture, which set no parameter.
+struct EditorButton {
+    std::string_view name;
+    int tab;
+    int left;
+    int top;
+    bool keys; // the keyboard picture; otherwise a 3D button
 };
 
 // Every control of the tone editor, in focus order of the control (the knob
 // handles have a place of their own, see handleTab).
 std::span<const EditorControl> editorControls();
+std::span<const EditorButton> editorButtons();
+
+std::string_view controlName(const EditorControl& c);
+ControlKind controlKind(const EditorControl& c);
+// Switches: 4, 3 or 2 positions; 0 for other controls.
+int controlPositions(const EditorControl& c);
 
 inline constexpr int EditorWidth = 528;
 inline constexpr int EditorHeight = 456;

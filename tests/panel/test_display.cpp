@@ -55,7 +55,7 @@ private slots:
             helpText = s;
         };
         t.p.tone.setName("BRASS");
-        t.p.panel.OpenDialogName = openDialog.toStdString();
+        t.p.panel.OpenDialogName = test::modalDialogNamed(openDialog.toStdString());
         t.p.hooks.showDisplayValue("42");
         QCOMPARE(toneName.text(), QString("42"));
         QCOMPARE(display.Timer_Display().interval(), 1000);

@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(control != nullptr, !tag.isEmpty());
         if (!control)
             return;
-        QCOMPARE(QString::fromStdString(control->tag), tag);
+        QCOMPARE(QString::fromStdString(std::string(control->tag())), tag);
         QCOMPARE(control->helpContextId, help);
         QVERIFY(control->binding);
         QCOMPARE(int(control->binding->parameter), parameter);
@@ -550,11 +550,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(thumb->picture(), QString("buttons_7"), 1000);
 
         QWidget dialog;
-        Begin_Modal_Dialog(f->t.p, &dialog, "TName");
+        Begin_Modal_Dialog(f->t.p, &dialog, ModalDialog::TName);
         QVERIFY(!f->editor.Timer1().isActive());
         QCOMPARE(thumb->picture(), QString("buttons_6"));
         QVERIFY(!f->editor.isEnabled());
-        QCOMPARE(f->t.p.panel.OpenDialogName, std::string("TName"));
+        QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::TName);
         QCOMPARE(dialog.cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(calls, QStringList({"patch 0", "seq 0", "menus 0", "idle 0"}));
         QTest::qWait(600);
@@ -565,7 +565,7 @@ private slots:
         End_Modal_Dialog(f->t.p);
         QCOMPARE(calls, QStringList({"idle 1", "patch 1", "seq 1", "menus 1"}));
         QVERIFY(f->editor.isEnabled());
-        QCOMPARE(f->t.p.panel.OpenDialogName, std::string());
+        QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::None);
         QCOMPARE(f->t.p.panel.FocusedControl, static_cast<PanelControl*>(thumb));
         QCOMPARE(QApplication::focusWidget(), thumb);
         QVERIFY(f->editor.Timer1().isActive());
@@ -575,7 +575,7 @@ private slots:
     void modalDialogGivesAKnobsFocusBackToItsHandle() {
         f->w("DCO2_FTune")->setFocus();
         QWidget dialog;
-        Begin_Modal_Dialog(f->t.p, &dialog, "MIDI_Setup");
+        Begin_Modal_Dialog(f->t.p, &dialog, ModalDialog::MIDI_Setup);
         End_Modal_Dialog(f->t.p);
         QCOMPARE(QApplication::focusWidget(), f->w("DCO2_FTune_Knopf"));
         QCOMPARE(f->t.p.panel.FocusedControl, static_cast<PanelControl*>(f->w("DCO2_FTune_Knopf")));
@@ -594,7 +594,7 @@ private slots:
         QCOMPARE(opened, 1);
         QTest::keyClick(box, Qt::Key_X);
         QCOMPARE(opened, 2);
-        f->t.p.panel.OpenDialogName = "MIDI_Setup";
+        f->t.p.panel.OpenDialogName = ModalDialog::MIDI_Setup;
         f->press(box, {60, 9});
         f->release();
         QTest::keyClick(box, Qt::Key_X);
@@ -682,20 +682,20 @@ private slots:
         } hooks;
         PanelBinding leds, slider; // outlive the widgets bound to them
         QWidget panel;
-        leds.kind = "led";
+        leds.kind = ControlKind::Led;
         leds.parameter = 3;
         leds.hooks = &hooks;
-        slider.kind = "bm";
+        slider.kind = ControlKind::Slider;
         slider.parameter = 1;
         slider.bottom = 108;
         slider.hooks = &hooks;
-        auto* thumb = new PanelWidget(f->t.p, "Portamento_Time", "bm", {20, 108, 16, 16},
-                                      {Picture::Set::Buttons, 6}, 0, &panel);
+        auto* thumb = new PanelWidget(f->t.p, "Portamento_Time", ControlKind::Slider,
+                                      {20, 108, 16, 16}, {Picture::Set::Buttons, 6}, 0, &panel);
         thumb->binding = &slider;
         slider.control = thumb;
         for (int i = 0; i < 3; ++i) {
             auto* led =
-                new PanelWidget(f->t.p, QString("Key_Mode_%1").arg(i), "led",
+                new PanelWidget(f->t.p, QString("Key_Mode_%1").arg(i), ControlKind::Led,
                                 {152, 17 + 15 * i, 14, 14}, {Picture::Set::Led, 0}, 0, &panel);
             led->binding = &leds;
             leds.leds.leds.push_back(led);

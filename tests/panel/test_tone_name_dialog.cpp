@@ -49,7 +49,7 @@ struct Shell {
     // The program is released again: nothing frozen, nothing open.
     void verifyReleased() {
         QTRY_VERIFY(dialog() == nullptr);
-        QCOMPARE(t.p.panel.OpenDialogName, std::string());
+        QCOMPARE(t.p.panel.OpenDialogName, ModalDialog::None);
         QVERIFY(editor->isEnabled());
         QVERIFY(editor->Timer1().isActive());
     }
@@ -119,7 +119,7 @@ private slots:
               static_cast<QWidget*>(d->okButton()), static_cast<QWidget*>(d->cancelButton())})
             QVERIFY2(d->rect().contains(c->geometry()), qPrintable(c->objectName()));
         QTRY_VERIFY(d->textBox()->hasFocus());
-        QCOMPARE(f->t.p.panel.OpenDialogName, std::string("TName"));
+        QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::TName);
         QVERIFY(!f->editor->isEnabled());
         QVERIFY(!f->editor->Timer1().isActive());
         QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
@@ -278,7 +278,7 @@ private slots:
         QTest::mouseClick(f->editor->toneName(), Qt::LeftButton);
         ToneNameDialog* d = f->dialog();
         QVERIFY(d);
-        QCOMPARE(f->t.p.panel.OpenDialogName, std::string("TName"));
+        QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::TName);
         QTest::keyClick(d->textBox(), Qt::Key_Escape);
         f->verifyReleased();
     }
@@ -296,8 +296,8 @@ private slots:
         if (openDialog.isEmpty())
             QVERIFY((first = f->open()));
         else
-            p.panel.OpenDialogName = openDialog.toStdString();
-        const std::string open = p.panel.OpenDialogName;
+            p.panel.OpenDialogName = test::modalDialogNamed(openDialog.toStdString());
+        const ModalDialog open = p.panel.OpenDialogName;
         const auto windows = f->area.subWindowList().size();
         QVERIFY(f->open() == nullptr);
         callHook(p.hooks.openToneNameDialog); // Tone > Name...
@@ -316,7 +316,7 @@ private slots:
     void aDialogTakenAwayWithoutClosingLeavesNoDialogName() {
         QVERIFY(f->open());
         delete f->dialog()->parentWidget();
-        QCOMPARE(f->t.p.panel.OpenDialogName, std::string());
+        QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::None);
         QVERIFY(f->open());
     }
 };

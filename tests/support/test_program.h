@@ -31,6 +31,15 @@ struct TestProgram {
     Program p;
 };
 
+// The modal dialog of that name, None for "" (rows of tables name them).
+inline ModalDialog modalDialogNamed(const std::string& name) {
+    for (ModalDialog d :
+         {ModalDialog::File_Dlg, ModalDialog::TName, ModalDialog::Help, ModalDialog::MIDI_Setup})
+        if (modalDialogName(d) == name)
+            return d;
+    return ModalDialog::None;
+}
+
 // "F0 41 35" style text for a byte string, for readable failure messages.
 std::string hexDump(const Bytes& bytes);
 Bytes bytesFromHex(const std::string& spacedHex);
