@@ -149,7 +149,7 @@ void Application::wireMenus() {
     on(MenuId::MIDI_Setup, [this] { Menu_MIDI_Setup(); });
     on(MenuId::MIDI_Seq_Load, [this] { Menu_MIDI_Seq_Load(p_); });
     on(MenuId::Tone_Send, [this] { Menu_Tone_Send(); });
-    on(MenuId::Tone_Name, [this] { callHook(p_.hooks.openToneNameDialog); });
+    on(MenuId::Tone_Name, [this] { openToneNameDialog(p_, window_->mdiArea(), editor_); });
     on(MenuId::Tone_Random, [this] { Random_Tone(p_); });
     on(MenuId::Edit_Undo, [this] { Undo_Random(p_); });
     on(MenuId::Windows_SavePos, [this] {

@@ -221,13 +221,6 @@ struct ProgramHooks {
     std::function<void()> closeSequencerWindow;
     std::function<void()> closePatchWindow;
 
-    // The value display: shows a text and restarts its one-second timer;
-    // restarts the timer alone (the display object).
-    std::function<void(const std::string&)> showDisplayValue;
-    std::function<void()> restartDisplayTimer;
-    // Opens the tone name dialog (its owner).
-    std::function<void()> openToneNameDialog;
-
     // What a modal dialog freezes, false to freeze and true to release:
     // the tone editor's blink timer Timer1 and the editor window (the editor);
     // the patch and sequencer windows, each only while it is open, shown again

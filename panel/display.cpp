@@ -21,18 +21,9 @@ ValueDisplay::ValueDisplay(Program& p, QObject* parent) : QObject(parent), p_(p)
     timer_.setInterval(DisplayMilliseconds);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &ValueDisplay::tick);
-    p_.hooks.showDisplayValue = [this](const std::string& text) {
-        Show_Display_Value(QString::fromLatin1(text.data(), qsizetype(text.size())));
-    };
-    p_.hooks.restartDisplayTimer = [this] {
-        restartTimer();
-    };
 }
 
-ValueDisplay::~ValueDisplay() {
-    p_.hooks.showDisplayValue = nullptr;
-    p_.hooks.restartDisplayTimer = nullptr;
-}
+ValueDisplay::~ValueDisplay() = default;
 
 void ValueDisplay::attachBox(DisplayBox* box) {
     box_ = box;

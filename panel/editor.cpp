@@ -44,14 +44,21 @@ Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
     toneName_ = new DisplayBox(QStringLiteral("Tone_Name"),
                                {ToneNameLeft, ToneNameTop, ToneNameWidth, ToneNameHeight}, this);
     toneName_->onActivate = [this] {
-        if (p_.panel.OpenDialogName == ModalDialog::None && p_.hooks.openToneNameDialog)
-            p_.hooks.openToneNameDialog();
+        if (p_.panel.OpenDialogName == ModalDialog::None && toneNameActivated)
+            toneNameActivated();
     };
     toneName_->onFocusOut = [this] {
         Unhighlight_Focused(p_);
     };
-    if (display)
+    if (display) {
         display->attachBox(toneName_);
+        hooks_.showDisplayValue = [display](const std::string& text) {
+            display->Show_Display_Value(QString::fromLatin1(text.data(), qsizetype(text.size())));
+        };
+        hooks_.restartDisplayTimer = [display] {
+            display->restartTimer();
+        };
+    }
 
     timer1_.setObjectName(QStringLiteral("Timer1"));
     timer1_.setInterval(BlinkMilliseconds);

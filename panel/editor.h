@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
     // The focus blink, 250 ms.
     QTimer& Timer1() { return timer1_; }
     DisplayBox* toneName() const { return toneName_; }
+
+    // A click or a key on the tone name box while no modal dialog is open
+    // (the name dialog opens).
+    std::function<void()> toneNameActivated;
 
     // The window became the active one, or stopped being it.
     void windowActivated();

@@ -163,7 +163,9 @@ ToneNameDialog* openToneNameDialog(Program& p, QMdiArea* area, Editor* editor) {
 }
 
 void wireToneNameDialog(Program& p, QMdiArea* area, Editor* editor) {
-    p.hooks.openToneNameDialog = [&p, a = QPointer<QMdiArea>(area), e = QPointer<Editor>(editor)] {
+    if (!editor)
+        return;
+    editor->toneNameActivated = [&p, a = QPointer<QMdiArea>(area), e = QPointer<Editor>(editor)] {
         openToneNameDialog(p, a, e);
     };
 }

@@ -152,10 +152,10 @@ void ToneEditorHooks::Commit(uint8_t parameter, uint8_t value) {
     p_.tone.setParameter(parameter, value);
     if (!p_.panel.PanelLoading) {
         std::string text = toneDisplayText(parameter, value);
-        if (!text.empty() && p_.hooks.showDisplayValue)
-            p_.hooks.showDisplayValue(text);
-        else if (p_.hooks.restartDisplayTimer)
-            p_.hooks.restartDisplayTimer();
+        if (!text.empty() && showDisplayValue)
+            showDisplayValue(text);
+        else if (restartDisplayTimer)
+            restartDisplayTimer();
     }
     Send_Tone_Parameter(p_, parameter);
 }

@@ -3,6 +3,7 @@
 // send the values.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +74,11 @@ std::string toneDisplayText(int parameter, int value);
 class ToneEditorHooks : public PanelHooks {
 public:
     explicit ToneEditorHooks(Program& p) : p_(p) {}
+    // The value display (the editor sets them when it has one): shows a text
+    // and restarts its one-second timer; restarts the timer alone.
+    std::function<void(const std::string&)> showDisplayValue;
+    std::function<void()> restartDisplayTimer;
+
     uint8_t Value(uint8_t parameter) override;
     void Commit(uint8_t parameter, uint8_t value) override;
     void Store(uint8_t parameter, uint8_t value) override;

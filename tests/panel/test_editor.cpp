@@ -583,7 +583,7 @@ private slots:
 
     void toneNameOpensTheNameDialogOnlyWhenNoDialogIsOpen() {
         int opened = 0;
-        f->t.p.hooks.openToneNameDialog = [&] {
+        f->editor.toneNameActivated = [&] {
             ++opened;
         };
         DisplayBox* box = f->editor.toneName();
@@ -603,7 +603,7 @@ private slots:
     }
 
     void toneNameShowsAtMostTenCharacters() {
-        f->t.p.hooks.showDisplayValue("ABCDEFGHIJKL");
+        f->display.Show_Display_Value("ABCDEFGHIJKL");
         QCOMPARE(f->shown(), QString("ABCDEFGHIJ"));
     }
 

@@ -300,7 +300,7 @@ private slots:
         const ModalDialog open = p.panel.OpenDialogName;
         const auto windows = f->area.subWindowList().size();
         QVERIFY(f->open() == nullptr);
-        callHook(p.hooks.openToneNameDialog); // Tone > Name...
+        openToneNameDialog(p, &f->area, f->editor); // Tone > Name...
         QTest::mouseClick(f->editor->toneName(), Qt::LeftButton);
         QCOMPARE(f->area.subWindowList().size(), windows);
         QCOMPARE(p.panel.OpenDialogName, open);
