@@ -262,10 +262,10 @@ bool Application::queryClose() {
         return true;
     // 1.-3. Silence, and close the windows that hang on the tone.
     if (p_.playback.SequencerRunning)
-        callHook(p_.hooks.stopSequenceTimer);
+        callHook(stopSequenceTimer);
     MIDI_AllNotesOff(p_);
-    callHook(p_.hooks.closeSequencerWindow);
-    callHook(p_.hooks.closePatchWindow);
+    callHook(closeSequencerWindow);
+    callHook(closePatchWindow);
 
     // 4.-5. Both questions, each on its own; Cancel on either refuses.
     Answer last = Answer::Ok;
@@ -304,7 +304,7 @@ void Application::shutdown() {
     display_->Timer_Display().stop();
     if (editor_)
         editor_->Timer1().stop();
-    callHook(p_.hooks.stopSequenceTimer);
+    callHook(stopSequenceTimer);
     // 3. The settings.
     storeMainGeometry();
     Save_Settings(p_);
@@ -334,7 +334,7 @@ void Application::showMidiSetup() {
 void Application::stopPlayingSequence() {
     if (!p_.playback.SequencerRunning)
         return;
-    callHook(p_.hooks.stopSequenceTimer);
+    callHook(stopSequenceTimer);
     MIDI_AllNotesOff(p_);
     callHook(p_.hooks.stopSequence); // step 0, port closed, playing flag cleared
 }

@@ -71,6 +71,13 @@ public:
     // The MIDI Setup dialog while it is open.
     MidiSetupDialog* midiSetupDialog() const { return setupDialog_; }
 
+    // What the sequencer and patch windows do for the closing and shutdown
+    // sequences and for a stopping sequence; set by those windows while they
+    // exist. The step timer Seq_Tmr stops; each window closes when it is open.
+    std::function<void()> stopSequenceTimer;
+    std::function<void()> closeSequencerWindow;
+    std::function<void()> closePatchWindow;
+
 private:
     void wireMenus();
     void wireHooks();

@@ -215,12 +215,6 @@ struct ProgramHooks {
     std::function<void()> clearSequencePreview;
     std::function<void(int x, int y, int picture)> paintSequencePreview;
 
-    // The sequencer's step timer Seq_Tmr stops (the sequencer).
-    std::function<void()> stopSequenceTimer;
-    // The sequencer and patch windows close when they are open (their owners).
-    std::function<void()> closeSequencerWindow;
-    std::function<void()> closePatchWindow;
-
     // What a modal dialog freezes, false to freeze and true to release:
     // the tone editor's blink timer Timer1 and the editor window (the editor);
     // the patch and sequencer windows, each only while it is open, shown again

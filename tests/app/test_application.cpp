@@ -136,10 +136,10 @@ private slots:
         Fixture f;
         QVERIFY(f.app->startUp());
         int patchCloses = 0, sequencerCloses = 0;
-        f.p().hooks.closePatchWindow = [&] {
+        f.app->closePatchWindow = [&] {
             ++patchCloses;
         };
-        f.p().hooks.closeSequencerWindow = [&] {
+        f.app->closeSequencerWindow = [&] {
             ++sequencerCloses;
         };
         const std::string tonePath = f.folder.path("kept.syx");

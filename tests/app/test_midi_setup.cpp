@@ -428,7 +428,7 @@ private slots:
         f.p().playback.SequencerRunning = true;
         f.p().playback.CurrentStep = 4;
         int timerStops = 0;
-        f.p().hooks.stopSequenceTimer = [&] {
+        f.app->stopSequenceTimer = [&] {
             ++timerStops;
         };
         f.p().panel.OpenDialogName = ModalDialog::TName;
