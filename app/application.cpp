@@ -22,6 +22,7 @@
 #include "core/sequence.h"
 #include "core/settings.h"
 #include "core/sysex.h"
+#include "core/tone.h"
 #include "core/tone_file.h"
 #include "midi/midi_output.h"
 #include "midi/midi_services.h"
@@ -94,6 +95,7 @@ Application::~Application() {
     // The editor's widgets go with the main window; nothing may call back
     // into the program object afterwards.
     p_.hooks = ProgramHooks{};
+    p_.tone.removeObserver(this);
     window_->closeRequested = nullptr;
     window_->mdiArea()->viewport()->removeEventFilter(this);
     delete window_.release();
@@ -104,6 +106,7 @@ void Application::wireHooks() {
     p_.hooks.shellChanged = [this] {
         showShell();
     };
+    p_.tone.addObserver(this);
     p_.hooks.mainGeometryChanged = [this] {
         applyMainGeometry();
     };
@@ -164,7 +167,7 @@ void Application::wireMenus() {
 bool Application::startUp() {
     // 1. No dialog is open yet; the display font.
     p_.panel.OpenDialogName = ModalDialog::None;
-    display_->Load_Display_Font(env_.programFolder);
+    display_->Load_Display_Font(dataFolder(env_.programFolder));
 
     // 2. The tone editor, with the focus on DCO1_Range.
     editor_ = new Editor(p_, display_.get());
@@ -192,7 +195,7 @@ bool Application::startUp() {
     displayScale_ = ppi / 96.0;
 
     // 4. The settings file.
-    p_.settings.IniPath = settingsFileFor(env_.options);
+    p_.settings.IniPath = settingsFileFor(env_.options, env_.programFolder);
 
     // 5. Caption, Undo, the drag memory, the remembered window positions.
     p_.shell.Caption = "Knobwerk";
@@ -341,7 +344,12 @@ void Application::stopPlayingSequence() {
 
 void Application::showShell() {
     const ShellState& s = p_.shell;
-    window_->setWindowTitle(QString::fromStdString(s.Caption));
+    // The caption as set, with the usual mark of unsaved changes at its end
+    // ("[*]" shows as "*" while the tone is unsaved; one in a path is kept).
+    QString caption = QString::fromStdString(s.Caption);
+    caption.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    window_->setWindowTitle(caption + QLatin1String("[*]"));
+    window_->setWindowModified(!p_.tone.ToneSaved());
     QApplication::setApplicationDisplayName(QString::fromStdString(s.ApplicationTitle));
     applyItem(window_->action(MenuId::File_SYX_Save), s.Menu_File_SYX_Save);
     applyItem(window_->action(MenuId::File_SYX_Trenn_1), s.Menu_File_SYX_Trenn_1);
@@ -356,6 +364,10 @@ void Application::showShell() {
     applyItem(window_->action(MenuId::Tone_Receive), s.Menu_Tone_Receive);
     window_->action(MenuId::MIDI_Seq_Load)->setChecked(s.Menu_MIDI_Seq_Load.checked);
     window_->action(MenuId::Windows_SavePos)->setChecked(s.Menu_Windows_SavePos.checked);
+}
+
+void Application::savedChanged(bool saved) {
+    window_->setWindowModified(!saved);
 }
 
 void Application::applyMainGeometry() {

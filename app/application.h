@@ -35,10 +35,10 @@ struct Environment {
     MidiServices* midi = nullptr;     // null: no MIDI devices
     FileDialog* fileDialog = nullptr; // null: the program's file dialog
     std::optional<double> logicalDpi; // null: the screen's pixels per logical inch
-    QString programFolder;            // "": the executable's folder (display font)
+    QString programFolder;            // "": the executable's folder (font, settings)
 };
 
-class Application : public QObject {
+class Application : public QObject, private ToneObserver {
     Q_OBJECT
 public:
     explicit Application(Environment env);
@@ -88,6 +88,8 @@ private:
     void showMidiSetup();
     void backgroundClicked();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The title's unsaved mark follows the tone's saved flag.
+    void savedChanged(bool saved) override;
 
     Environment env_;
     Program p_;

@@ -34,6 +34,7 @@ Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(EditorWidth, EditorHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    installPanelAccessibility();
 
     new PictureBox(QStringLiteral("Pic_Knobwerk"), QStringLiteral("pic_knobwerk"),
                    {PicKnobwerkLeft, PicKnobwerkTop, PicKnobwerkWidth, PicKnobwerkHeight}, this);
@@ -104,7 +105,7 @@ void Editor::buildControls() {
         auto b = std::make_unique<PanelBinding>();
         b->kind = kind;
         b->parameter = static_cast<uint8_t>(c.parameter);
-        b->hooks = &hooks_;
+        b->hooks = &announcing_;
         PanelWidget* w = nullptr;
         if (kind == ControlKind::Slider) {
             b->bottom = static_cast<int16_t>(c.y);
@@ -140,6 +141,9 @@ void Editor::buildControls() {
         }
         w->binding = b.get();
         b->control = w;
+        announcing_.watch(b->parameter, w);
+        if (auto* handle = dynamic_cast<PanelWidget*>(b->handle))
+            announcing_.watch(b->parameter, handle);
         controls_.push_back(w);
         tabOrder.emplace_back(c.tab, w);
         if (c.parameter == Dco1RangeParam)
@@ -220,6 +224,7 @@ void Editor::Refresh_Tone_Panel() {
         if (b->handle)
             b->handle->setShown(true);
     }
+    announcing_.announceChanges();
 }
 
 void Editor::windowActivated() {

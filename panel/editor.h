@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/tone.h"
+#include "panel/accessibility.h"
 #include "panel/engine.h"
 #include "panel/tone_panel.h"
 
@@ -34,6 +35,8 @@ public:
     // The focus blink, 250 ms.
     QTimer& Timer1() { return timer1_; }
     DisplayBox* toneName() const { return toneName_; }
+    // What the controls tell assistive tools about their values.
+    AnnouncingHooks& announcer() { return announcing_; }
 
     // A click or a key on the tone name box while no modal dialog is open
     // (the name dialog opens).
@@ -68,6 +71,7 @@ private:
 
     Program& p_;
     ToneEditorHooks hooks_;
+    AnnouncingHooks announcing_{hooks_}; // what the controls use: tells assistive tools
     std::vector<std::unique_ptr<PanelBinding>> bindings_;
     std::vector<PanelWidget*> controls_;
     QTimer timer1_;

@@ -7,6 +7,7 @@
 #include "core/numbers.h"
 #include "core/params.h"
 #include "core/program.h"
+#include "core/tone.h"
 
 namespace kw {
 

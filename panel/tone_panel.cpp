@@ -5,6 +5,7 @@
 #include "core/params.h"
 #include "core/program.h"
 #include "core/sysex.h"
+#include "core/tone.h"
 
 namespace kw {
 
