@@ -210,10 +210,8 @@ struct ProgramHooks {
     std::function<void()> sequencerCaptionChanged;
     // The step timer takes playback.StepInterval.
     std::function<void()> stepIntervalChanged;
-    // The file dialog's sequence miniature: cleared, then one picture
-    // (FD_SEQ_Pics index) per cell at x, y pixels.
-    std::function<void()> clearSequencePreview;
-    std::function<void(int x, int y, int picture)> paintSequencePreview;
+    // The file dialog's sequence miniature shows SequenceData again.
+    std::function<void()> showSequencePreview;
 
     // What a modal dialog freezes, false to freeze and true to release:
     // the tone editor's blink timer Timer1 and the editor window (the editor);
