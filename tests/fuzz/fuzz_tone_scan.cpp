@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p.services.prompter = &prompter;
     p.midiOut.MidiEnabled = true;
     size_t sent = 0;
-    p.hooks.sendLong = [&](const kw::Bytes& b) {
+    p.hooks.sendLong = [&](kw::ByteView b) {
         // Every tone image sent is whole.
         if (b.size() != kw::ToneImageSize)
             std::abort();
