@@ -210,7 +210,8 @@ struct ProgramHooks {
     std::function<void()> sequencerCaptionChanged;
     // The step timer takes playback.StepInterval.
     std::function<void()> stepIntervalChanged;
-    // The file dialog's sequence miniature shows SequenceData again.
+    // The file dialog's sequence miniature shows SequenceData again (called
+    // only while the dialog is open; the dialog owns its geometry).
     std::function<void()> showSequencePreview;
 
     // What a modal dialog freezes, false to freeze and true to release:
