@@ -1,7 +1,6 @@
 #include "sequencer/playback.h"
 
 #include <algorithm>
-#include <string>
 
 #include "core/random.h"
 #include "midi/midi_output.h"
@@ -9,9 +8,6 @@
 namespace kw {
 
 namespace {
-
-constexpr uint8_t ControlChange = 0xB0;
-constexpr uint8_t AllNotesOffController = 0x7B;
 
 // 0 or 1, each with probability one half.
 uint8_t randomDirection(Program& p) {
@@ -38,9 +34,6 @@ Playback::Playback(Program& p, StepTimer& timer) : p_(p), timer_(timer) {
     p_.hooks.stepIntervalChanged = [this] {
         timer_.setInterval(p_.playback.StepInterval);
     };
-    p_.hooks.stopSequenceTimer = [this] {
-        timer_.disable();
-    };
     p_.hooks.stopSequence = [this] {
         stopForCloseOutput();
     };
@@ -48,7 +41,6 @@ Playback::Playback(Program& p, StepTimer& timer) : p_(p), timer_(timer) {
 
 Playback::~Playback() {
     p_.hooks.stepIntervalChanged = nullptr;
-    p_.hooks.stopSequenceTimer = nullptr;
     p_.hooks.stopSequence = nullptr;
 }
 
@@ -102,10 +94,11 @@ void Playback::darkenIndicators() {
         view_->showIndicator(k, false);
 }
 
-void Playback::allNotesOffPut() {
-    const std::string message{static_cast<char>(channelStatus(p_, ControlChange)),
-                              static_cast<char>(AllNotesOffController), '\0'};
-    MIDI_Put(p_, message);
+void Playback::stopTimerFromMainWindow() {
+    if (mainWindowTimerStop)
+        mainWindowTimerStop();
+    else
+        timer_.disable();
 }
 
 void Playback::runFrom(int16_t step) {
@@ -186,7 +179,7 @@ void Playback::ED_Seq_Stop_Click() {
     p_.playback.CurrentStep = 0;
     if (view_)
         view_->showKeysPic(Look::Raised);
-    allNotesOffPut();
+    MIDI_AllNotesOff(p_); // as MIDI_Put sends it
     MIDI_Out_Close(p_);
     p_.playback.SequencerRunning = false;
 }
@@ -215,7 +208,7 @@ void Playback::Preview_Sequence_Stop() {
 
 void Playback::Keys_Pic_MouseDown(Button button) {
     if (button == Button::Right) {
-        allNotesOffPut();
+        MIDI_AllNotesOff(p_); // as MIDI_Put sends it
         return;
     }
     if (button != Button::Left || !p_.midiOut.MidiEnabled)
@@ -244,7 +237,7 @@ void Playback::Keys_Pic_MouseUp(Button button) {
 void Playback::stopForCloseOutput() {
     if (!p_.playback.SequencerRunning)
         return;
-    callHook(p_.hooks.stopSequenceTimer);
+    stopTimerFromMainWindow();
     p_.playback.CurrentStep = 0;
     MIDI_Out_Close(p_);
     p_.playback.SequencerRunning = false;
@@ -254,7 +247,7 @@ void Playback::stopForCloseOutput() {
 void Playback::stopForToneMenu() {
     if (!p_.playback.SequencerRunning)
         return;
-    callHook(p_.hooks.stopSequenceTimer);
+    stopTimerFromMainWindow();
     p_.playback.CurrentStep = 0;
     MIDI_AllNotesOff(p_);
     MIDI_Out_Close(p_);
@@ -265,7 +258,7 @@ void Playback::stopForToneMenu() {
 void Playback::stopForSetup() {
     if (!p_.midiOut.MidiEnabled || !p_.playback.SequencerRunning)
         return;
-    callHook(p_.hooks.stopSequenceTimer);
+    stopTimerFromMainWindow();
     p_.playback.CurrentStep = 0;
     MIDI_AllNotesOff(p_);
     p_.playback.SequencerRunning = false;

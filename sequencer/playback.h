@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/program.h"
 
@@ -43,8 +44,8 @@ public:
 
 class Playback {
 public:
-    // Takes over the program's hooks for the step timer (its interval, its
-    // stop) and for Close MIDI Output's stop, until destroyed.
+    // Takes over the program's hooks for the step timer's interval and for
+    // Close MIDI Output's stop, until destroyed.
     Playback(Program& p, StepTimer& timer);
     ~Playback();
     Playback(const Playback&) = delete;
@@ -96,12 +97,14 @@ public:
     void stopForCloseOutput();
     void stopForToneMenu();
     void stopForSetup();
+    // How those stops switch the timer off; unset, the timer's own disable.
+    std::function<void()> mainWindowTimerStop;
 
     // Darkens the eight step indicators (the window is open).
     void darkenIndicators();
 
 private:
-    void allNotesOffPut();
+    void stopTimerFromMainWindow();
     // The timer runs, the next tick playing `step`.
     void runFrom(int16_t step);
     void releaseEditorStart();

@@ -394,7 +394,6 @@ void SequencerWindow::wireHooks() {
         h.sequencerShowLoaded = nullptr;
         h.seqRedraw = nullptr;
         h.sequencerCaptionChanged = nullptr;
-        h.closeSequencerWindow = nullptr;
         h.setSequencerWindowEnabled = nullptr;
         return;
     }
@@ -407,10 +406,6 @@ void SequencerWindow::wireHooks() {
     h.sequencerCaptionChanged = [this] {
         showCaption();
     };
-    h.closeSequencerWindow = [this] {
-        if (QMdiSubWindow* sub = frame())
-            sub->close();
-    };
     h.setSequencerWindowEnabled = [this](bool on) {
         setEnabled(on);
         QMdiSubWindow* sub = frame();
@@ -419,6 +414,13 @@ void SequencerWindow::wireHooks() {
         sub->show();
         sub->raise();
     };
+}
+
+void SequencerWindow::closeWindow() {
+    if (QMdiSubWindow* sub = frame())
+        sub->close();
+    else
+        close();
 }
 
 void SequencerWindow::showIndicator(int step, bool lit) {

@@ -37,6 +37,9 @@ public:
     // range, tempo, LEDs and buttons, forward direction, transposition "C".
     void Form_Load();
 
+    // Closes it as its close box does.
+    void closeWindow();
+
     // What playback shows here.
     void showIndicator(int step, bool lit);
     void showStart(Look look);

@@ -483,11 +483,11 @@ private slots:
         f.click(f.pic(w, "Seq_Start"));
         f.app->playback().Seq_Tmr_Timer();
         // A modal dialog is open meanwhile; the closing must not end it.
-        f.p().panel.OpenDialogName = "TName";
+        f.p().panel.OpenDialogName = ModalDialog::TName;
         f.app->editor().Timer1().stop();
         f.midi.clear();
         QPointer<QMdiSubWindow> gone(sub);
-        f.p().hooks.closeSequencerWindow();
+        f.app->closeSequencerWindow();
         QVERIFY(!f.timer().enabled());
         QVERIFY(!f.p().playback.SequencerRunning);
         // The editor's stop (All Notes Off twice, the port closed), then the
@@ -499,12 +499,12 @@ private slots:
         QVERIFY(!f.p().windows.SequencerOpen);
         QCOMPARE(f.p().playback.Direction, DirectionMode::Forward);
         QCOMPARE(int(f.p().playback.SequenceDirection), 0);
-        QCOMPARE(f.p().panel.OpenDialogName, std::string("TName"));
+        QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::TName);
         QVERIFY(!f.app->editor().Timer1().isActive());
         QTRY_VERIFY(!gone);
         QVERIFY(!f.app->sequencerWindow());
         // Nothing reaches the window that is gone.
-        f.p().panel.OpenDialogName.clear();
+        f.p().panel.OpenDialogName = ModalDialog::None;
         f.app->playback().ED_Seq_Start_Click();
         f.app->playback().Seq_Tmr_Timer();
         New_Sequence(f.p());
@@ -515,7 +515,7 @@ private slots:
         f.p().settings.SequencerPos = {10, 20};
         SequencerWindow* w = f.open();
         qobject_cast<QMdiSubWindow*>(w->parentWidget())->move(60, 70);
-        f.p().hooks.closeSequencerWindow();
+        f.app->closeSequencerWindow();
         QCOMPARE(f.p().settings.SequencerPos.Left, 10);
         QCOMPARE(f.p().settings.SequencerPos.Top, 20);
     }
