@@ -101,6 +101,12 @@ void Playback::stopTimerFromMainWindow() {
         timer_.disable();
 }
 
+void Playback::halt() {
+    timer_.disable();
+    darkenIndicators();
+    p_.playback.CurrentStep = 0;
+}
+
 void Playback::runFrom(int16_t step) {
     p_.playback.CurrentStep = step;
     timer_.enable();
@@ -136,9 +142,7 @@ void Playback::Seq_Start_Click() {
 }
 
 void Playback::Seq_Stop_Click() {
-    timer_.disable();
-    darkenIndicators();
-    p_.playback.CurrentStep = 0;
+    halt();
     Seq_SendAllNotesOff(p_);
     p_.playback.SequencerRunning = false;
     if (view_ && p_.windows.SequencerOpen)
@@ -174,9 +178,7 @@ void Playback::ED_Seq_Stop_MouseDown() {
 }
 
 void Playback::ED_Seq_Stop_Click() {
-    timer_.disable();
-    darkenIndicators();
-    p_.playback.CurrentStep = 0;
+    halt();
     if (view_)
         view_->showKeysPic(Look::Raised);
     MIDI_AllNotesOff(p_); // as MIDI_Put sends it
@@ -199,9 +201,7 @@ void Playback::Preview_Sequence_Start() {
 }
 
 void Playback::Preview_Sequence_Stop() {
-    timer_.disable();
-    darkenIndicators();
-    p_.playback.CurrentStep = 0;
+    halt();
     MIDI_Out_Close(p_);
     p_.playback.SequencerRunning = false;
 }

@@ -105,6 +105,8 @@ public:
 
 private:
     void stopTimerFromMainWindow();
+    // The timer stops, the indicators go dark, the next start is from step 0.
+    void halt();
     // The timer runs, the next tick playing `step`.
     void runFrom(int16_t step);
     void releaseEditorStart();
