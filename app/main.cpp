@@ -6,7 +6,7 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/options.h"
-#include "midi/rtmidi_services.h"
+#include "midi/midi_backend.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -29,10 +29,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    kw::RtMidiServices midi(kw::midiSystemFromName(options.midiApi.toStdString()));
+    kw::MidiBackend midi =
+        kw::openMidiBackend(kw::midiSystemFromName(options.midiApi.toStdString()));
     kw::Environment env;
     env.options = options;
-    env.midi = &midi;
+    env.midi = midi.services.get();
     kw::Application program(env);
     QTimer answerBoxes;
     if (options.exitWhenShown) {
