@@ -14,10 +14,15 @@ Options parseOptions(const QStringList& arguments) {
     QCommandLineOption version({"v", "version"}, "Show the program's version and exit.");
     QCommandLineOption ini("ini", "Use the settings file PATH instead of the default one.", "PATH");
     QCommandLineOption api("midi-api", "Talk to MIDI devices through API: alsa or jack.", "API");
-    QCommandLineOption exitWhenShown("exit-when-shown",
-                                     "Start up, show the editor, then close as File > Exit does.");
+    QCommandLineOption exitWhenShown(
+        "exit-when-shown", "Start up, show the editor, then close as File > Exit does once the "
+                           "editor is painted (implies --answer-boxes).");
+    QCommandLineOption answerBoxes("answer-boxes",
+                                   "Close the message boxes of the start-up as OK would, and "
+                                   "print what they said (for unattended runs).");
     parser.addOption(help);
     parser.addOption(exitWhenShown);
+    parser.addOption(answerBoxes);
     parser.addOption(version);
     parser.addOption(ini);
     parser.addOption(api);
@@ -32,6 +37,7 @@ Options parseOptions(const QStringList& arguments) {
     o.showHelp = parser.isSet(help);
     o.showVersion = parser.isSet(version);
     o.exitWhenShown = parser.isSet(exitWhenShown);
+    o.answerBoxes = o.exitWhenShown || parser.isSet(answerBoxes);
     o.iniPath = parser.value(ini);
     if (parser.isSet(api)) {
         o.midiApi = parser.value(api).toLower();

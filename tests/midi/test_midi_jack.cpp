@@ -196,6 +196,25 @@ private slots:
         QVERIFY(rig.t.prompter.boxes.empty());
     }
 
+    // Closing waits until what was queued has reached the server, and no
+    // longer: right after each Close MIDI Output the receiver has it all.
+    void everythingQueuedBeforeACloseArrives() {
+        Rig rig;
+        QVERIFY(rig.setUp(10));
+        Program& p = rig.t.p;
+        std::vector<std::string> want;
+        for (int i = 0; i < 30; ++i) {
+            MIDI_SendNote(p, 60 + i, 100);
+            Menu_MIDI_CloseOutput(p); // All Notes Off, twice
+            QCOMPARE(p.midiOut.OutHandle, intptr_t(-1));
+            want.push_back(hexDump({0x99, uint8_t(60 + i), 100}));
+            want.push_back("B9 7B 00");
+            want.push_back("B9 7B 00");
+            QCOMPARE(hex(rig.receiver.messages()), want);
+        }
+        QVERIFY(!rig.midi.isActive());
+    }
+
     void clientIsCalledKnobwerk() {
         Rig rig(test::uniqueClientName("kw-receiver"), "Knobwerk");
         QVERIFY(rig.setUp());
