@@ -3,10 +3,12 @@
 // periods, the one client and its ports, a server that stalls or dies while a
 // port is open, and many opens and closes.
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <jack/jack.h>
 #include <thread>
 
@@ -50,39 +52,43 @@ int countEntries(const char* folder) {
                              std::filesystem::directory_iterator()));
 }
 
-// Seen from a client of the test's own.
-QStringList portsOf(const std::string& client) {
-    QStringList names;
+// What a client of the test's own sees: the names `look` gives, or
+// "no server".
+QStringList lookFromOutside(const std::function<QStringList(jack_client_t*)>& look) {
     jack_status_t status{};
     jack_client_t* probe =
         jack_client_open(test::uniqueClientName("kw-look").c_str(), JackNoStartServer, &status);
     if (!probe)
         return {"no server"};
-    if (const char** ports = jack_get_ports(probe, nullptr, JACK_DEFAULT_MIDI_TYPE, 0)) {
-        for (const char** p = ports; *p; ++p)
-            if (std::string(*p).rfind(client + ":", 0) == 0)
-                names << QString::fromUtf8(*p);
-        jack_free(ports);
-    }
+    const QStringList names = look(probe);
     jack_client_close(probe);
     return names;
 }
 
-QStringList connectionsOf(const std::string& port) {
+// Takes the names out of a list libjack made.
+QStringList taken(const char** list) {
     QStringList names;
-    jack_status_t status{};
-    jack_client_t* probe =
-        jack_client_open(test::uniqueClientName("kw-look").c_str(), JackNoStartServer, &status);
-    if (!probe)
-        return {"no server"};
-    if (jack_port_t* p = jack_port_by_name(probe, port.c_str()))
-        if (const char** all = jack_port_get_all_connections(probe, p)) {
-            for (const char** n = all; *n; ++n)
-                names << QString::fromUtf8(*n);
-            jack_free(all);
-        }
-    jack_client_close(probe);
+    if (list) {
+        for (const char** n = list; *n; ++n)
+            names << QString::fromUtf8(*n);
+        jack_free(list);
+    }
     return names;
+}
+
+QStringList portsOf(const std::string& client) {
+    return lookFromOutside([&](jack_client_t* probe) {
+        const QString prefix = QString::fromStdString(client + ":");
+        return taken(jack_get_ports(probe, nullptr, JACK_DEFAULT_MIDI_TYPE, 0))
+            .filter(QRegularExpression("^" + QRegularExpression::escape(prefix)));
+    });
+}
+
+QStringList connectionsOf(const std::string& port) {
+    return lookFromOutside([&](jack_client_t* probe) {
+        jack_port_t* p = jack_port_by_name(probe, port.c_str());
+        return p ? taken(jack_port_get_all_connections(probe, p)) : QStringList{};
+    });
 }
 
 int indexOf(MidiServices& midi, const std::string& name, bool output) {
