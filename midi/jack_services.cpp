@@ -269,12 +269,16 @@ bool openClient(Client& c, const std::string& name) {
     return true;
 }
 
-// Worker only. Ends the client, whatever state its server is in.
+// Worker only. Ends the client, whatever state its server is in. Its cycle
+// keeps clearing the output's buffer until it has stopped: with a server that
+// resumes after a stall, the close can take a while, and a buffer left alone
+// would send its last events again in every cycle.
 void closeClient(Client& c) {
-    c.outPort = nullptr;
+    c.givenUp = true;
     c.inPort = nullptr;
     if (c.jack)
         jack_client_close(c.jack); // also deactivates; no callback runs after it
+    c.outPort = nullptr;
     c.jack = nullptr;
     c.registered[0] = c.registered[1] = nullptr;
     c.active = false;

@@ -370,14 +370,28 @@ private slots:
         };
         send();
         QVERIFY2(rig.receiver.waitFor(1, 5s), server.logTail().c_str());
+        // The input is open too, on the same client.
+        JackSender sender;
+        QVERIFY(sender.open());
+        int inputs = 0;
+        intptr_t in = -1;
+        QCOMPARE(rig.midi.openInput(indexOf(rig.midi, sender.portName(), false), in,
+                                    [&](const Bytes&) { ++inputs; }),
+                 0);
+        QCOMPARE(rig.midi.startInput(in), 0);
 
         ::kill(server.pid(), signal);
-        // The program notices and closes its client; the test's own goes
-        // too, before the harness brings a server up under the same name to
-        // free its slot.
+        // The program notices and closes its client; the test's own go too,
+        // before the harness brings a server up under the same name to free
+        // its slot.
         QTRY_VERIFY_WITH_TIMEOUT(rig.midi.outputServerGone(), 5000);
+        QVERIFY(!rig.midi.hasClient());
         rig.receiver.close();
+        sender.close();
         server.kill(signal);
+        QCOMPARE(rig.midi.startInput(in), midierr::NoDriver);
+        QCOMPARE(rig.midi.closeInput(in), 0);
+        QCOMPARE(inputs, 0);
         rig.t.prompter.expect(label.toStdString() + "*: (6) " + midiErrorText(midierr::NoDriver),
                               Answer::Ok);
         QElapsedTimer clock;
