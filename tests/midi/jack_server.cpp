@@ -225,11 +225,23 @@ std::string JackServer::logTail() const {
 
 namespace {
 
-// A client of the test's own on the current server, quietly: the program's
-// own clients are what the tests look at.
-jack_client_t* openTestClient(const std::string& name) {
+// A running client of the test's own on the current server with one MIDI
+// port; false (and nothing left open) when it cannot be made.
+bool openTestClient(const std::string& name, const char* portName, unsigned long flags,
+                    JackProcessCallback process, void* self, jack_client_t*& client,
+                    jack_port_t*& port) {
     jack_status_t status{};
-    return jack_client_open(name.c_str(), JackNoStartServer, &status);
+    client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    if (!client)
+        return false;
+    port = jack_port_register(client, portName, JACK_DEFAULT_MIDI_TYPE, flags, 0);
+    jack_set_process_callback(client, process, self);
+    if (port && jack_activate(client) == 0)
+        return true;
+    jack_client_close(client);
+    client = nullptr;
+    port = nullptr;
+    return false;
 }
 
 } // namespace
@@ -242,16 +254,8 @@ JackReceiver::~JackReceiver() {
 
 bool JackReceiver::open() {
     close();
-    client_ = openTestClient(clientName_);
-    if (!client_)
-        return false;
-    port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    jack_set_process_callback(client_, &JackReceiver::process, this);
-    if (!port_ || jack_activate(client_) != 0) {
-        close();
-        return false;
-    }
-    return true;
+    return openTestClient(clientName_, "in", JackPortIsInput, &JackReceiver::process, this, client_,
+                          port_);
 }
 
 void JackReceiver::close() {
@@ -311,16 +315,8 @@ JackSender::~JackSender() {
 
 bool JackSender::open() {
     close();
-    client_ = openTestClient(clientName_);
-    if (!client_)
-        return false;
-    port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    jack_set_process_callback(client_, &JackSender::process, this);
-    if (!port_ || jack_activate(client_) != 0) {
-        close();
-        return false;
-    }
-    return true;
+    return openTestClient(clientName_, "out", JackPortIsOutput, &JackSender::process, this, client_,
+                          port_);
 }
 
 void JackSender::close() {
