@@ -690,12 +690,12 @@ int JackMidiServices::sendShort(intptr_t handle, uint32_t packed) {
     return queueMessage(bytes, static_cast<size_t>(shortMessageLength(bytes[0])));
 }
 
-int JackMidiServices::prepareLong(intptr_t handle, const Bytes&) {
+int JackMidiServices::prepareLong(intptr_t handle, ByteView) {
     return handle > 0 && handle == outHandle_ ? 0 : midierr::InvalidHandle;
 }
 
 // JACK's events carry one message each.
-int JackMidiServices::sendLong(intptr_t handle, const Bytes& bytes) {
+int JackMidiServices::sendLong(intptr_t handle, ByteView bytes) {
     dropDeadClient();
     if (int result = checkOutput(handle))
         return result;

@@ -24,7 +24,7 @@ std::string midiErrorText(int code) {
     }
 }
 
-std::vector<Bytes> splitLongMessage(const Bytes& bytes) {
+std::vector<Bytes> splitLongMessage(ByteView bytes) {
     std::vector<Bytes> messages;
     Bytes current;
     for (uint8_t b : bytes) {

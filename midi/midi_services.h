@@ -32,7 +32,7 @@ std::string midiErrorText(int code);
 // message that is not ended by F7 ends where the next F0 begins; bytes outside
 // any message go as they are. Joined again they are the buffer. (ALSA's
 // event encoder and JACK's events carry one message each.)
-std::vector<Bytes> splitLongMessage(const Bytes& bytes);
+std::vector<Bytes> splitLongMessage(ByteView bytes);
 
 // The number of bytes of a short message with this status byte.
 int shortMessageLength(uint8_t status);
@@ -58,8 +58,8 @@ public:
     virtual int sendShort(intptr_t handle, uint32_t packed) = 0;
     // A long message: prepared, sent, unprepared. The bytes may hold several
     // system-exclusive messages.
-    virtual int prepareLong(intptr_t handle, const Bytes& bytes) = 0;
-    virtual int sendLong(intptr_t handle, const Bytes& bytes) = 0;
+    virtual int prepareLong(intptr_t handle, ByteView bytes) = 0;
+    virtual int sendLong(intptr_t handle, ByteView bytes) = 0;
     virtual int unprepareLong(intptr_t handle) = 0;
     // Returns midierr::StillPlaying while the port cannot close yet.
     virtual int closeOutput(intptr_t handle) = 0;

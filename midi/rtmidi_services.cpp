@@ -261,12 +261,12 @@ int RtMidiServices::sendShort(intptr_t handle, uint32_t packed) {
     return sendBytes(bytes, static_cast<size_t>(shortMessageLength(bytes[0])));
 }
 
-int RtMidiServices::prepareLong(intptr_t handle, const Bytes&) {
+int RtMidiServices::prepareLong(intptr_t handle, ByteView) {
     return handle > 0 && handle == outHandle_ ? 0 : midierr::InvalidHandle;
 }
 
 // ALSA's event encoder carries one message at a time.
-int RtMidiServices::sendLong(intptr_t handle, const Bytes& bytes) {
+int RtMidiServices::sendLong(intptr_t handle, ByteView bytes) {
     if (int result = checkOutput(handle))
         return result;
     for (const Bytes& message : splitLongMessage(bytes))
