@@ -308,7 +308,10 @@ bool Application::queryClose() {
     // 1.-3. Silence, and close the windows that hang on the tone.
     if (p_.playback.SequencerRunning)
         callHook(stopSequenceTimer);
-    MIDI_AllNotesOff(p_);
+    // Only notes sent through an open port can be sounding: opening one
+    // just to silence it would cost the exit a connection to the device.
+    if (p_.midiOut.OutHandle != -1)
+        MIDI_AllNotesOff(p_);
     callHook(closeSequencerWindow);
     callHook(closePatchWindow);
 

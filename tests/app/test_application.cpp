@@ -13,6 +13,7 @@
 #include "core/ini_file.h"
 #include "core/program.h"
 #include "core/sequence.h"
+#include "midi/midi_output.h"
 #include "panel/editor.h"
 #include "panel/tone_name_dialog.h"
 #include "panel/widgets.h"
@@ -194,6 +195,31 @@ private slots:
         QCOMPARE(INI_Read(f.p(), "Main Window", "Left", ""), std::string("30"));
         QCOMPARE(INI_Read(f.p(), "Main Window", "Width", ""), std::string("541"));
         QVERIFY(!f.app->editor().Timer1().isActive());
+    }
+
+    // Only notes sent through an open port can sound: an exit without one
+    // opens none just to send All Notes Off.
+    void exitSendsAllNotesOffOnlyThroughAnOpenPort_data() {
+        QTest::addColumn<bool>("portOpen");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("no port open") << false << QStringList{};
+        QTest::newRow("port open") << true << QStringList{"B0 7B 00", "B0 7B 00"};
+    }
+    void exitSendsAllNotesOffOnlyThroughAnOpenPort() {
+        QFETCH(bool, portOpen);
+        QFETCH(QStringList, sent);
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        if (portOpen)
+            QCOMPARE(MIDI_Out_Open(f.p()), 0);
+        f.midi.clear();
+        f.app->window().close();
+        QStringList got;
+        for (const std::string& m : f.sent())
+            got << QString::fromStdString(m);
+        QCOMPARE(got, sent);
+        QCOMPARE(f.midi.count("openOutput"), 0);
+        QCOMPARE(f.p().midiOut.OutHandle, intptr_t(-1));
     }
 
     void backgroundClickBeepsOnlyWithModalDialogOpen() {
