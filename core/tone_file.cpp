@@ -38,8 +38,9 @@ void refreshTonePanel(Program& p) {
 } // namespace
 
 // With s the offset of a start byte F0, the scan goes on at s + 67 after a
-// tone message, at s + 20 after a patch message and at s + 8 after any other
-// head; data bytes are below F0, so only a later message can match. Patch
+// tone message, at s + 20 after a patch message and at the next F0 after any
+// other head, so a short foreign message cannot hide a tone behind it; data
+// bytes are below F0, so only a later message can match. Patch
 // values count only while the last tone message started at offset 0. A
 // message cut short by the end of the file is not taken: the scan ends there.
 bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode) {
@@ -81,6 +82,8 @@ bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode) 
                 pos += 2 * PatchParams - 2;
                 if (mode == LoadMode::Open && p.windows.PatchOpen)
                     callHook(p.hooks.refreshPatchPanel);
+            } else {
+                pos = start; // on to the next start byte
             }
             if (p.settings.Autosend == 1)
                 Send_Tone(p);
@@ -98,9 +101,14 @@ bool Load_SYX(Program& p, const std::string& path, LoadMode mode) {
     }
     suppressDisplay(p, true);
     Bytes data;
-    FileResult r = readFile(path, data);
+    FileResult r = readWholeFile(path, data, ToneFileLimit);
     if (!r) {
-        reportFileError(p, r);
+        if (r.notAFile) {
+            if (p.services.prompter)
+                p.services.prompter->show("File not found: " + path);
+        } else {
+            reportFileError(p, r);
+        }
         suppressDisplay(p, false);
         return false;
     }
@@ -183,13 +191,18 @@ void Menu_File_SYX_Open(Program& p) {
         Answer a = Answer::Yes;
         if (!p.tone.ToneSaved) {
             a = ask(p, "Save actual TONE first?", Buttons::YesNoCancel);
-            if (a == Answer::No)
-                p.tone.ToneSaved = true;
-            else if (a == Answer::Yes)
+            if (a == Answer::Yes)
                 Save_Tone_As(p);
         }
-        if (p.tone.ToneSaved && a != Answer::Cancel && p.services.fileDialog)
+        // No gives the edited tone up only for a tone really opened: a
+        // dialog cancelled leaves it unsaved, as it is.
+        const bool giveUp = a == Answer::No;
+        if ((p.tone.ToneSaved || giveUp) && a != Answer::Cancel && p.services.fileDialog) {
+            p.windows.FileDialogDone = false;
             p.services.fileDialog->show(FileDialogMode::Open_SYX);
+            if (giveUp && p.windows.FileDialogDone)
+                p.tone.ToneSaved = true;
+        }
     } catch (const std::exception&) {
         // Nothing of an open that failed on its way is left to undo.
     }
