@@ -29,6 +29,7 @@
 #include "panel/display.h"
 #include "panel/editor.h"
 #include "panel/modal.h"
+#include "panel/qt_text.h"
 #include "panel/random_tone.h"
 #include "panel/tone_name_dialog.h"
 
@@ -48,7 +49,7 @@ void applyItem(QAction* action, const MenuItemState& state) {
     if (action->isCheckable())
         action->setChecked(state.checked);
     if (!state.caption.empty())
-        action->setText(QString::fromStdString(state.caption));
+        action->setText(toQString(state.caption));
 }
 
 } // namespace
@@ -179,7 +180,7 @@ bool Application::startUp() {
                            : (window_->screen() ? window_->screen()->logicalDotsPerInch() : 96.0);
     if (ppi != 96 && ppi != 120) {
         p_.services.prompter->message(
-            "Unsupported system font size: " + QString::number(ppi).toStdString() +
+            "Unsupported system font size: " + fromQString(QString::number(ppi)) +
                 " ppi (pixel per inch).\rPlease set the font size to 'small fonts' (96 ppi) or "
                 "'large fonts (120 ppi).\r\rFor additional informations, see the README.TXT file.",
             {}, Icon::Error, Buttons::Ok);
@@ -253,7 +254,7 @@ bool Application::startUp() {
 
     // A tone file named on the command line opens as File > Open would.
     for (const QString& file : env_.options.files)
-        Load_SYX(p_, QFile::encodeName(file).toStdString(), LoadMode::Open);
+        Load_SYX(p_, fromQString(file), LoadMode::Open);
     return true;
 }
 
@@ -341,8 +342,8 @@ void Application::stopPlayingSequence() {
 
 void Application::showShell() {
     const ShellState& s = p_.shell;
-    window_->setWindowTitle(QString::fromStdString(s.Caption));
-    QApplication::setApplicationDisplayName(QString::fromStdString(s.ApplicationTitle));
+    window_->setWindowTitle(toQString(s.Caption));
+    QApplication::setApplicationDisplayName(toQString(s.ApplicationTitle));
     applyItem(window_->action("Menu_File_SYX_Save"), s.Menu_File_SYX_Save);
     applyItem(window_->action("Menu_File_SYX_Trenn_1"), s.Menu_File_SYX_Trenn_1);
     applyItem(window_->action("Menu_File_Seq_Save"), s.Menu_File_Seq_Save);

@@ -1,4 +1,5 @@
 #include "app/menus.h"
+#include "panel/qt_text.h"
 
 #include <QAction>
 #include <QMenu>
@@ -83,21 +84,21 @@ constexpr Entry kMenuTree[] = {
 MenuTree buildMenus(QMenuBar* bar) {
     MenuTree tree;
     for (const Entry& e : kMenuTree) {
-        const QString name = QString::fromLatin1(e.name);
-        QMenu* parent = *e.parent ? tree.menus.value(QString::fromLatin1(e.parent)) : nullptr;
+        const QString name = toQString(e.name);
+        QMenu* parent = *e.parent ? tree.menus.value(toQString(e.parent)) : nullptr;
         QAction* action = nullptr;
         if (e.flags & Submenu) {
-            QMenu* menu = parent ? parent->addMenu(QString::fromLatin1(e.caption))
-                                 : bar->addMenu(QString::fromLatin1(e.caption));
+            QMenu* menu =
+                parent ? parent->addMenu(toQString(e.caption)) : bar->addMenu(toQString(e.caption));
             menu->setObjectName(name);
             tree.menus.insert(name, menu);
             action = menu->menuAction();
         } else if (e.flags & Separator) {
             action = parent->addSeparator();
         } else {
-            action = parent->addAction(QString::fromLatin1(e.caption));
+            action = parent->addAction(toQString(e.caption));
             if (*e.shortcut)
-                action->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut)));
+                action->setShortcut(QKeySequence(toQString(e.shortcut)));
             action->setCheckable(e.flags & Checkable);
         }
         action->setObjectName(name);

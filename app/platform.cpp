@@ -9,16 +9,9 @@
 #include <QWidget>
 
 #include "app/options.h"
+#include "panel/qt_text.h"
 
 namespace kw {
-
-namespace {
-
-std::string toPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
-} // namespace
 
 PlatformFacts platformFacts(const QWidget* window) {
     PlatformFacts f;
@@ -27,14 +20,14 @@ PlatformFacts platformFacts(const QWidget* window) {
         f.logicalDpi = screen->logicalDotsPerInch();
         f.screenHeight = screen->geometry().height();
     }
-    f.currentDirectory = toPath(QDir::currentPath());
+    f.currentDirectory = fromQString(QDir::currentPath());
     return f;
 }
 
 std::string settingsFileFor(const Options& options) {
     return settingsFilePath(
-        toPath(options.iniPath), toPath(QCoreApplication::applicationDirPath()),
-        toPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)),
+        fromQString(options.iniPath), fromQString(QCoreApplication::applicationDirPath()),
+        fromQString(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)),
         folderWritable);
 }
 

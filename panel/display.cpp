@@ -6,6 +6,7 @@
 
 #include "core/program.h"
 #include "core/prompter.h"
+#include "panel/qt_text.h"
 #include "panel/widgets.h"
 
 namespace kw {
@@ -22,7 +23,7 @@ ValueDisplay::ValueDisplay(Program& p, QObject* parent) : QObject(parent), p_(p)
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &ValueDisplay::tick);
     p_.hooks.showDisplayValue = [this](const std::string& text) {
-        Show_Display_Value(QString::fromLatin1(text.data(), qsizetype(text.size())));
+        Show_Display_Value(toQString(text));
     };
     p_.hooks.restartDisplayTimer = [this] {
         restartTimer();
@@ -57,8 +58,7 @@ void ValueDisplay::tick() {
         return;
     if (p_.panel.OpenDialogName != "Help") {
         if (box_)
-            box_->setText(QString::fromLatin1(p_.tone.ToneNameText.data(),
-                                              qsizetype(p_.tone.ToneNameText.size())));
+            box_->setText(toneNameToQString(p_.tone.ToneNameText));
     } else if (showHelpDisplay) {
         showHelpDisplay(QStringLiteral("Waiting..."));
     }
@@ -71,8 +71,7 @@ bool ValueDisplay::Load_Display_Font(const QString& folder) {
     if (fontId_ < 0) {
         const QString text = "Error: Could not load font " + path + "\nUsing default font.";
         if (p_.services.prompter)
-            p_.services.prompter->message(text.toLatin1().toStdString(), "Knobwerk", Icon::Error,
-                                          Buttons::Ok);
+            p_.services.prompter->message(fromQString(text), "Knobwerk", Icon::Error, Buttons::Ok);
     }
     if (box_)
         box_->setFont(displayFont());

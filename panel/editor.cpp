@@ -10,6 +10,7 @@
 #include "core/program.h"
 #include "core/tone.h"
 #include "panel/display.h"
+#include "panel/qt_text.h"
 #include "panel/widgets.h"
 
 namespace kw {
@@ -20,10 +21,6 @@ constexpr int BlinkMilliseconds = 250;
 constexpr int VcaModeParam = 58;
 // Where a knob handle sits when the window loads.
 constexpr QPoint HandleAtLoad{12, 6};
-
-QString qName(std::string_view s) {
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
 
 } // namespace
 
@@ -92,7 +89,7 @@ Editor::~Editor() {
 void Editor::buildControls() {
     std::vector<std::pair<int, QWidget*>> tabOrder;
     for (const EditorControl& c : editorControls()) {
-        const QString name = qName(c.name);
+        const QString name = toQString(c.name);
         const std::string tag(c.tag);
         if (c.kind == EditorControlKind::Button3D || c.kind == EditorControlKind::Keys) {
             tabOrder.emplace_back(c.tab, buildButton(c));
@@ -131,8 +128,9 @@ void Editor::buildControls() {
             b->degreesPerUnit = isFineKnob(*b) ? 3 : 12;
             w = new PanelWidget(p_, name, tag, {c.left, c.y, 28, 26},
                                 {Picture::Set::Buttons, buttons::KnobBody}, c.help, this);
-            auto* handle = new PanelWidget(p_, qName(c.handle), tag, {HandleAtLoad, QSize(4, 4)},
-                                           {Picture::Set::Buttons, buttons::KnobHandle}, 0, w);
+            auto* handle =
+                new PanelWidget(p_, toQString(c.handle), tag, {HandleAtLoad, QSize(4, 4)},
+                                {Picture::Set::Buttons, buttons::KnobHandle}, 0, w);
             handle->binding = b.get();
             b->handle = handle;
             controls_.push_back(handle);
@@ -157,7 +155,7 @@ void Editor::buildControls() {
 }
 
 PictureBox* Editor::buildButton(const EditorControl& c) {
-    const QString name = qName(c.name);
+    const QString name = toQString(c.name);
     PictureBox* box;
     if (c.kind == EditorControlKind::Keys) {
         box = new PictureBox(name, pictureName({Picture::Set::Buttons, buttons::KeysIdle}),
@@ -209,8 +207,7 @@ void Editor::vcaModeKey(PanelBinding& b, PanelKey key) {
 void Editor::Refresh_Tone_Panel() {
     ToneState& t = p_.tone;
     t.ToneNameText = toneNameFromRecord(t.ToneData);
-    toneName_->setText(
-        QString::fromLatin1(t.ToneNameText.data(), qsizetype(t.ToneNameText.size())));
+    toneName_->setText(toneNameToQString(t.ToneNameText));
     for (const auto& b : bindings_) {
         const int v = t.ToneData[b->parameter];
         if (isSlider(*b)) {

@@ -15,6 +15,7 @@
 #include "core/tone.h"
 #include "panel/editor.h"
 #include "panel/modal.h"
+#include "panel/qt_text.h"
 #include "panel/widgets.h"
 
 namespace kw {
@@ -23,10 +24,6 @@ namespace {
 
 constexpr int FontPixels = 11; // the small dialog font: the prompt fits in two lines
 constexpr int Margin = 6;
-
-QString latin1(const std::string& s) {
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
 
 // A fixed dialog's window menu: Move and Close only.
 void keepMoveAndClose(QMdiSubWindow* window) {
@@ -61,7 +58,7 @@ ToneNameDialog::ToneNameDialog(Program& p, Editor* editor, QWidget* parent)
     text_->setGeometry(Margin, 31, Width - 2 * Margin, 20);
     text_->setMaxLength(DisplayBox::MaxLength);
     text_->setAlignment(Qt::AlignCenter);
-    text_->setText(latin1(p_.tone.ToneNameText));
+    text_->setText(toneNameToQString(p_.tone.ToneNameText));
     text_->selectAll();
 
     // Enter on a focused button presses that button, anywhere else OK.
@@ -95,10 +92,10 @@ void ToneNameDialog::accept() {
         return;
     closing_ = true;
     ToneState& t = p_.tone;
-    t.ToneNameText = toUpper(trimSpaces(text_->text().toLatin1().toStdString()));
+    t.ToneNameText = toUpper(trimSpaces(toneNameFromQString(text_->text())));
     Set_Tone_Name(t);
     if (editor_ && editor_->toneName())
-        editor_->toneName()->setText(latin1(t.ToneNameText));
+        editor_->toneName()->setText(toneNameToQString(t.ToneNameText));
     sendPairMessage(p_, toneNameMessageText(p_));
     closeWindow();
 }

@@ -2,12 +2,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
 #include "app/input_dialog.h"
+#include "app/qt_prompter.h"
 
 using namespace kw;
 
@@ -52,6 +54,38 @@ private slots:
         QString answer = askWith(
             "folder", [](InputDialog* d) { QTest::keyClick(d->textBox(), Qt::Key_Return); });
         QCOMPARE(answer, QString("folder"));
+    }
+
+    void prompterTextsAreUtf8() {
+        // Paths and device names beyond ASCII show as they are, and typed
+        // text comes back as UTF-8.
+        QtPrompter prompter;
+        QString shown;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shown = box->text();
+            title = box->windowTitle();
+            box->accept();
+        });
+        prompter.message("File not found: /home/zoë/tön.syx", "kwÜmlaut-Gerät:in", Icon::None,
+                         Buttons::Ok);
+        QCOMPARE(shown, QString::fromUtf8("File not found: /home/zoë/tön.syx"));
+        QCOMPARE(title, QString::fromUtf8("kwÜmlaut-Gerät:in"));
+
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<InputDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            shown = dlg->messageLabel()->text();
+            title = dlg->textBox()->text();
+            dlg->textBox()->setText(QString::fromUtf8("Lieder für zoë"));
+            dlg->findChild<QPushButton*>("Input_OK")->click();
+        });
+        const std::string typed = prompter.input("Name für", "Neuer Ordner", "zoë");
+        QCOMPARE(shown, QString::fromUtf8("Name für"));
+        QCOMPARE(title, QString::fromUtf8("zoë"));
+        QCOMPARE(typed, std::string("Lieder für zoë"));
     }
 
     void cancelEscapeAndCloseBoxAnswerEmpty_data() {

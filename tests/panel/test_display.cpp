@@ -81,15 +81,17 @@ private slots:
     }
 
     void missingFontFileIsReportedAndTheDefaultFontKept() {
-        QTemporaryDir dir;
+        // A folder name beyond ASCII reaches the message as it is (UTF-8).
+        QTemporaryDir dir(QDir::tempPath() + "/zoë-XXXXXX");
         QVERIFY(dir.isValid());
         test::TestProgram t;
         ValueDisplay display(t.p);
         DisplayBox toneName("Tone_Name", {105, 291, 121, 18}, nullptr);
         display.attachBox(&toneName);
         const QString path = QDir::toNativeSeparators(dir.path() + "/JX8P.FNT");
+        QVERIFY(path.contains(QString::fromUtf8("/zoë-")));
         t.prompter.expect(
-            ("Error: Could not load font " + path + "\nUsing default font.").toStdString(),
+            ("Error: Could not load font " + path + "\nUsing default font.").toUtf8().toStdString(),
             Answer::Ok);
         QVERIFY(!display.Load_Display_Font(dir.path()));
         t.prompter.verifyDone();
