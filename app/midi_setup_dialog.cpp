@@ -66,9 +66,7 @@ MidiSetupDialog::MidiSetupDialog(Program& p) : p_(p) {
 
 MidiSetupDialog* MidiSetupDialog::open(Program& p, QMdiArea* area) {
     auto* dialog = new MidiSetupDialog(p);
-    QMdiSubWindow* window = area->addSubWindow(
-        dialog, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* window = addDialogWindow(area, dialog);
     window->setObjectName("MIDI_Setup_Window");
     Begin_Modal_Dialog(p, dialog, "MIDI_Setup");
     dialog->fill();

@@ -1,5 +1,6 @@
 #include "panel/editor.h"
 
+#include <QMdiSubWindow>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -63,7 +64,12 @@ Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
             timer1_.stop();
     };
     p_.hooks.setEditorEnabled = [this](bool enabled) {
-        setEnabled(enabled);
+        // The editor's own window, so that it cannot be activated or raised
+        // over an open dialog either.
+        if (auto* window = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            window->setEnabled(enabled);
+        else
+            setEnabled(enabled);
     };
 
     // The window loads.

@@ -5,13 +5,22 @@
 
 #include <string>
 
+class QMdiArea;
+class QMdiSubWindow;
 class QWidget;
 
 namespace kw {
 
 struct Program;
 
-// `dialogName` is "File_Dlg", "TName", "Help" or "MIDI_Setup".
+// A dialog's own window in the main window's area: a title bar with the
+// close box (its window menu holds Move and Close only), no minimise or
+// maximise, gone when closed.
+QMdiSubWindow* addDialogWindow(QMdiArea* area, QWidget* dialog);
+
+// `dialogName` is "File_Dlg", "TName", "Help" or "MIDI_Setup". `dialog` is
+// the dialog's window or the widget in it; while it is open, no other window
+// of the area can be activated or raised over it.
 void Begin_Modal_Dialog(Program& p, QWidget* dialog, const std::string& dialogName);
 void End_Modal_Dialog(Program& p);
 

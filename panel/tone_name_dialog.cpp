@@ -25,16 +25,6 @@ namespace {
 constexpr int FontPixels = 11; // the small dialog font: the prompt fits in two lines
 constexpr int Margin = 6;
 
-// A fixed dialog's window menu: Move and Close only.
-void keepMoveAndClose(QMdiSubWindow* window) {
-    QMenu* menu = window->systemMenu();
-    if (!menu)
-        return;
-    for (QAction* a : menu->actions())
-        if (a->text() == QLatin1String("&Size") || a->text() == QLatin1String("Stay on &Top"))
-            menu->removeAction(a);
-}
-
 } // namespace
 
 ToneNameDialog::ToneNameDialog(Program& p, Editor* editor, QWidget* parent)
@@ -146,13 +136,8 @@ ToneNameDialog* openToneNameDialog(Program& p, QMdiArea* area, Editor* editor) {
     if (!area || !p.panel.OpenDialogName.empty())
         return nullptr;
     auto* dialog = new ToneNameDialog(p, editor);
-    // The system menu carries the close box; no minimise or maximise.
-    QMdiSubWindow* window =
-        area->addSubWindow(dialog, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QMdiSubWindow* window = addDialogWindow(area, dialog);
     window->setObjectName(QStringLiteral("TName_Window"));
-    keepMoveAndClose(window);
-    window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(dialog->windowTitle());
     window->adjustSize();
     window->setFixedSize(window->size());
