@@ -182,8 +182,9 @@ void DisplayBox::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter, text_);
 }
 
-void DisplayBox::mousePressEvent(QMouseEvent*) {
-    if (onActivate)
+void DisplayBox::mousePressEvent(QMouseEvent* event) {
+    // Only the left button opens the name dialog.
+    if (event->button() == Qt::LeftButton && onActivate)
         onActivate();
 }
 

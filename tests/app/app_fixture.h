@@ -4,43 +4,18 @@
 #pragma once
 
 #include <QAction>
-#include <QMdiSubWindow>
-#include <QStyle>
-#include <QStyleOptionTitleBar>
-#include <QTest>
 #include <memory>
 #include <optional>
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "tests/support/close_box.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/test_program.h"
 
 namespace kw::test {
 
 enum class Devices { Configured, NotConfigured };
-
-// Points at a sub-window's close box and clicks it, where its style draws
-// it; false when the title bar has none.
-inline bool clickCloseBox(QMdiSubWindow* window) {
-    QStyle* style = window->style();
-    QStyleOptionTitleBar opt;
-    opt.initFrom(window);
-    opt.subControls = QStyle::SC_All;
-    opt.titleBarFlags = window->windowFlags();
-    opt.titleBarState = int(window->windowState());
-    opt.text = window->windowTitle();
-    const int border = style->styleHint(QStyle::SH_TitleBar_NoBorder, &opt, window) ? 0 : 4;
-    const int height = style->pixelMetric(QStyle::PM_TitleBarHeight, &opt, window);
-    opt.rect = QRect(border, border, window->width() - 2 * border, height - border);
-    const QRect box =
-        style->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, window);
-    if (!box.isValid())
-        return false;
-    QTest::mouseMove(window, box.center());
-    QTest::mouseClick(window, Qt::LeftButton, {}, box.center());
-    return true;
-}
 
 struct Fixture {
     explicit Fixture(std::optional<double> dpi = 96.0, Devices devices = Devices::Configured,
