@@ -224,10 +224,10 @@ void Editor::Refresh_Tone_Panel() {
             const int units = isFineKnob(*b) ? Fine_To_Cents(v) : Tune_To_Semitones(v);
             const HandlePosition pos =
                 knobHandlePosition(units, b->degreesPerUnit, b->centreLeft, b->centreTop);
-            b->handle->setShown(false);
+            // Moved where it is, never hidden: a hidden handle would hand
+            // the keyboard focus on to the next control.
             b->handle->setLeft(pos.left);
             b->handle->setTop(pos.top);
-            b->handle->setShown(true);
         }
     }
 }

@@ -119,6 +119,12 @@ void PanelWidget::mouseMoveEvent(QMouseEvent* event) {
                        event->buttons() != Qt::NoButton);
 }
 
+void PanelWidget::mouseReleaseEvent(QMouseEvent* event) {
+    PictureBox::mouseReleaseEvent(event);
+    if (binding && event->buttons() == Qt::NoButton)
+        panelMouseRelease(program_, *binding);
+}
+
 void PanelWidget::keyPressEvent(QKeyEvent* event) {
     if (binding)
         panelKey(program_, *binding, panelKeyFromQt(event->key(), event->modifiers()));
