@@ -1,9 +1,11 @@
 #include "panel/widgets.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "art/artwork.h"
 #include "core/program.h"
@@ -185,7 +187,16 @@ void DisplayBox::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::black);
     painter.setPen(QColor(0, 255, 255));
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, text_);
+    // Centred, but on whole device pixels: a text placed half a pixel off
+    // would draw every stroke at half strength.
+    const qreal scale = painter.device()->devicePixelRatioF();
+    auto onPixel = [scale](qreal v) {
+        return std::round(v * scale) / scale;
+    };
+    const QFontMetricsF metrics(font(), painter.device());
+    const qreal x = onPixel((width() - metrics.horizontalAdvance(text_)) / 2);
+    const qreal baseline = onPixel((height() - metrics.height()) / 2 + metrics.ascent());
+    painter.drawText(QPointF(x, baseline), text_);
 }
 
 void DisplayBox::mousePressEvent(QMouseEvent* event) {
