@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 
 #include "app/input_dialog.h"
@@ -40,6 +41,33 @@ private slots:
         QCOMPARE(dlg.findChild<QPushButton*>("Input_OK")->text(), QString("Ok"));
         QVERIFY(dlg.findChild<QPushButton*>("Input_OK")->isDefault());
         QCOMPARE(dlg.findChild<QPushButton*>("Input_Cancel")->text(), QString("Cancel"));
+    }
+
+    void promptTextIsReadable() {
+        // The prompt's text against what is really drawn behind it: at
+        // least 4.5 : 1, and the text itself on screen.
+        InputDialog dlg;
+        dlg.setUp("Please enter a name:", "Create new folder", "folder");
+        const QImage shot = dlg.grab().toImage();
+        const QRect r = dlg.messageLabel()->geometry();
+        const QColor back = shot.pixelColor(r.right() - 1, r.bottom() - 1);
+        const QColor text = dlg.messageLabel()->palette().color(QPalette::WindowText);
+        auto luminance = [](const QColor& c) {
+            auto channel = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+                   0.0722 * channel(c.blueF());
+        };
+        const double a = luminance(back);
+        const double b = luminance(text);
+        const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        QVERIFY2(contrast >= 4.5, qPrintable(QString("contrast %1 : 1").arg(contrast)));
+        bool drawn = false;
+        for (int y = r.top(); y <= r.bottom() && !drawn; ++y)
+            for (int x = r.left(); x <= r.right() && !drawn; ++x)
+                drawn = shot.pixelColor(x, y) == text;
+        QVERIFY(drawn);
     }
 
     void okReturnsTheTextAsTyped() {
