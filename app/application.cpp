@@ -160,6 +160,36 @@ void Application::wireMenus() {
     on("Menu_Windows_Reset", [this] { Menu_Windows_Reset(p_, platformFacts(window_.get())); });
     if (QMenu* tone = window_->menu("Menu_File_SYX"))
         connect(tone, &QMenu::aboutToShow, this, &Application::stopPlayingSequence);
+    if (QMenu* windows = window_->menu("Menu_Windows"))
+        connect(windows, &QMenu::aboutToShow, this, &Application::listChildWindows);
+}
+
+void Application::listChildWindows() {
+    QMenu* menu = window_->menu("Menu_Windows");
+    if (!menu)
+        return;
+    qDeleteAll(windowItems_);
+    windowItems_.clear();
+    const QList<QMdiSubWindow*> windows = window_->mdiArea()->subWindowList();
+    QMdiSubWindow* active = window_->mdiArea()->activeSubWindow();
+    int n = 0;
+    for (QMdiSubWindow* w : windows) {
+        if (!w->isVisible())
+            continue;
+        if (windowItems_.isEmpty())
+            windowItems_ << menu->addSeparator();
+        QString title = w->windowTitle();
+        title.replace('&', QStringLiteral("&&"));
+        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(title));
+        item->setCheckable(true);
+        item->setChecked(w == active);
+        QPointer<QMdiSubWindow> target = w;
+        connect(item, &QAction::triggered, this, [this, target] {
+            if (target)
+                window_->mdiArea()->setActiveSubWindow(target);
+        });
+        windowItems_ << item;
+    }
 }
 
 bool Application::startUp() {
@@ -171,6 +201,7 @@ bool Application::startUp() {
     editor_ = new Editor(p_, display_.get());
     editorWindow_ = window_->mdiArea()->addSubWindow(editor_, Qt::FramelessWindowHint);
     editorWindow_->setObjectName("Editor_Window");
+    editorWindow_->setWindowTitle("Tone Editor"); // its name in the Windows menu
     editorWindow_->setOption(QMdiSubWindow::RubberBandMove, false);
     wireToneNameDialog(p_, window_->mdiArea(), editor_);
 
@@ -239,6 +270,7 @@ bool Application::startUp() {
 
     // 13. Without MIDI the MIDI menu and Tone > Send are off.
     if (!p_.midiOut.MidiEnabled) {
+        midiMenuEnabled_ = false;
         window_->menu("Menu_MIDI")->menuAction()->setEnabled(false);
         p_.shell.Menu_Tone_Send.enabled = false;
     }
@@ -342,8 +374,9 @@ void Application::stopPlayingSequence() {
 
 void Application::showShell() {
     const ShellState& s = p_.shell;
+    // The title is the caption alone: no application display name is set,
+    // which Qt would append to every title.
     window_->setWindowTitle(toQString(s.Caption));
-    QApplication::setApplicationDisplayName(toQString(s.ApplicationTitle));
     applyItem(window_->action("Menu_File_SYX_Save"), s.Menu_File_SYX_Save);
     applyItem(window_->action("Menu_File_SYX_Trenn_1"), s.Menu_File_SYX_Trenn_1);
     applyItem(window_->action("Menu_File_Seq_Save"), s.Menu_File_Seq_Save);
@@ -389,7 +422,8 @@ void Application::storeMainGeometry() {
 void Application::setMainMenusEnabled(bool enabled) {
     for (const char* name : kMainMenus)
         if (QMenu* m = window_->menu(name))
-            m->menuAction()->setEnabled(enabled);
+            m->menuAction()->setEnabled(enabled &&
+                                        (m != window_->menu("Menu_MIDI") || midiMenuEnabled_));
 }
 
 void Application::backgroundClicked() {
