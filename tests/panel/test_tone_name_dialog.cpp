@@ -191,6 +191,24 @@ private slots:
         }
     }
 
+    void nameBeyondAsciiKeepsOneBytePerCharacter() {
+        // The instrument's name bytes are the characters' own codes: "Ü" is
+        // the one byte DC, never the two bytes of its UTF-8 form.
+        ToneNameDialog* d = f->open();
+        QVERIFY(d);
+        d->textBox()->setText(QString::fromUtf8("ÜBER"));
+        QTest::keyClick(d->textBox(), Qt::Key_Return);
+        f->verifyReleased();
+        QCOMPARE(f->nameBytes(), std::string("\xDC"
+                                             "BER      "));
+        QCOMPARE(f->editor->toneName()->text(), QString::fromUtf8("ÜBER"));
+        d = f->open();
+        QVERIFY(d);
+        QCOMPARE(d->textBox()->text(), QString::fromUtf8("ÜBER"));
+        QTest::keyClick(d->textBox(), Qt::Key_Escape);
+        f->verifyReleased();
+    }
+
     void cancelEscapeAndTheCloseBoxChangeNothing_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("Cancel clicked") << "cancel";
