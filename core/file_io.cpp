@@ -54,9 +54,10 @@ mode_t currentUmask() {
     return m;
 }
 
-bool writeAll(int fd, const uint8_t* data, size_t size) {
+// Writes all of `data` at `offset`, however the system splits it up.
+bool writeAllAt(int fd, const uint8_t* data, size_t size, off_t offset) {
     while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
+        ssize_t n = ::pwrite(fd, data, size, offset);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -64,6 +65,7 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
         }
         data += n;
         size -= static_cast<size_t>(n);
+        offset += n;
     }
     return true;
 }
@@ -196,8 +198,8 @@ FileResult writeTemporary(std::string& pattern, const Bytes& bytes, mode_t mode)
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return fromErrno(errno);
-    bool ok =
-        ::fchmod(fd, mode) == 0 && writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAllAt(fd, bytes.data(), bytes.size(), 0) &&
+              ::fsync(fd) == 0;
     int e = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -208,21 +210,6 @@ FileResult writeTemporary(std::string& pattern, const Bytes& bytes, mode_t mode)
         return fromErrno(e);
     }
     return {};
-}
-
-bool writeAllAt(int fd, const uint8_t* data, size_t size, off_t offset) {
-    while (size > 0) {
-        ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
 }
 
 // Writes `bytes` over the open file. When the file grows, the new tail is

@@ -15,6 +15,19 @@
 
 using namespace kw;
 
+namespace {
+
+constexpr const char* NoFont =
+    "JX8P.FNT is not in this build's bin folder yet (it comes with the artwork)";
+
+// The build's folder with the display font, or "" when the font is missing.
+QString fontFolder() {
+    const QString folder = QCoreApplication::applicationDirPath();
+    return QFile::exists(folder + "/JX8P.FNT") ? folder : QString();
+}
+
+} // namespace
+
 class DisplayTest : public QObject {
     Q_OBJECT
 private slots:
@@ -107,9 +120,9 @@ private slots:
     }
 
     void installedFontIsUsedByTheBoxAndRemovedAtExit() {
-        const QString folder = QCoreApplication::applicationDirPath();
-        if (!QFile::exists(folder + "/JX8P.FNT"))
-            QSKIP("JX8P.FNT is not in this build's bin folder yet (it comes with the artwork)");
+        const QString folder = fontFolder();
+        if (folder.isEmpty())
+            QSKIP(NoFont);
         test::TestProgram t;
         ValueDisplay display(t.p);
         DisplayBox toneName("Tone_Name", {105, 291, 121, 18}, nullptr);
@@ -138,9 +151,9 @@ private slots:
         // they show at full strength, never as half-lit columns or rows.
         QFETCH(QString, text);
         QFETCH(double, scale);
-        const QString folder = QCoreApplication::applicationDirPath();
-        if (!QFile::exists(folder + "/JX8P.FNT"))
-            QSKIP("JX8P.FNT is not in this build's bin folder yet (it comes with the artwork)");
+        const QString folder = fontFolder();
+        if (folder.isEmpty())
+            QSKIP(NoFont);
         test::TestProgram t;
         ValueDisplay display(t.p);
         DisplayBox box("Tone_Name", {105, 291, 121, 18}, nullptr);
