@@ -387,15 +387,19 @@ private slots:
         const std::string& ini = f.p.settings.IniPath;
         const std::string text = "[MIDI]\nSynthesizer=MKS-70\n";
         if (kind == "pipe") {
-            QCOMPARE(::mkfifo(ini.c_str(), 0644), 0);
+            // Open to the ordinary user, and to the test setting a hung reader free.
+            QCOMPARE(::mkfifo(ini.c_str(), 0666), 0);
+            QCOMPARE(::chmod(ini.c_str(), 0666), 0);
         } else if (kind == "huge") {
             sparseFile(f.t, "Knobwerk.INI", 2u << 20, textBytes(text));
         } else {
             f.iniText(text);
             QCOMPARE(::chmod(ini.c_str(), 0444), 0);
-            QCOMPARE(::chown(ini.c_str(), 65534, 65534), 0);
-            QCOMPARE(::chown(f.t.path().c_str(), 65534, 65534), 0);
         }
+        // The ordinary user's own file in the user's own folder: only what
+        // the file is keeps the save away.
+        QCOMPARE(::chown(ini.c_str(), 65534, 65534), 0);
+        QCOMPARE(::chown(f.t.path().c_str(), 65534, 65534), 0);
         struct stat before {};
         QCOMPARE(::stat(ini.c_str(), &before), 0);
         QVERIFY(returnsWithoutBlocking(ini, [&] {

@@ -143,10 +143,12 @@ bool returnsWithoutBlocking(const std::string& fifo, const std::function<void()>
     std::future<void> done = std::async(std::launch::async, read);
     if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready)
         return true;
-    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0)
-        ::close(fd);
-    done.wait();
+    // Every further open of the pipe blocks again: set each one free.
+    do {
+        int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    } while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready);
     return false;
 }
 
