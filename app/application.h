@@ -35,10 +35,10 @@ struct Environment {
     MidiServices* midi = nullptr;     // null: no MIDI devices
     FileDialog* fileDialog = nullptr; // null: the program's file dialog
     std::optional<double> logicalDpi; // null: the screen's pixels per logical inch
-    QString programFolder;            // "": the executable's folder (display font)
+    QString programFolder;            // "": the executable's folder (font, settings)
 };
 
-class Application : public QObject {
+class Application : public QObject, private ToneObserver {
     Q_OBJECT
 public:
     explicit Application(Environment env);
@@ -71,6 +71,13 @@ public:
     // The MIDI Setup dialog while it is open.
     MidiSetupDialog* midiSetupDialog() const { return setupDialog_; }
 
+    // What the sequencer and patch windows do for the closing and shutdown
+    // sequences and for a stopping sequence; set by those windows while they
+    // exist. The step timer Seq_Tmr stops; each window closes when it is open.
+    std::function<void()> stopSequenceTimer;
+    std::function<void()> closeSequencerWindow;
+    std::function<void()> closePatchWindow;
+
 private:
     void wireMenus();
     void wireHooks();
@@ -83,6 +90,8 @@ private:
     void showMidiSetup();
     void backgroundClicked();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The title's unsaved mark follows the tone's saved flag.
+    void savedChanged(bool saved) override;
 
     Environment env_;
     Program p_;

@@ -68,7 +68,7 @@ MidiSetupDialog* MidiSetupDialog::open(Program& p, QMdiArea* area) {
     auto* dialog = new MidiSetupDialog(p);
     QMdiSubWindow* window = addDialogWindow(area, dialog);
     window->setObjectName("MIDI_Setup_Window");
-    Begin_Modal_Dialog(p, dialog, "MIDI_Setup");
+    Begin_Modal_Dialog(p, dialog, ModalDialog::MIDI_Setup);
     dialog->fill();
     window->adjustSize();
     const QSize room = area->viewport()->size();

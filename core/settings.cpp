@@ -1,10 +1,8 @@
 #include "core/settings.h"
 
 #include <cmath>
-#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 #include "core/ini_file.h"
 #include "core/numbers.h"
@@ -78,19 +76,18 @@ WindowSize defaultMainWindowSize(const PlatformFacts& facts) {
 }
 
 std::string settingsFilePath(const std::string& iniOption, const std::string& programFolder,
-                             const std::string& configFolder,
-                             const std::function<bool(const std::string&)>& writable) {
+                             bool buildTree, const std::string& configFolder) {
     if (!iniOption.empty())
         return iniOption;
-    if (!programFolder.empty() && writable(programFolder))
-        return withTrailingSeparator(programFolder) + "Knobwerk.INI";
+    if (!programFolder.empty()) {
+        const std::string beside = withTrailingSeparator(programFolder) + "Knobwerk.INI";
+        std::error_code ec;
+        if (buildTree || fs::exists(fs::symlink_status(beside, ec)))
+            return beside;
+    }
     std::error_code ec;
     fs::create_directories(configFolder, ec);
     return withTrailingSeparator(configFolder) + "Knobwerk.INI";
-}
-
-bool folderWritable(const std::string& folder) {
-    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 void Load_Settings(Program& p, const PlatformFacts& facts) {
@@ -134,7 +131,8 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
 
     // 6. Recent files, exactly as stored.
     for (int n = 0; n < 4; ++n) {
-        p.tone.RecentTones[n] = read(RecentSection, ("Tone" + std::to_string(n + 1)).c_str(), "");
+        p.toneFile.RecentTones[n] =
+            read(RecentSection, ("Tone" + std::to_string(n + 1)).c_str(), "");
         p.sequence.RecentSequences[n] =
             read(RecentSection, ("Sequence" + std::to_string(n + 1)).c_str(), "");
     }
@@ -195,12 +193,11 @@ void Save_Settings(Program& p) {
         write(RecentSection, "Sequences", s.SequenceDirectory);
         write(RecentSection, "Oscillators", s.OscillatorDirectory);
         for (int n = 0; n < 4; ++n)
-            write(RecentSection, "Tone" + std::to_string(n + 1), p.tone.RecentTones[n]);
+            write(RecentSection, "Tone" + std::to_string(n + 1), p.toneFile.RecentTones[n]);
         for (int n = 0; n < 4; ++n)
             write(RecentSection, "Sequence" + std::to_string(n + 1), p.sequence.RecentSequences[n]);
         ini->save(s.IniPath);
     }
-    callHook(p.hooks.processEvents);
 }
 
 uint8_t channelFromSetting(const std::string& value) {

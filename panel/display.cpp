@@ -22,18 +22,9 @@ ValueDisplay::ValueDisplay(Program& p, QObject* parent) : QObject(parent), p_(p)
     timer_.setInterval(DisplayMilliseconds);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &ValueDisplay::tick);
-    p_.hooks.showDisplayValue = [this](const std::string& text) {
-        Show_Display_Value(toQString(text));
-    };
-    p_.hooks.restartDisplayTimer = [this] {
-        restartTimer();
-    };
 }
 
-ValueDisplay::~ValueDisplay() {
-    p_.hooks.showDisplayValue = nullptr;
-    p_.hooks.restartDisplayTimer = nullptr;
-}
+ValueDisplay::~ValueDisplay() = default;
 
 void ValueDisplay::attachBox(DisplayBox* box) {
     box_ = box;
@@ -56,9 +47,9 @@ void ValueDisplay::tick() {
     timer_.stop();
     if (fileDialogTick && fileDialogTick())
         return;
-    if (p_.panel.OpenDialogName != "Help") {
+    if (p_.panel.OpenDialogName != ModalDialog::Help) {
         if (box_)
-            box_->setText(toneNameToQString(p_.tone.ToneNameText));
+            box_->setText(toneNameToQString(p_.tone.ToneNameText()));
     } else if (showHelpDisplay) {
         showHelpDisplay(QStringLiteral("Waiting..."));
     }

@@ -5,9 +5,12 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "core/tone.h"
+#include "panel/accessibility.h"
 #include "panel/engine.h"
 #include "panel/tone_panel.h"
 
@@ -19,7 +22,7 @@ class PanelWidget;
 class PictureBox;
 class ValueDisplay;
 
-class Editor : public QWidget {
+class Editor : public QWidget, private ToneObserver {
     Q_OBJECT
 public:
     // `display` (may be null) takes the window's display box.
@@ -32,6 +35,12 @@ public:
     // The focus blink, 250 ms.
     QTimer& Timer1() { return timer1_; }
     DisplayBox* toneName() const { return toneName_; }
+    // What the controls tell assistive tools about their values.
+    AnnouncingHooks& announcer() { return announcing_; }
+
+    // A click or a key on the tone name box while no modal dialog is open
+    // (the name dialog opens).
+    std::function<void()> toneNameActivated;
 
     // The window became the active one, or stopped being it.
     void windowActivated();
@@ -52,11 +61,17 @@ protected:
 
 private:
     void buildControls();
-    PictureBox* buildButton(const EditorControl& c);
+    PictureBox* buildButton(const EditorButton& c);
     void vcaModeKey(PanelBinding& b, PanelKey key);
+    void showToneName();
+    // The tone model's news: a replaced tone goes on the panel, a new name
+    // into the display.
+    void toneReplaced() override { Refresh_Tone_Panel(); }
+    void nameChanged() override { showToneName(); }
 
     Program& p_;
     ToneEditorHooks hooks_;
+    AnnouncingHooks announcing_{hooks_}; // what the controls use: tells assistive tools
     std::vector<std::unique_ptr<PanelBinding>> bindings_;
     std::vector<PanelWidget*> controls_;
     QTimer timer1_;

@@ -45,7 +45,7 @@ QMdiSubWindow* addDialogWindow(QMdiArea* area, QWidget* dialog) {
     return window;
 }
 
-void Begin_Modal_Dialog(Program& p, QWidget* dialog, const std::string& dialogName) {
+void Begin_Modal_Dialog(Program& p, QWidget* dialog, ModalDialog dialogName) {
     ProgramHooks& h = p.hooks;
     call(h.setBlinkRunning, false);
     Unhighlight_Focused(p);
@@ -67,7 +67,7 @@ void Begin_Modal_Dialog(Program& p, QWidget* dialog, const std::string& dialogNa
         QMdiArea* area = window->mdiArea();
         QObject::connect(area, &QMdiArea::subWindowActivated, window,
                          [&p, area, window](QMdiSubWindow* active) {
-                             if (active == window || p.panel.OpenDialogName.empty())
+                             if (active == window || p.panel.OpenDialogName == ModalDialog::None)
                                  return;
                              window->raise();
                              area->setActiveSubWindow(window);
@@ -84,7 +84,7 @@ void End_Modal_Dialog(Program& p) {
     call(h.setSequencerWindowEnabled, true);
     // Handlers and timer ticks may run here; the dialog still counts as open.
     QCoreApplication::processEvents();
-    p.panel.OpenDialogName.clear();
+    p.panel.OpenDialogName = ModalDialog::None;
     call(h.setMainMenusEnabled, true);
     p.panel.FocusedControl = p.panel.SavedFocus;
     if (p.panel.FocusedControl)

@@ -3,7 +3,7 @@
 // closes. Also the pressed and raised looks of the 3D push buttons.
 #pragma once
 
-#include <string>
+#include "core/panel_state.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -18,10 +18,10 @@ struct Program;
 // maximise, gone when closed.
 QMdiSubWindow* addDialogWindow(QMdiArea* area, QWidget* dialog);
 
-// `dialogName` is "File_Dlg", "TName", "Help" or "MIDI_Setup". `dialog` is
-// the dialog's window or the widget in it; while it is open, no other window
-// of the area can be activated or raised over it.
-void Begin_Modal_Dialog(Program& p, QWidget* dialog, const std::string& dialogName);
+// `dialogName` is the dialog that opens. `dialog` is the dialog's window or
+// the widget in it; while it is open, no other window of the area can be
+// activated or raised over it.
+void Begin_Modal_Dialog(Program& p, QWidget* dialog, ModalDialog dialogName);
 void End_Modal_Dialog(Program& p);
 
 // Square 22 x 22 buttons: the frame and the icon child named after the

@@ -48,7 +48,7 @@ ToneNameDialog::ToneNameDialog(Program& p, Editor* editor, QWidget* parent)
     text_->setGeometry(Margin, 31, Width - 2 * Margin, 20);
     text_->setMaxLength(DisplayBox::MaxLength);
     text_->setAlignment(Qt::AlignCenter);
-    text_->setText(toneNameToQString(p_.tone.ToneNameText));
+    text_->setText(toneNameToQString(p_.tone.ToneNameText()));
     text_->selectAll();
 
     // Enter on a focused button presses that button, anywhere else OK.
@@ -69,11 +69,11 @@ ToneNameDialog::~ToneNameDialog() {
     // Taken away without being closed (the main window's teardown): no window
     // events may run now, but no dialog name is left behind to refuse others.
     if (modal_)
-        p_.panel.OpenDialogName.clear();
+        p_.panel.OpenDialogName = ModalDialog::None;
 }
 
 void ToneNameDialog::beginModal(QWidget* window) {
-    Begin_Modal_Dialog(p_, window, "TName");
+    Begin_Modal_Dialog(p_, window, ModalDialog::TName);
     modal_ = true;
 }
 
@@ -81,12 +81,8 @@ void ToneNameDialog::accept() {
     if (!modal_ || closing_)
         return;
     closing_ = true;
-    ToneState& t = p_.tone;
-    t.ToneNameText = toUpper(trimSpaces(toneNameFromQString(text_->text())));
-    Set_Tone_Name(t);
-    if (editor_ && editor_->toneName())
-        editor_->toneName()->setText(toneNameToQString(t.ToneNameText));
-    sendPairMessage(p_, toneNameMessageText(p_));
+    Set_Tone_Name(p_.tone, toUpper(trimSpaces(toneNameFromQString(text_->text()))));
+    sendPairMessage(p_, toneNameMessage(p_));
     closeWindow();
 }
 
@@ -133,7 +129,7 @@ void ToneNameDialog::closeEvent(QCloseEvent* event) {
 }
 
 ToneNameDialog* openToneNameDialog(Program& p, QMdiArea* area, Editor* editor) {
-    if (!area || !p.panel.OpenDialogName.empty())
+    if (!area || p.panel.OpenDialogName != ModalDialog::None)
         return nullptr;
     auto* dialog = new ToneNameDialog(p, editor);
     QMdiSubWindow* window = addDialogWindow(area, dialog);
@@ -149,7 +145,9 @@ ToneNameDialog* openToneNameDialog(Program& p, QMdiArea* area, Editor* editor) {
 }
 
 void wireToneNameDialog(Program& p, QMdiArea* area, Editor* editor) {
-    p.hooks.openToneNameDialog = [&p, a = QPointer<QMdiArea>(area), e = QPointer<Editor>(editor)] {
+    if (!editor)
+        return;
+    editor->toneNameActivated = [&p, a = QPointer<QMdiArea>(area), e = QPointer<Editor>(editor)] {
         openToneNameDialog(p, a, e);
     };
 }

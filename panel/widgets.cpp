@@ -1,5 +1,6 @@
 #include "panel/widgets.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -62,10 +63,10 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
         onRelease(event->button());
 }
 
-PanelWidget::PanelWidget(Program& program, const QString& name, const std::string& tag,
-                         QRect geometry, Picture picture, int helpContextId, QWidget* parent)
+PanelWidget::PanelWidget(Program& program, const QString& name, ControlKind kind, QRect geometry,
+                         Picture picture, int helpContextId, QWidget* parent)
     : PictureBox(name, pictureName(picture), geometry, parent), program_(program) {
-    this->tag = tag;
+    this->kind = kind;
     this->helpContextId = helpContextId;
     engine = &program.panel;
     setFocusPolicy(Qt::StrongFocus);
@@ -180,6 +181,9 @@ void DisplayBox::setText(const QString& text) {
         return;
     text_ = shown;
     update();
+    // Assistive tools read the display by its text.
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void DisplayBox::paintEvent(QPaintEvent*) {

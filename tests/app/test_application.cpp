@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 #include "app/application.h"
@@ -25,6 +26,15 @@ using namespace kw::test;
 
 Q_DECLARE_METATYPE(kw::Answer)
 
+namespace {
+
+// The title as the window system shows it.
+QString shownTitle(QWidget& w) {
+    return w.windowHandle() ? w.windowHandle()->title() : QString();
+}
+
+} // namespace
+
 class ApplicationTest : public QObject {
     Q_OBJECT
 private slots:
@@ -41,7 +51,7 @@ private slots:
         MainWindow& w = f.app->window();
         QCOMPARE(w.size(), QSize(541, 508));
         QCOMPARE(w.pos(), QPoint(0, 0));
-        QCOMPARE(w.windowTitle(), QString("Knobwerk"));
+        QCOMPARE(shownTitle(w), QString("Knobwerk"));
         QCOMPARE(f.app->editorWindow()->size(), QSize(528, 456));
         QVERIFY(f.app->editor().isVisible());
         QVERIFY(f.app->editor().Timer1().isActive());
@@ -58,16 +68,16 @@ private slots:
         QVERIFY(!f.p().shell.Menu_Windows_SavePos.checked);
         QVERIFY(!f.p().shell.Menu_MIDI_Seq_Load.checked);
         // The initial tone, nothing to save, nothing sent.
-        QVERIFY(f.p().tone.ToneSaved);
+        QVERIFY(f.p().tone.ToneSaved());
         QVERIFY(f.p().sequence.SequenceSaved);
-        QCOMPARE(int(f.p().tone.ToneData[13]), 56);
+        QCOMPARE(int(f.p().tone.ToneData()[13]), 56);
         QVERIFY(!f.action("Menu_Edit_Undo")->isEnabled());
         QVERIFY(!f.action("Menu_File_SYX_Save")->isEnabled());
         QVERIFY(f.action("Menu_Tone_Send")->isEnabled());
         QVERIFY(f.sent().empty());
         QCOMPARE(f.midi.count("openOutput"), 0);
         QVERIFY(f.p().midiOut.MidiEnabled);
-        QCOMPARE(f.p().sysex.ToneHead, std::string("F0 41 35 0 21 20 01 "));
+        QCOMPARE(f.p().sysex.ToneHead.text, std::string("F0 41 35 0 21 20 01 "));
     }
 
     void unsupportedDensityEndsWithoutQuestions() {
@@ -76,7 +86,7 @@ private slots:
                           "font size to 'small fonts' (96 ppi) or 'large fonts (120 ppi).\r\rFor "
                           "additional informations, see the README.TXT file.",
                           Answer::Ok);
-        f.p().tone.ToneSaved = false;
+        f.p().tone.markSaved(false);
         QVERIFY(!f.app->startUp());
         QCOMPARE(f.prompter.boxes.at(0).icon, Icon::Error);
         QVERIFY(!f.app->window().isVisible());
@@ -129,9 +139,9 @@ private slots:
         const std::string path = t.file("a.syx", toneImageFile(sampleTone(1), samplePatch(1)));
         Fixture f;
         QVERIFY(f.app->startUp());
-        QCOMPARE(f.app->window().windowTitle(), QString("Knobwerk"));
+        QCOMPARE(shownTitle(f.app->window()), QString("Knobwerk"));
         QVERIFY(Load_SYX(f.p(), path, LoadMode::Open));
-        QCOMPARE(f.app->window().windowTitle(),
+        QCOMPARE(shownTitle(f.app->window()),
                  "Knobwerk - " + QString::fromStdString(path).toUpper());
         QCOMPARE(QGuiApplication::applicationDisplayName(), QString("kw-title-probe"));
     }
@@ -196,16 +206,16 @@ private slots:
         Fixture f;
         QVERIFY(f.app->startUp());
         int patchCloses = 0, sequencerCloses = 0;
-        f.p().hooks.closePatchWindow = [&] {
+        f.app->closePatchWindow = [&] {
             ++patchCloses;
         };
-        f.p().hooks.closeSequencerWindow = [&] {
+        f.app->closeSequencerWindow = [&] {
             ++sequencerCloses;
         };
         const std::string tonePath = f.folder.path("kept.syx");
         const std::string seqPath = f.folder.path("kept.seq");
-        f.p().tone.ToneFileName = tonePath; // Save writes it without a dialog
-        f.p().tone.ToneSaved = false;
+        f.p().toneFile.ToneFileName = tonePath; // Save writes it without a dialog
+        f.p().tone.markSaved(false);
         f.p().sequence.SequenceSaved = false;
         f.dialog.onShow = [&](FileDialogMode mode) {
             QCOMPARE(mode, FileDialogMode::SaveAs_SEQ);
@@ -253,7 +263,7 @@ private slots:
         const QPoint free(540 - 20, 460 - 20);
         QTest::mouseClick(background, Qt::LeftButton, {}, free);
         QCOMPARE(f.prompter.beeps, 0);
-        f.p().panel.OpenDialogName = "TName";
+        f.p().panel.OpenDialogName = ModalDialog::TName;
         QTest::mouseClick(background, Qt::LeftButton, {}, free);
         QCOMPARE(f.prompter.beeps, 1);
     }
@@ -279,21 +289,21 @@ private slots:
         Fixture f;
         QVERIFY(f.app->startUp());
         f.random.setValues({0.5});
-        f.p().tone.ToneData[34] = 99; // an edit
-        f.p().tone.ToneSaved = false;
-        const ToneRecord edited = f.p().tone.ToneData;
+        f.p().tone.setParameter(34, 99); // an edit
+        f.p().tone.markSaved(false);
+        const ToneRecord edited = f.p().tone.ToneData();
         f.action("Menu_Tone_Random")->trigger();
-        QCOMPARE(int(f.p().tone.ToneData[34]), 63);
+        QCOMPARE(int(f.p().tone.ToneData()[34]), 63);
         QCOMPARE(f.app->editor().toneName()->text(), QString("RANDOM"));
         QVERIFY(f.action("Menu_Edit_Undo")->isEnabled());
         f.action("Menu_Edit_Undo")->trigger();
-        QVERIFY(f.p().tone.ToneData == edited);
+        QVERIFY(f.p().tone.ToneData() == edited);
         QVERIFY(!f.action("Menu_Edit_Undo")->isEnabled());
         // Both whole tones went out, whatever Autosend says.
         QCOMPARE(f.midi.sentMessages().size(), size_t(2));
         // Saving after Random disables Undo.
         f.action("Menu_Tone_Random")->trigger();
-        f.p().tone.ToneFileName = f.folder.path("r.syx");
+        f.p().toneFile.ToneFileName = f.folder.path("r.syx");
         f.action("Menu_File_SYX_Save")->setEnabled(true);
         f.action("Menu_File_SYX_Save")->trigger();
         QVERIFY(!f.action("Menu_Edit_Undo")->isEnabled());
@@ -302,15 +312,51 @@ private slots:
     void nameMenuOpensTheDialogOnlyWithoutAnotherModalDialog() {
         Fixture f;
         QVERIFY(f.app->startUp());
-        f.p().panel.OpenDialogName = "MIDI_Setup";
+        f.p().panel.OpenDialogName = ModalDialog::MIDI_Setup;
         f.action("Menu_Tone_Name")->trigger();
         QVERIFY(!f.app->window().findChild<ToneNameDialog*>());
-        f.p().panel.OpenDialogName.clear();
+        f.p().panel.OpenDialogName = ModalDialog::None;
         f.action("Menu_Tone_Name")->trigger();
         QVERIFY(f.app->window().findChild<ToneNameDialog*>());
-        QCOMPARE(f.p().panel.OpenDialogName, std::string("TName"));
+        QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::TName);
         // The menus are frozen while it is open.
         QVERIFY(!f.app->window().menu("Menu_Tone")->menuAction()->isEnabled());
+    }
+
+    // An unsaved tone is marked in the title the usual way; the caption the
+    // program sets stays as it is, a "[*]" in a path included.
+    void titleMarksAnUnsavedTone() {
+        Fixture f;
+        const std::string path =
+            f.folder.file("tone[*].syx", toneImageFile(sampleTone(2), samplePatch(2)));
+        QVERIFY(f.app->startUp());
+        MainWindow& w = f.app->window();
+        QCOMPARE(shownTitle(w), QString("Knobwerk"));
+        QVERIFY(!w.isWindowModified());
+
+        QWidget* cutoff = f.app->editor().findChild<QWidget*>("VCF_CutoffF");
+        cutoff->setFocus();
+        QTest::keyClick(cutoff, Qt::Key_Up);
+        QVERIFY(!f.p().tone.ToneSaved());
+        QVERIFY(w.isWindowModified());
+        QCOMPARE(shownTitle(w), QString("Knobwerk*"));
+        QCOMPARE(f.p().shell.Caption, std::string("Knobwerk"));
+
+        f.prompter.expect("Save actual TONE first?", Answer::No);
+        f.dialog.onShow = [&](FileDialogMode mode) {
+            fileDialogAccept(f.p(), mode, path);
+        };
+        f.action("Menu_File_SYX_Open")->trigger();
+        const QString caption = "Knobwerk - " + QString::fromStdString(path).toUpper();
+        QCOMPARE(QString::fromStdString(f.p().shell.Caption), caption);
+        QVERIFY(!w.isWindowModified());
+        QCOMPARE(shownTitle(w), caption);
+
+        QTest::keyClick(cutoff, Qt::Key_Up);
+        QCOMPARE(shownTitle(w), caption + "*");
+        f.action("Menu_File_SYX_Save")->trigger();
+        QVERIFY(f.p().tone.ToneSaved());
+        QCOMPARE(shownTitle(w), caption);
     }
 
     void toneFileOnCommandLineOpensAfterStartUp() {
@@ -330,8 +376,8 @@ private slots:
         e.logicalDpi = 96.0;
         f.app = std::make_unique<Application>(e);
         QVERIFY(f.app->startUp());
-        QVERIFY(f.p().tone.ToneData == tone);
-        QCOMPARE(f.app->window().windowTitle(),
+        QVERIFY(f.p().tone.ToneData() == tone);
+        QCOMPARE(shownTitle(f.app->window()),
                  "Knobwerk - " + QString::fromStdString(path).toUpper());
         QVERIFY(f.action("Menu_File_SYX_Save")->isEnabled());
     }
