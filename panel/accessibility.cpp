@@ -62,10 +62,6 @@ std::string_view view(const QByteArray& bytes) {
     return {bytes.constData(), size_t(bytes.size())};
 }
 
-QString text(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 const ParamInfo* paramByControl(const QString& controlName) {
     const QByteArray name = controlName.toUtf8();
     for (const ParamInfo& info : toneParams())
@@ -245,7 +241,7 @@ SpokenControl spokenControl(const PanelBinding& b, const QString& controlName) {
     const ParamInfo* info = paramByControl(controlName);
     if (!info)
         return s;
-    s.name = text(info->description);
+    s.name = toQString(info->description);
     const int byte = b.hooks ? b.hooks->Value(b.parameter) : 0;
     switch (info->kind) {
     case Kind::Level:
@@ -274,7 +270,7 @@ SpokenControl spokenControl(const PanelBinding& b, const QString& controlName) {
         const SwitchLabels* labels = labelsOf(controlName);
         QStringList all;
         for (int i = 0; labels && i < positions; ++i)
-            all << QString::fromUtf8(labels->labels[size_t(i)]);
+            all << toQString(labels->labels[size_t(i)]);
         if (position >= 0 && position < all.size())
             s.value = all[position];
         s.description = QStringLiteral("lever switch, from the lowest position up: ") +
