@@ -9,13 +9,14 @@
 #include "app/unattended.h"
 #include "app/version.h"
 #include "midi/midi_backend.h"
+#include "panel/qt_text.h"
 
 int main(int argc, char** argv) {
     // The command line is read before the window system is reached, so
     // --help, --version and a wrong option work without a display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << kw::toQString(argv[i]);
     kw::Options options = kw::parseOptions(arguments);
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "knobwerk: %s\n\n%s", qPrintable(options.error),
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(":/art/knobwerk.svg"));
 
     kw::MidiBackend midi =
-        kw::openMidiBackend(kw::midiSystemFromName(options.midiApi.toStdString()));
+        kw::openMidiBackend(kw::midiSystemFromName(kw::fromQString(options.midiApi)));
     kw::Environment env;
     env.options = options;
     env.midi = midi.services.get();

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/version.h"
+#include "panel/qt_text.h"
 
 namespace kw {
 
@@ -50,8 +51,8 @@ QCommandLineOption toOption(const OptionDoc& doc) {
 }
 
 QCommandLineOption hidden(const char* name, bool takesValue) {
-    QCommandLineOption o = takesValue ? QCommandLineOption(QString::fromLatin1(name), {}, "VALUE")
-                                      : QCommandLineOption(QString::fromLatin1(name));
+    QCommandLineOption o = takesValue ? QCommandLineOption(toQString(name), {}, "VALUE")
+                                      : QCommandLineOption(toQString(name));
     o.setFlags(QCommandLineOption::HiddenFromHelp);
     return o;
 }

@@ -30,8 +30,15 @@ private slots:
     }
     void cleanup() { server.stop(); }
 
+    void receiverChosenInTheDialogGetsTheNextToneSend_data() {
+        QTest::addColumn<QString>("client");
+        QTest::newRow("plain name") << "kw-receiver";
+        // JACK names are UTF-8: listed, stored and matched as they are.
+        QTest::newRow("UTF-8 name") << "kwÜmlaut-Gerät";
+    }
     void receiverChosenInTheDialogGetsTheNextToneSend() {
-        JackReceiver receiver;
+        QFETCH(QString, client);
+        JackReceiver receiver(uniqueClientName(client.toStdString()));
         JackSender sender;
         QVERIFY(receiver.open());
         QVERIFY(sender.open());
@@ -46,7 +53,7 @@ private slots:
         auto* outputs = f.app->midiSetupDialog()->findChild<QComboBox*>("Output_Devices");
         const int entry = outputs->findText(QString::fromStdString(receiver.portName()),
                                             Qt::MatchExactly | Qt::MatchCaseSensitive);
-        QVERIFY2(entry >= 0, receiver.portName().c_str());
+        QVERIFY2(entry >= 0, qPrintable(outputs->itemText(outputs->count() - 1)));
         outputs->setCurrentIndex(entry);
         f.prompter.expect(Answer::Ok); // the SysEx reminder
         QTest::mouseClick(f.app->midiSetupDialog()->findChild<QPushButton*>("Cmd_Ok"),
