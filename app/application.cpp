@@ -502,8 +502,8 @@ void Application::storeMainGeometry() {
 void Application::setMainMenusEnabled(bool enabled) {
     // They stay off while a modal dialog is open or a tone is awaited,
     // whichever of the two ends first.
-    enabled = enabled && p_.panel.OpenDialogName == ModalDialog::None &&
-              !p_.midiSetup.ReceiveActive;
+    enabled =
+        enabled && p_.panel.OpenDialogName == ModalDialog::None && !p_.midiSetup.ReceiveActive;
     for (MenuId id : kMainMenus)
         if (QMenu* m = window_->menu(id))
             m->menuAction()->setEnabled(enabled && (id != MenuId::MIDI || midiMenuEnabled_));

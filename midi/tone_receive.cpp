@@ -164,8 +164,7 @@ void Menu_Tone_Receive(Program& p) {
 }
 
 void Show_Tone_Receive_Rule(Program& p) {
-    p.shell.Menu_Tone_Receive.enabled =
-        p.midiOut.MidiEnabled && !p.midiSetup.InDeviceNames.empty();
+    p.shell.Menu_Tone_Receive.enabled = p.midiOut.MidiEnabled && !p.midiSetup.InDeviceNames.empty();
     callHook(p.hooks.shellChanged);
 }
 
