@@ -314,6 +314,26 @@ private slots:
         QVERIFY(f.menusEnabled());
     }
 
+    // The menus' shortcuts are off with them: Tone > Send sends nothing,
+    // Tone > Receive does not end the wait, File > Exit does not close.
+    void shortcutsAreOffWhileWaiting() {
+        Rig f;
+        f.app->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.app->window()));
+        f.receive();
+        f.midi.clear();
+        for (Qt::Key key : {Qt::Key_T, Qt::Key_V, Qt::Key_X, Qt::Key_R, Qt::Key_N})
+            QTest::keyClick(&f.app->window(), key, Qt::ControlModifier);
+        QVERIFY(f.p().midiSetup.ReceiveActive);
+        QVERIFY(f.app->window().isVisible());
+        QVERIFY(f.sent().empty());
+        QCOMPARE(f.p().tone.ToneNameText(), std::string());
+        f.click(f.pic("ED_Seq_Stop"));
+        QTest::keyClick(&f.app->window(), Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(f.midi.sentMessages().size(), size_t(1)); // the tone and its patch message
+        QCOMPARE(f.midi.sentMessages()[0].size(), size_t(89));
+    }
+
     // A dialog that opens and closes during the wait (the name dialog, from
     // the editor) does not bring the menus back before the wait ends.
     void menusStayOffUntilTheWaitEnds() {
