@@ -67,9 +67,8 @@ long residentBytes() {
 struct GuiWatch {
     GuiWatch() {
         clock.start();
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            longest = std::max(longest, clock.restart());
-        });
+        QObject::connect(&timer, &QTimer::timeout,
+                         [this] { longest = std::max(longest, clock.restart()); });
         timer.start(10);
     }
     QTimer timer;

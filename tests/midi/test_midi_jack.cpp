@@ -21,12 +21,12 @@
 
 using namespace kw;
 using namespace std::chrono_literals;
+using kw::test::connectionsOf;
 using kw::test::hexDump;
 using kw::test::JackReceiver;
 using kw::test::JackSender;
-using kw::test::TestProgram;
-using kw::test::connectionsOf;
 using kw::test::portsOf;
+using kw::test::TestProgram;
 
 namespace {
 
