@@ -23,6 +23,7 @@
 #include "core/settings.h"
 #include "core/sysex.h"
 #include "core/tone_file.h"
+#include "help/help_window.h"
 #include "midi/midi_output.h"
 #include "midi/midi_services.h"
 #include "midi/midi_setup.h"
@@ -157,6 +158,12 @@ void Application::wireMenus() {
         showShell();
     });
     on("Menu_Windows_Reset", [this] { Menu_Windows_Reset(p_, platformFacts(window_.get())); });
+    auto help = [this](HelpPage page) {
+        openHelpWindow(p_, window_->mdiArea(), display_.get(), page);
+    };
+    on("Menu_Help_Howto", [help] { help(HelpPage::Howto); });
+    on("Menu_Help_Search", [help] { help(HelpPage::Search); });
+    on("Menu_Help_About", [help] { help(HelpPage::About); });
     if (QMenu* tone = window_->menu("Menu_File_SYX"))
         connect(tone, &QMenu::aboutToShow, this, &Application::stopPlayingSequence);
 }

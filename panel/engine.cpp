@@ -34,6 +34,12 @@ void commit(PanelBinding& b, int v) {
         b.hooks->Commit(b.parameter, static_cast<uint8_t>(v));
 }
 
+// A switch edit marks the tone changed, unless the panel edits something else.
+void markToneChanged(Program& p, const PanelBinding& b) {
+    if (!b.hooks || b.hooks->editsTone())
+        p.tone.ToneSaved = false;
+}
+
 bool startsWithKn(const std::string& tag) {
     return tag.rfind("kn", 0) == 0;
 }
@@ -209,7 +215,7 @@ void Switch_Drag(Program& p, PanelBinding& b, double y) {
         b.hooks->Send(b.parameter);
     e.LastSwitchValue = toInt16(v);
     e.LastSwitchParam = b.parameter;
-    p.tone.ToneSaved = false;
+    markToneChanged(p, b);
 }
 
 void Place_Switch(PanelBinding& b) {
@@ -245,7 +251,7 @@ void Toggle_Switch(Program& p, PanelBinding& b) {
         b.hooks->Store(b.parameter, static_cast<uint8_t>(v));
         b.hooks->Send(b.parameter);
     }
-    p.tone.ToneSaved = false;
+    markToneChanged(p, b);
 }
 
 namespace {

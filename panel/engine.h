@@ -91,6 +91,9 @@ public:
     virtual void Store(uint8_t parameter, uint8_t value) = 0;
     // Sends the stored value when automatic sending is on.
     virtual void Send(uint8_t parameter) = 0;
+    // False for a panel whose values are not the tone's (the help window's
+    // demonstration): its edits leave ToneSaved alone.
+    virtual bool editsTone() const { return true; }
 };
 
 // LED selector: the LEDs in index order, the lit one, the value committed

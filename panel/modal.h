@@ -5,6 +5,7 @@
 
 #include <string>
 
+class QMdiSubWindow;
 class QWidget;
 
 namespace kw {
@@ -14,6 +15,9 @@ struct Program;
 // `dialogName` is "File_Dlg", "TName", "Help" or "MIDI_Setup".
 void Begin_Modal_Dialog(Program& p, QWidget* dialog, const std::string& dialogName);
 void End_Modal_Dialog(Program& p);
+
+// A fixed-size dialog window's window menu: Move and Close only.
+void keepMoveAndClose(QMdiSubWindow* window);
 
 // Square 22 x 22 buttons: the frame and the icon child named after the
 // button with "_Pic" appended (a button without one changes its frame only).

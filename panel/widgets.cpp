@@ -158,7 +158,9 @@ PanelKey panelKeyFromQt(int key, Qt::KeyboardModifiers modifiers) {
     }
 }
 
-DisplayBox::DisplayBox(const QString& name, QRect geometry, QWidget* parent) : QWidget(parent) {
+DisplayBox::DisplayBox(const QString& name, QRect geometry, QWidget* parent, QColor textColour,
+                       int maxLength)
+    : QWidget(parent), textColour_(textColour), maxLength_(maxLength) {
     setObjectName(name);
     setGeometry(geometry);
     setFocusPolicy(Qt::ClickFocus); // never reached by Tab
@@ -167,7 +169,7 @@ DisplayBox::DisplayBox(const QString& name, QRect geometry, QWidget* parent) : Q
 }
 
 void DisplayBox::setText(const QString& text) {
-    QString shown = text.left(MaxLength);
+    QString shown = text.left(maxLength_);
     if (shown == text_)
         return;
     text_ = shown;
@@ -177,9 +179,9 @@ void DisplayBox::setText(const QString& text) {
 void DisplayBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    painter.setPen(QColor(0, 255, 255));
+    painter.setPen(textColour_);
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, text_);
+    painter.drawText(rect(), Qt::AlignCenter, text_.section(QLatin1Char('\n'), 0, 0));
 }
 
 void DisplayBox::mousePressEvent(QMouseEvent*) {
