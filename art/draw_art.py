@@ -591,9 +591,8 @@ def draw_icons():
     icon("stop_disabled", stop("#5e5e64", "#2a2a2e"))
 
 
-def draw_logos():
-    s = Svg(110, 50)
-    # the wordmark, with a knob for the o
+def draw_wordmark(s):
+    """The wordmark on a 110 x 50 area, with a knob for the o."""
     word_cap = 13
     total = text_width("KN", size_for_cap(word_cap)) + 14 + text_width(
         "BWERK", size_for_cap(word_cap))
@@ -607,6 +606,11 @@ def draw_logos():
     s.text("BWERK", kx + 7, 27, word_cap, fill=PRINT)
     s.rect(4, 33, 102, 1, FRAME)
     s.text("JX-8P TONE EDITOR", 55, 44, 5, fill=SCALE, anchor="middle", spacing=1.0)
+
+
+def draw_logos():
+    s = Svg(110, 50)
+    draw_wordmark(s)
     write("pic_knobwerk", s)
 
     m = Svg(79, 14)
