@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
     area.activateWindow(); // focus changes reach the controls
     const QString prefix = QString::fromLocal8Bit(argv[1]);
     const QString suffix = QString::fromLocal8Bit(argv[2]);
-    const std::pair<kw::HelpPage, const char*> pages[] = {
-        {kw::HelpPage::Howto, "howto"}, {kw::HelpPage::Search, "search"},
-        {kw::HelpPage::About, "about"}};
+    const std::pair<kw::HelpPage, const char*> pages[] = {{kw::HelpPage::Howto, "howto"},
+                                                          {kw::HelpPage::Search, "search"},
+                                                          {kw::HelpPage::About, "about"}};
     for (auto [page, name] : pages) {
         const QString file = prefix + "-" + name + suffix + ".png";
         if (!shoot(program, display, area, page, file)) {

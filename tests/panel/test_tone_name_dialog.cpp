@@ -7,8 +7,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <memory>
 
@@ -19,10 +17,12 @@
 #include "panel/tone_name_dialog.h"
 #include "panel/widgets.h"
 #include "tests/panel/suites.h"
+#include "tests/support/close_box.h"
 #include "tests/support/test_program.h"
 
 using namespace kw;
 using kw::test::bytesFromHex;
+using kw::test::clickCloseBox;
 using kw::test::hexDump;
 
 namespace {
@@ -58,25 +58,6 @@ struct Shell {
         return std::string(t.p.tone.ToneData.begin(), t.p.tone.ToneData.begin() + NameLength);
     }
 };
-
-// Clicks the close box in the dialog window's title bar.
-void clickCloseBox(QMdiSubWindow* w) {
-    QStyleOptionTitleBar opt;
-    opt.initFrom(w);
-    opt.subControls = QStyle::SC_All;
-    opt.titleBarFlags = w->windowFlags();
-    opt.titleBarState = w->windowState();
-    opt.text = w->windowTitle();
-    const int titleHeight = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, w);
-    const int border = w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w);
-    opt.rect = QRect(border, border, w->width() - 2 * border, titleHeight);
-    const QRect box =
-        w->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, w);
-    QVERIFY(box.isValid());
-    // The window presses the control the pointer hovers over.
-    QTest::mouseMove(w, box.center());
-    QTest::mouseClick(w, Qt::LeftButton, {}, box.center());
-}
 
 } // namespace
 
