@@ -123,12 +123,14 @@ def draw_knob(p, c):
         p.mark("scale of %s" % c["name"], (min(x0, x1) - 0.6, min(y0, y1) - 0.6,
                                            max(x0, x1) + 0.6, max(y0, y1) + 0.6))
     p.label("scale of %s" % c["name"], "0", cx, cy - 19, 5, fill=art.PRINT, anchor="middle")
+    # the end values just below the end marks
     a = math.radians(swing)
-    ex, ey = 25 * math.sin(a), -25 * math.cos(a)
-    p.label("scale of %s" % c["name"], "-12", cx - ex, math.floor(cy + ey + 2), 5,
-            fill=art.SCALE, anchor="middle")
-    p.label("scale of %s" % c["name"], "+12", cx + ex, math.floor(cy + ey + 2), 5,
-            fill=art.SCALE, anchor="middle")
+    ex, ey = 21.5 * math.sin(a), -21.5 * math.cos(a)
+    baseline = math.floor(cy + ey + 8)
+    p.label("scale of %s" % c["name"], "-12", cx - ex, baseline, 5, fill=art.SCALE,
+            anchor="middle")
+    p.label("scale of %s" % c["name"], "+12", cx + ex, baseline, 5, fill=art.SCALE,
+            anchor="middle")
 
 
 def draw_led_labels(p, c, labels):

@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
     area.resize(440, 290);
     area.show();
     area.activateWindow(); // focus changes reach the controls
+    if (!QTest::qWaitForWindowActive(&area))
+        std::fprintf(stderr, "knobwerk_help_screenshot: the window did not become active\n");
     const QString prefix = QString::fromLocal8Bit(argv[1]);
     const QString suffix = QString::fromLocal8Bit(argv[2]);
     const std::pair<kw::HelpPage, const char*> pages[] = {{kw::HelpPage::Howto, "howto"},
