@@ -270,10 +270,12 @@ class Panel(Svg):
         self.mark(what, (x, y, x + w, y + h))
 
 
-def check_nothing_covered(panel):
+def check_nothing_covered(panel, boxes=None):
+    """Stops the script when anything printed lies under one of the boxes
+    (the editor's controls unless told) or outside the panel."""
     faults = []
     for what, (x0, y0, x1, y1) in panel.printed:
-        for name, cx0, cy0, cx1, cy1 in covered_boxes():
+        for name, cx0, cy0, cx1, cy1 in boxes if boxes is not None else covered_boxes():
             if x0 < cx1 and cx0 < x1 and y0 < cy1 and cy0 < y1:
                 faults.append("%s (%.1f,%.1f-%.1f,%.1f) lies under %s" %
                               (what, x0, y0, x1, y1, name))

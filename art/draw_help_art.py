@@ -59,19 +59,6 @@ def covered_boxes(controls):
     return boxes
 
 
-def check_nothing_covered(panel, controls):
-    faults = []
-    for what, (x0, y0, x1, y1) in panel.printed:
-        for name, cx0, cy0, cx1, cy1 in covered_boxes(controls):
-            if x0 < cx1 and cx0 < x1 and y0 < cy1 and cy0 < y1:
-                faults.append("%s (%.1f,%.1f-%.1f,%.1f) lies under %s" %
-                              (what, x0, y0, x1, y1, name))
-        if x0 < 0 or y0 < 0 or x1 > panel.width or y1 > panel.height:
-            faults.append("%s lies outside the panel" % what)
-    if faults:
-        sys.exit("printed under a control:\n  " + "\n  ".join(faults))
-
-
 def draw_switch(p, c, labels, side):
     """Slot and position labels of a lever switch; labels from the top down."""
     # The 16 x 16 cap sits in the middle of the control's area.
@@ -156,7 +143,7 @@ def draw_howto_panel(controls):
             draw_knob(p, c)
         elif c["tag"] == "led":
             draw_led_labels(p, c, ["A", "B", "C", "D"][:c["positions"]])
-    check_nothing_covered(p, controls)
+    art.check_nothing_covered(p, covered_boxes(controls))
     return p
 
 

@@ -395,38 +395,31 @@ private slots:
         QCOMPARE(f->info(), steps[0].info);
     }
 
-    void keywordSearchSelectsAndDescribes_data() {
-        QTest::addColumn<QString>("keyword");
-        QTest::addColumn<QString>("selected");
-        QTest::newRow("m") << "m"
-                           << "Matrix";
-        QTest::newRow("mi") << "mi"
-                            << "MIDI Autoplay";
-        QTest::newRow("z") << "z"
-                           << "using mouse, keyboard";
-        QTest::newRow("MIDI s") << "MIDI s"
-                                << "MIDI setup";
-        QTest::newRow("after every name") << "zz top"
-                                          << "using mouse, keyboard";
-    }
-    void keywordSearchSelectsAndDescribes() {
-        QFETCH(QString, keyword);
-        QFETCH(QString, selected);
+    void typedKeywordSelectsAndDescribes() {
         QVERIFY(f->open(HelpPage::Search));
         auto* box = f->w<QLineEdit>("Help_Keyword");
         QTRY_VERIFY(box->hasFocus());
-        QTest::keyClicks(box, keyword);
         auto* list = f->w<QListWidget>("Help_KeyList");
-        QVERIFY(list->currentItem());
-        QCOMPARE(list->currentItem()->text(), selected);
-        QVERIFY(list->currentItem()->isSelected());
-        const QString description =
-            QString::fromStdString(topicDescription(f->help()->topics(), selected.toStdString()));
-        QVERIFY(!description.isEmpty());
-        QCOMPARE(f->w<QLabel>("Help_Description")->text(), description);
+        auto* description = f->w<QLabel>("Help_Description");
+        // Each key moves the selection; the list itself is never filtered.
+        const std::pair<const char*, const char*> steps[] = {
+            {"m", "Matrix"},         {"i", "MIDI Autoplay"}, {"d", "MIDI Autoplay"},
+            {"i ", "MIDI Autoplay"}, {"s", "MIDI setup"},    {"z", "Mouse"}};
+        for (auto [keys, selected] : steps) {
+            QTest::keyClicks(box, keys);
+            QVERIFY(list->currentItem());
+            QCOMPARE(list->currentItem()->text(), QString(selected));
+            QVERIFY(list->currentItem()->isSelected());
+            QCOMPARE(description->text(),
+                     QString::fromStdString(topicDescription(f->help()->topics(), selected)));
+            QCOMPARE(list->count(), 23);
+        }
+        box->setText("z");
+        QCOMPARE(list->currentItem()->text(), QString("using mouse, keyboard"));
         // Clearing the box selects the first topic.
         box->clear();
         QCOMPARE(list->currentItem()->text(), QString("Editor"));
+        QVERIFY(description->text().startsWith("This is the main window of Knobwerk."));
     }
 
     void topicsListedSortedAndClickedShowTheirDescription() {
