@@ -1,6 +1,7 @@
 // The help window in a real MDI area beside the real editor, driven with keys
 // and clicks: its pages and their layout, the demonstration panel, the
 // search, the about page, and how it freezes and releases the program.
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -307,14 +308,19 @@ private slots:
         QVERIFY(f->open(HelpPage::Howto));
         const QString editorShows = f->editor->toneName()->text();
         PanelWidget* toggle = f->control("Switch");
+        QElapsedTimer sinceChange;
         QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(5, 5));
+        sinceChange.start();
         QCOMPARE(f->hName(), QString("ON"));
         QTest::qWait(600);
+        if (sinceChange.elapsed() < 950) // a busy machine may have slept longer
+            QCOMPARE(f->hName(), QString("ON"));
         QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(5, 5));
+        sinceChange.start();
         QCOMPARE(f->hName(), QString("OFF"));
-        QTest::qWait(700); // 1.3 s after the first change, 0.7 s after the last
-        QCOMPARE(f->hName(), QString("OFF"));
-        QTRY_COMPARE_WITH_TIMEOUT(f->hName(), QString("Waiting..."), 1000);
+        // A second after the last change, not after the first.
+        QTRY_COMPARE_WITH_TIMEOUT(f->hName(), QString("Waiting..."), 3000);
+        QVERIFY2(sinceChange.elapsed() >= 990, qPrintable(QString::number(sinceChange.elapsed())));
         QCOMPARE(f->editor->toneName()->text(), editorShows);
     }
 
