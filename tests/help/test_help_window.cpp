@@ -22,6 +22,7 @@
 #include "panel/widgets.h"
 #include "tests/help/suites.h"
 #include "tests/support/close_box.h"
+#include "tests/support/editor_area.h"
 #include "tests/support/test_program.h"
 
 using namespace kw;
@@ -30,22 +31,11 @@ Q_DECLARE_METATYPE(kw::HelpPage)
 
 namespace {
 
-struct Shell {
-    test::TestProgram t;
-    QMdiArea area;
-    ValueDisplay display{t.p};
-    Editor* editor = new Editor(t.p, &display);
-
+struct Shell : test::EditorArea {
     Shell() {
         connectMidiOutput(t.p); // whatever is sent reaches the fake devices
         t.p.settings.Autosend = 1;
         t.p.midiOut.MidiEnabled = true;
-        area.resize(700, 600);
-        area.addSubWindow(editor, Qt::FramelessWindowHint)->move(0, 0);
-        wireToneNameDialog(t.p, &area, editor);
-        t.p.tone.ToneNameText = "BRASS";
-        editor->Refresh_Tone_Panel();
-        area.show();
     }
     HelpWindow* open(HelpPage page) { return openHelpWindow(t.p, &area, &display, page); }
     HelpWindow* help() { return area.findChild<HelpWindow*>(); }
@@ -59,13 +49,7 @@ struct Shell {
     PanelWidget* control(const char* name) { return w<PanelWidget>(name); }
     QString hName() { return w<DisplayBox>("HName")->text(); }
     QString info() { return w<QLabel>("Info")->text(); }
-    // Closed and released: nothing frozen, nothing open.
-    void verifyReleased() {
-        QTRY_VERIFY(help() == nullptr);
-        QCOMPARE(t.p.panel.OpenDialogName, std::string());
-        QVERIFY(editor->isEnabled());
-        QVERIFY(editor->Timer1().isActive());
-    }
+    void verifyReleased() { EditorArea::verifyReleased<HelpWindow>(); }
 };
 
 const QString Intro = "Select a control element on the left and read the corresponding "
