@@ -6,12 +6,12 @@
 //
 //   knobwerk_help_screenshot PREFIX SUFFIX   writes PREFIX-howto SUFFIX.png, ...
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
-#include <QTest>
 #include <cstdio>
 
 #include "core/program.h"
@@ -32,12 +32,12 @@ bool shoot(kw::Program& program, kw::ValueDisplay& display, QMdiArea& area, kw::
         if (auto* slider = help->findChild<kw::PanelWidget*>("Slider")) {
             slider->setFocus(Qt::TabFocusReason);
             for (int i = 0; i < 4; ++i)
-                QTest::keyClick(slider, Qt::Key_PageUp);
+                kw::panelKey(program, *slider->binding, kw::PanelKey::PageUp);
         }
         kw::Unhighlight_Focused(program);
         break;
     case kw::HelpPage::Search:
-        QTest::keyClicks(help->findChild<QLineEdit*>("Help_Keyword"), "mi");
+        help->findChild<QLineEdit*>("Help_Keyword")->setText("mi");
         break;
     case kw::HelpPage::About:
         help->findChild<QListWidget*>("Credits")->setCurrentRow(6);
@@ -69,9 +69,12 @@ int main(int argc, char** argv) {
     QMdiArea area;
     area.resize(440, 290);
     area.show();
-    area.activateWindow(); // focus changes reach the controls
-    if (!QTest::qWaitForWindowActive(&area))
-        std::fprintf(stderr, "knobwerk_help_screenshot: the window did not become active\n");
+    // Focus changes reach the controls only in the active window.
+    area.activateWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (!area.isActiveWindow() && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const QString prefix = QString::fromLocal8Bit(argv[1]);
     const QString suffix = QString::fromLocal8Bit(argv[2]);
     const std::pair<kw::HelpPage, const char*> pages[] = {{kw::HelpPage::Howto, "howto"},

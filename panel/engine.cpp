@@ -6,6 +6,7 @@
 
 #include "core/params.h"
 #include "core/program.h"
+#include "core/tone.h"
 
 namespace kw {
 
@@ -37,7 +38,7 @@ void commit(PanelBinding& b, int v) {
 // A switch edit marks the tone changed, unless the panel edits something else.
 void markToneChanged(Program& p, const PanelBinding& b) {
     if (!b.hooks || b.hooks->editsTone())
-        p.tone.ToneSaved = false;
+        setToneSaved(p, false);
 }
 
 bool startsWithKn(const std::string& tag) {
