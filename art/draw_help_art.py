@@ -29,14 +29,20 @@ SWITCH_STEP = 10
 
 
 def read_controls(path=TABLE):
-    """The rows of the control table as dictionaries."""
-    fields = ["name", "tab", "tag", "entry", "left", "y", "width", "height", "positions"]
+    """The rows of the control table as dictionaries; a control's kind is the
+    name of its ControlKind (LeverLeft, LeverRight, Slider, KnobH, Led)."""
+    fields = ["name", "tab", "kind", "entry", "left", "y", "width", "height", "positions"]
     rows = []
     with open(path, encoding="utf-8") as f:
         for line in f:
             m = re.match(r"\s*DEMO_CONTROL\((.*)\)\s*$", line)
             if m:
-                rows.append(dict(zip(fields, ast.literal_eval("(" + m.group(1) + ")"))))
+                values = [v.strip() for v in m.group(1).split(",")]
+                row = dict(zip(fields, values))
+                row["name"] = ast.literal_eval(row["name"])
+                for k in fields[3:] + ["tab"]:
+                    row[k] = int(row[k])
+                rows.append(row)
     if not rows:
         sys.exit("no DEMO_CONTROL rows in %s" % path)
     return {r["name"]: r for r in rows}
@@ -47,11 +53,11 @@ def covered_boxes(controls):
     boxes = []
     for c in controls.values():
         x0, x1 = c["left"], c["left"] + c["width"]
-        if c["tag"] == "bm":
+        if c["kind"] == "Slider":
             y0, y1 = c["y"] - 80, c["y"] + c["height"]
-        elif c["tag"] in ("bl", "br"):
+        elif c["kind"] in ("LeverLeft", "LeverRight"):
             y0, y1 = c["y"], c["y"] + SWITCH_STEP * (c["positions"] - 1) + c["height"]
-        elif c["tag"] == "led":
+        elif c["kind"] == "Led":
             y0, y1 = c["y"], c["y"] + LED_SPACING * (c["positions"] - 1) + c["height"]
         else:
             y0, y1 = c["y"], c["y"] + c["height"]
@@ -133,15 +139,15 @@ def draw_howto_panel(controls):
     sheen = p.linear("sheen", [(0, "#ffffff"), (1, "#000000")], 0, 0, 0, 1)
     p.rect(0, 0, 145, 108, sheen, extra=' opacity="0.035"')
     for c in controls.values():
-        if c["tag"] == "bl":
+        if c["kind"] == "LeverLeft":
             draw_switch(p, c, ["1", "2", "3", "4"], "left")
-        elif c["tag"] == "br":
+        elif c["kind"] == "LeverRight":
             draw_switch(p, c, ["ON", "OFF"], "right")
-        elif c["tag"] == "bm":
+        elif c["kind"] == "Slider":
             draw_slider(p, c)
-        elif c["tag"].startswith("kn"):
+        elif c["kind"] == "KnobH":
             draw_knob(p, c)
-        elif c["tag"] == "led":
+        elif c["kind"] == "Led":
             draw_led_labels(p, c, ["A", "B", "C", "D"][:c["positions"]])
     art.check_nothing_covered(p, covered_boxes(controls))
     return p

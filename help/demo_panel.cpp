@@ -7,8 +7,8 @@ namespace kw {
 namespace {
 
 constexpr DemoControl kControls[] = {
-#define DEMO_CONTROL(name, tab, tag, entry, left, y, width, height, positions)                     \
-    {name, tab, tag, entry, left, y, width, height, positions},
+#define DEMO_CONTROL(name, tab, kind, entry, left, y, width, height, positions)                    \
+    {name, tab, ControlKind::kind, entry, left, y, width, height, positions},
 #include "help/demo_controls.def"
 #undef DEMO_CONTROL
 };

@@ -19,7 +19,7 @@ namespace kw {
 struct DemoControl {
     std::string_view name;
     int tab;
-    std::string_view tag;
+    ControlKind kind;
     int entry;
     int left;
     int y; // sliders: bottom; switches: Top in the highest position; LEDs: Top of LED 0
@@ -52,14 +52,13 @@ inline constexpr std::string_view DemoStartText = "Waiting for action...\n";
 inline constexpr std::string_view DemoWaitingText = "Waiting...";
 
 // The panel's hooks: Value reads DemoValues; Commit and Store both store the
-// value and show it; Send does nothing; the tone's saved state is left alone.
+// value and show it; Send does nothing. None of them touches the tone.
 class DemoHooks : public PanelHooks {
 public:
     uint8_t Value(uint8_t entry) override;
     void Commit(uint8_t entry, uint8_t value) override;
     void Store(uint8_t entry, uint8_t value) override;
     void Send(uint8_t) override {}
-    bool editsTone() const override { return false; }
 
     std::array<uint8_t, DemoEntries> DemoValues = DemoInitialValues;
     // Shows a value's text on the panel's display and restarts the display timer.

@@ -30,14 +30,9 @@ constexpr int BlinkMilliseconds = 250;
 constexpr int FontPixels = 11; // the windows' small dialog font
 constexpr int HNameLength = 26;
 
-// The help's texts are UTF-8.
-QString qText(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 QLabel* label(const char* name, const char* text, QPoint at, QWidget* parent) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(QString::fromUtf8(name));
+    auto* l = new QLabel(uiText(text), parent);
+    l->setObjectName(uiText(name));
     l->move(at);
     l->adjustSize();
     return l;
@@ -45,7 +40,7 @@ QLabel* label(const char* name, const char* text, QPoint at, QWidget* parent) {
 
 QLabel* borderedLabel(const char* name, QRect geometry, QWidget* parent) {
     auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromUtf8(name));
+    l->setObjectName(uiText(name));
     l->setGeometry(geometry);
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -60,9 +55,9 @@ QLabel* borderedLabel(const char* name, QRect geometry, QWidget* parent) {
 // it gets the focus.
 class DemoWidget : public PanelWidget {
 public:
-    DemoWidget(Program& p, const QString& name, const std::string& tag, QRect geometry,
-               Picture picture, QSize art, QWidget* parent)
-        : PanelWidget(p, name, tag, geometry, picture, 0, parent), art_(art) {}
+    DemoWidget(Program& p, const QString& name, ControlKind kind, QRect geometry, Picture picture,
+               QSize art, QWidget* parent)
+        : PanelWidget(p, name, kind, geometry, picture, 0, parent), art_(art) {}
 
     std::function<void(Qt::FocusReason)> onFocusIn;
 
@@ -117,7 +112,7 @@ HelpWindow::HelpWindow(Program& p, ValueDisplay* display, QWidget* parent)
     const char* const pageNames[] = {"Frame_Credits", "Frame_Howto", "Frame_Search"};
     for (int i = 0; i < 3; ++i) {
         pages_[i] = new QWidget(this);
-        pages_[i]->setObjectName(QString::fromUtf8(pageNames[i]));
+        pages_[i]->setObjectName(uiText(pageNames[i]));
         pages_[i]->setGeometry(0, PageTop, Width, PageHeight);
         pages_[i]->hide();
     }
@@ -130,7 +125,7 @@ HelpWindow::HelpWindow(Program& p, ValueDisplay* display, QWidget* parent)
     connect(&blink_, &QTimer::timeout, this, [this] { Highlight_Focused(p_); });
 
     demo_.show = [this](const std::string& text) {
-        hName_->setText(qText(text));
+        hName_->setText(uiText(text));
         if (display_)
             display_->restartTimer();
     };
@@ -152,7 +147,7 @@ HelpWindow::~HelpWindow() {
     // Taken away without being closed (the main window's teardown): no
     // dialog name is left behind to refuse the others.
     if (modal_)
-        p_.panel.OpenDialogName.clear();
+        p_.panel.OpenDialogName = ModalDialog::None;
     // The children outlive the bindings: events during their teardown must
     // not reach the engine.
     for (PanelWidget* w : demoWidgets_) {
@@ -200,43 +195,43 @@ void HelpWindow::buildDemo(QWidget* panel) {
     PanelBinding* toggle = nullptr;
     std::vector<std::pair<int, QWidget*>> tabOrder;
     for (const DemoControl& c : demoControls()) {
-        const QString name = qText(c.name);
-        const std::string tag(c.tag);
+        const QString name = uiText(c.name);
         auto b = std::make_unique<PanelBinding>();
-        b->kind = tag;
+        b->kind = c.kind;
         b->parameter = static_cast<uint8_t>(c.entry);
         b->hooks = &demo_;
         std::vector<DemoWidget*> made;
         QWidget* tabStop = nullptr;
-        if (tag == "bm") {
+        if (isSlider(*b)) {
             b->bottom = static_cast<int16_t>(c.y);
             b->pageStep = DemoSliderPageStep;
-            made.push_back(new DemoWidget(p_, name, tag, {c.left, c.y, c.width, c.height},
+            made.push_back(new DemoWidget(p_, name, c.kind, {c.left, c.y, c.width, c.height},
                                           {Picture::Set::Buttons, buttons::SliderThumb}, {16, 16},
                                           panel));
-        } else if (tag == "bl" || tag == "br") {
+        } else if (isLever(*b) || isToggle(*b)) {
             b->top = static_cast<int16_t>(c.y);
             b->positions = c.positions;
             b->keyMaximum = c.positions == 3 ? 64 : 127;
-            const int picture = tag == "bl" ? buttons::SwitchLeft : buttons::SwitchRight;
-            made.push_back(new DemoWidget(p_, name, tag,
+            const int picture =
+                c.kind == ControlKind::LeverLeft ? buttons::SwitchLeft : buttons::SwitchRight;
+            made.push_back(new DemoWidget(p_, name, c.kind,
                                           {c.left, c.y + (c.positions - 1) * 10, c.width, c.height},
                                           {Picture::Set::Buttons, picture}, {16, 16}, panel));
-        } else if (tag.rfind("kn", 0) == 0) {
+        } else if (isKnob(*b)) {
             b->degreesPerUnit = 12;
             auto* body =
-                new DemoWidget(p_, name, tag, {c.left, c.y, c.width, c.height},
+                new DemoWidget(p_, name, c.kind, {c.left, c.y, c.width, c.height},
                                {Picture::Set::Buttons, buttons::KnobBody}, {28, 26}, panel);
             body->setFocusPolicy(Qt::ClickFocus); // the handle is the knob's stop
             auto* handle =
-                new DemoWidget(p_, name + QStringLiteral("_Knopf"), tag, {12, 5, 4, 4},
+                new DemoWidget(p_, name + QStringLiteral("_Knopf"), c.kind, {12, 5, 4, 4},
                                {Picture::Set::Buttons, buttons::KnobHandle}, {4, 4}, body);
             b->handle = handle;
             made = {body, handle};
             tabStop = handle;
-        } else if (tag == "led") {
+        } else if (isLed(*b)) {
             for (int i = 0; i < c.positions; ++i) {
-                auto* led = new DemoWidget(p_, name + QStringLiteral("(%1)").arg(i), tag,
+                auto* led = new DemoWidget(p_, name + QStringLiteral("(%1)").arg(i), c.kind,
                                            {c.left, c.y + DemoLedSpacing * i, c.width, c.height},
                                            {Picture::Set::Led, i == 0 ? 1 : 0}, {14, 14}, panel);
                 led->setFocusPolicy(Qt::ClickFocus); // reached by Tab as one stop, see below
@@ -257,7 +252,7 @@ void HelpWindow::buildDemo(QWidget* panel) {
             };
             demoWidgets_.push_back(w);
         }
-        if (!tabStop && tag != "led")
+        if (!tabStop && !isLed(*b))
             tabStop = made.front();
         if (tabStop)
             tabOrder.emplace_back(c.tab, tabStop);
@@ -327,39 +322,32 @@ void HelpWindow::Prepare_Help_Window(QWidget* window, HelpPage page) {
     names_ = sortedTopicNames(topics_);
     keyList_->clear();
     for (const std::string& n : names_)
-        keyList_->addItem(qText(n));
+        keyList_->addItem(uiText(n));
 
     prepareDemo();
 
     // The program freezes before the page takes the blink, so that the focus
     // it had comes back when the window closes.
-    Begin_Modal_Dialog(p_, window ? window : this, "Help");
+    Begin_Modal_Dialog(p_, window ? window : this, ModalDialog::Help);
     modal_ = true;
 
     showPage(page);
-    keyword_->setText(qText(topicName(topics_, p_.panel.CurrentHelpTopic)));
+    keyword_->setText(uiText(topicName(topics_, p_.panel.CurrentHelpTopic)));
 }
 
 void HelpWindow::prepareDemo() {
     demo_.DemoValues = DemoInitialValues;
     for (const auto& b : bindings_) {
         const int v = demo_.DemoValues[b->parameter];
-        if (isSlider(*b)) {
-            Place_Slider(*b);
-        } else if (isLever(*b) || isToggle(*b)) {
-            b->control->setTop(switchTop(b->top, b->positions, v, b->control->top()));
-        } else if (isKnob(*b)) {
-            const HandlePosition pos = knobHandlePosition(Tune_To_Semitones(v), b->degreesPerUnit,
-                                                          b->centreLeft, b->centreTop);
-            b->handle->setLeft(pos.left);
-            b->handle->setTop(pos.top);
-        } else if (isLed(*b)) {
+        if (isLed(*b)) {
             b->leds.selection = v;
             for (size_t i = 0; i < b->leds.leds.size(); ++i)
                 b->leds.leds[i]->showPicture({Picture::Set::Led, int(i) == v ? 1 : 0});
+        } else {
+            placeControl(*b, v);
         }
     }
-    hName_->setText(qText(DemoStartText));
+    hName_->setText(uiText(DemoStartText));
 }
 
 void HelpWindow::showPage(HelpPage page) {
@@ -376,7 +364,7 @@ void HelpWindow::showPage(HelpPage page) {
         fillAbout();
         break;
     case HelpPage::Howto:
-        info_->setText(qText(DemoIntroText));
+        info_->setText(uiText(DemoIntroText));
         p_.panel.FocusedControl = posSw_;
         blink_.start();
         break;
@@ -394,7 +382,7 @@ void HelpWindow::focusPage() {
         // Pos_Sw takes the keys at once; the page keeps its introduction
         // until the user chooses a control.
         posSw_->setFocus(Qt::OtherFocusReason);
-        info_->setText(qText(DemoIntroText));
+        info_->setText(uiText(DemoIntroText));
         break;
     case HelpPage::Search:
         keyword_->setFocus(Qt::OtherFocusReason);
@@ -406,8 +394,8 @@ void HelpWindow::fillAbout() {
     credits_->clear();
     creditSlots_ = listedCredits();
     for (int slot : creditSlots_)
-        credits_->addItem(qText(CreditsTable()[slot].contributor));
-    QString text = qText(aboutText());
+        credits_->addItem(uiText(CreditsTable()[slot].contributor));
+    QString text = uiText(aboutText());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     about_->setPlainText(text);
 }
@@ -421,14 +409,14 @@ void HelpWindow::keywordChanged(const QString& text) {
 void HelpWindow::topicSelected(int row) {
     if (row < 0 || row >= int(names_.size()))
         return;
-    description_->setText(qText(topicDescription(topics_, names_[row])));
+    description_->setText(uiText(topicDescription(topics_, names_[row])));
 }
 
 void HelpWindow::creditSelected(int row) {
     if (row < 0 || row >= int(creditSlots_.size()))
         return;
     creditsWhy_->setText(QStringLiteral(" ") +
-                         qText(CreditsTable()[creditSlots_[row]].contribution));
+                         uiText(CreditsTable()[creditSlots_[row]].contribution));
 }
 
 void HelpWindow::demoFocused(int entry, Qt::FocusReason reason) {
@@ -436,7 +424,7 @@ void HelpWindow::demoFocused(int entry, Qt::FocusReason reason) {
     // no choice of a control.
     if (reason == Qt::ActiveWindowFocusReason)
         return;
-    info_->setText(qText(demoInfoText(entry)));
+    info_->setText(uiText(demoInfoText(entry)));
 }
 
 bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -488,7 +476,7 @@ void HelpWindow::closeEvent(QCloseEvent* event) {
 }
 
 HelpWindow* openHelpWindow(Program& p, QMdiArea* area, ValueDisplay* display, HelpPage page) {
-    if (!area || !p.panel.OpenDialogName.empty())
+    if (!area || p.panel.OpenDialogName != ModalDialog::None)
         return nullptr;
     auto* help = new HelpWindow(p, display);
     // The system menu carries the close box; no minimise or maximise.

@@ -61,10 +61,6 @@ std::string_view view(const QByteArray& bytes) {
     return {bytes.constData(), size_t(bytes.size())};
 }
 
-QString text(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 const ParamInfo* paramByControl(const QString& controlName) {
     const QByteArray name = controlName.toUtf8();
     for (const ParamInfo& info : toneParams())
@@ -244,7 +240,7 @@ SpokenControl spokenControl(const PanelBinding& b, const QString& controlName) {
     const ParamInfo* info = paramByControl(controlName);
     if (!info)
         return s;
-    s.name = text(info->description);
+    s.name = uiText(info->description);
     const int byte = b.hooks ? b.hooks->Value(b.parameter) : 0;
     switch (info->kind) {
     case Kind::Level:

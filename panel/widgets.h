@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QWidget>
 #include <functional>
+#include <string_view>
 
 #include "panel/engine.h"
 
@@ -15,6 +16,9 @@ struct Program;
 
 // The artwork name of a shared control picture ("buttons_6", "led_1", ...).
 QString pictureName(Picture picture);
+
+// The program's own texts (UTF-8) as Qt text.
+QString uiText(std::string_view s);
 
 // A picture area showing one piece of artwork at its own size.
 class PictureBox : public QWidget {
@@ -45,7 +49,7 @@ private:
 class PanelWidget : public PictureBox, public PanelControl {
     Q_OBJECT
 public:
-    PanelWidget(Program& program, const QString& name, const std::string& tag, QRect geometry,
+    PanelWidget(Program& program, const QString& name, ControlKind kind, QRect geometry,
                 Picture picture, int helpContextId, QWidget* parent);
 
     int left() const override { return x(); }

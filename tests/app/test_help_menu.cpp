@@ -12,6 +12,7 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/menus.h"
 #include "help/help_window.h"
 #include "panel/widgets.h"
 #include "tests/app/app_fixture.h"
@@ -20,6 +21,7 @@ using namespace kw;
 using namespace kw::test;
 
 Q_DECLARE_METATYPE(kw::HelpPage)
+Q_DECLARE_METATYPE(kw::MenuId)
 
 namespace {
 
@@ -33,21 +35,21 @@ class HelpMenuTest : public QObject {
     Q_OBJECT
 private slots:
     void itemsOpenTheirPages_data() {
-        QTest::addColumn<QString>("item");
+        QTest::addColumn<MenuId>("item");
         QTest::addColumn<HelpPage>("page");
         QTest::addColumn<QString>("focused");
-        QTest::newRow("How to use") << "Menu_Help_Howto" << HelpPage::Howto << "Pos_Sw";
-        QTest::newRow("Search") << "Menu_Help_Search" << HelpPage::Search << "Help_Keyword";
-        QTest::newRow("About") << "Menu_Help_About" << HelpPage::About << "Cmd_About";
+        QTest::newRow("How to use") << MenuId::Help_Howto << HelpPage::Howto << "Pos_Sw";
+        QTest::newRow("Search") << MenuId::Help_Search << HelpPage::Search << "Help_Keyword";
+        QTest::newRow("About") << MenuId::Help_About << HelpPage::About << "Cmd_About";
     }
     void itemsOpenTheirPages() {
-        QFETCH(QString, item);
+        QFETCH(MenuId, item);
         QFETCH(HelpPage, page);
         QFETCH(QString, focused);
         Fixture f;
         QVERIFY(f.app->startUp());
         QVERIFY(QTest::qWaitForWindowActive(&f.app->window()));
-        f.action(item.toLatin1().constData())->trigger();
+        f.app->window().action(item)->trigger();
         HelpWindow* help = helpOf(f);
         QVERIFY(help);
         QCOMPARE(help->page(), page);
@@ -55,15 +57,15 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
                                                  : QString(),
                      focused);
-        QCOMPARE(f.p().panel.OpenDialogName, std::string("Help"));
-        for (const char* menu :
-             {"Menu_File", "Menu_Edit", "Menu_MIDI", "Menu_Tone", "Menu_Windows", "Menu_Help"})
-            QVERIFY2(!f.app->window().menu(menu)->menuAction()->isEnabled(), menu);
+        QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::Help);
+        for (MenuId menu : {MenuId::File, MenuId::Edit, MenuId::MIDI, MenuId::Tone, MenuId::Windows,
+                            MenuId::Help})
+            QVERIFY(!f.app->window().menu(menu)->menuAction()->isEnabled());
         QVERIFY(!f.app->editor().isEnabled());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!helpOf(f));
-        QCOMPARE(f.p().panel.OpenDialogName, std::string());
-        QVERIFY(f.app->window().menu("Menu_Help")->menuAction()->isEnabled());
+        QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::None);
+        QVERIFY(f.app->window().menu(MenuId::Help)->menuAction()->isEnabled());
         QVERIFY(f.app->editor().Timer1().isActive());
         QVERIFY(f.sent().empty());
     }

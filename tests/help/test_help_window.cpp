@@ -91,7 +91,7 @@ private slots:
             QVERIFY(!(w->windowFlags() & Qt::WindowMinimizeButtonHint));
             QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
             QVERIFY(w->windowFlags() & Qt::WindowCloseButtonHint);
-            QCOMPARE(f->t.p.panel.OpenDialogName, std::string("Help"));
+            QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::Help);
             QVERIFY(!f->editor->isEnabled());
             QVERIFY(!f->editor->Timer1().isActive());
             for (const char* name : {"Frame_Credits", "Frame_Howto", "Frame_Search"}) {
@@ -285,7 +285,7 @@ private slots:
         QCOMPARE(f->hName(), QString("3"));
         QCOMPARE(posSw->top(), 25);
         QTest::mouseRelease(posSw, Qt::LeftButton, {}, QPoint(8, -40));
-        QVERIFY(f->t.p.tone.ToneSaved);
+        QVERIFY(f->t.p.tone.ToneSaved());
     }
 
     void waitingOneSecondAfterTheLastChange() {
@@ -310,8 +310,18 @@ private slots:
 
     void noControlSendsOrMarksTheToneChanged() {
         QVERIFY(f->open(HelpPage::Howto));
-        f->t.p.tone.ToneSaved = true;
-        const ToneRecord tone = f->t.p.tone.ToneData;
+        // Whatever the tone model would tell a window that shows the tone.
+        struct Watcher : ToneObserver {
+            int told = 0;
+            void toneReplaced() override { ++told; }
+            void patchReplaced() override { ++told; }
+            void parameterChanged(int) override { ++told; }
+            void patchParameterChanged(int) override { ++told; }
+            void nameChanged() override { ++told; }
+            void savedChanged(bool) override { ++told; }
+        } watcher;
+        f->t.p.tone.addObserver(&watcher);
+        const ToneRecord tone = f->t.p.tone.ToneData();
         const int keys[] = {Qt::Key_Up,   Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
                             Qt::Key_Home, Qt::Key_End,  Qt::Key_Left,   Qt::Key_Right,
                             Qt::Key_0,    Qt::Key_Plus, Qt::Key_Minus,  Qt::Key_A};
@@ -333,9 +343,11 @@ private slots:
         }
         QVERIFY(f->t.midi.events.empty());
         QVERIFY(f->t.sentLong.empty());
-        QVERIFY(f->t.p.tone.ToneSaved);
-        QVERIFY(f->t.p.tone.ToneData == tone);
-        QCOMPARE(f->t.p.panel.OpenDialogName, std::string("Help"));
+        f->t.p.tone.removeObserver(&watcher);
+        QCOMPARE(watcher.told, 0);
+        QVERIFY(f->t.p.tone.ToneSaved());
+        QVERIFY(f->t.p.tone.ToneData() == tone);
+        QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::Help);
     }
 
     void focusOrderAndHelpOfTheFocusedControl() {

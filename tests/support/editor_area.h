@@ -24,8 +24,7 @@ struct EditorArea {
         area.resize(700, 600);
         area.addSubWindow(editor, Qt::FramelessWindowHint)->move(0, 0);
         wireToneNameDialog(t.p, &area, editor);
-        t.p.tone.ToneNameText = "BRASS";
-        Set_Tone_Name(t.p.tone);
+        Set_Tone_Name(t.p.tone, "BRASS");
         editor->Refresh_Tone_Panel();
         area.show();
     }
@@ -34,7 +33,7 @@ struct EditorArea {
     // nothing open, the blink running again.
     template <typename Dialog> void verifyReleased() {
         QTRY_VERIFY(area.findChild<Dialog*>() == nullptr);
-        QCOMPARE(t.p.panel.OpenDialogName, std::string());
+        QCOMPARE(t.p.panel.OpenDialogName, ModalDialog::None);
         QVERIFY(editor->isEnabled());
         QVERIFY(editor->Timer1().isActive());
     }
