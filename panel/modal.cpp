@@ -68,7 +68,9 @@ void keepMoveAndClose(QMdiSubWindow* window) {
     if (!menu)
         return;
     for (QAction* a : menu->actions())
-        if (a->text() == QLatin1String("&Size") || a->text() == QLatin1String("Stay on &Top"))
+        if (a->text() == QLatin1String("&Size") || a->text() == QLatin1String("Stay on &Top") ||
+            a->text() == QLatin1String("Mi&nimize") || a->text() == QLatin1String("Ma&ximize") ||
+            a->text() == QLatin1String("&Restore"))
             menu->removeAction(a);
 }
 

@@ -16,7 +16,8 @@ struct Program;
 void Begin_Modal_Dialog(Program& p, QWidget* dialog, ModalDialog dialogName);
 void End_Modal_Dialog(Program& p);
 
-// A fixed-size dialog window's window menu: Move and Close only.
+// A fixed-size window's window menu: Move and Close only (no resizing,
+// minimising, maximising or staying on top).
 void keepMoveAndClose(QMdiSubWindow* window);
 
 // Square 22 x 22 buttons: the frame and the icon child named after the
