@@ -20,6 +20,7 @@
 #include "panel/display.h"
 #include "panel/engine.h"
 #include "panel/modal.h"
+#include "panel/qt_text.h"
 #include "panel/widgets.h"
 
 namespace kw {
@@ -31,8 +32,8 @@ constexpr int FontPixels = 11; // the windows' small dialog font
 constexpr int HNameLength = 26;
 
 QLabel* label(const char* name, const char* text, QPoint at, QWidget* parent) {
-    auto* l = new QLabel(uiText(text), parent);
-    l->setObjectName(uiText(name));
+    auto* l = new QLabel(toQString(text), parent);
+    l->setObjectName(toQString(name));
     l->move(at);
     l->adjustSize();
     return l;
@@ -40,7 +41,7 @@ QLabel* label(const char* name, const char* text, QPoint at, QWidget* parent) {
 
 QLabel* borderedLabel(const char* name, QRect geometry, QWidget* parent) {
     auto* l = new QLabel(parent);
-    l->setObjectName(uiText(name));
+    l->setObjectName(toQString(name));
     l->setGeometry(geometry);
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -112,7 +113,7 @@ HelpWindow::HelpWindow(Program& p, ValueDisplay* display, QWidget* parent)
     const char* const pageNames[] = {"Frame_Credits", "Frame_Howto", "Frame_Search"};
     for (int i = 0; i < 3; ++i) {
         pages_[i] = new QWidget(this);
-        pages_[i]->setObjectName(uiText(pageNames[i]));
+        pages_[i]->setObjectName(toQString(pageNames[i]));
         pages_[i]->setGeometry(0, PageTop, Width, PageHeight);
         pages_[i]->hide();
     }
@@ -125,7 +126,7 @@ HelpWindow::HelpWindow(Program& p, ValueDisplay* display, QWidget* parent)
     connect(&blink_, &QTimer::timeout, this, [this] { Highlight_Focused(p_); });
 
     demo_.show = [this](const std::string& text) {
-        hName_->setText(uiText(text));
+        hName_->setText(toQString(text));
         if (display_)
             display_->restartTimer();
     };
@@ -195,7 +196,7 @@ void HelpWindow::buildDemo(QWidget* panel) {
     PanelBinding* toggle = nullptr;
     std::vector<std::pair<int, QWidget*>> tabOrder;
     for (const DemoControl& c : demoControls()) {
-        const QString name = uiText(c.name);
+        const QString name = toQString(c.name);
         auto b = std::make_unique<PanelBinding>();
         b->kind = c.kind;
         b->parameter = static_cast<uint8_t>(c.entry);
@@ -322,7 +323,7 @@ void HelpWindow::Prepare_Help_Window(QWidget* window, HelpPage page) {
     names_ = sortedTopicNames(topics_);
     keyList_->clear();
     for (const std::string& n : names_)
-        keyList_->addItem(uiText(n));
+        keyList_->addItem(toQString(n));
 
     prepareDemo();
 
@@ -332,7 +333,7 @@ void HelpWindow::Prepare_Help_Window(QWidget* window, HelpPage page) {
     modal_ = true;
 
     showPage(page);
-    keyword_->setText(uiText(topicName(topics_, p_.panel.CurrentHelpTopic)));
+    keyword_->setText(toQString(topicName(topics_, p_.panel.CurrentHelpTopic)));
 }
 
 void HelpWindow::prepareDemo() {
@@ -347,7 +348,7 @@ void HelpWindow::prepareDemo() {
             placeControl(*b, v);
         }
     }
-    hName_->setText(uiText(DemoStartText));
+    hName_->setText(toQString(DemoStartText));
 }
 
 void HelpWindow::showPage(HelpPage page) {
@@ -364,7 +365,7 @@ void HelpWindow::showPage(HelpPage page) {
         fillAbout();
         break;
     case HelpPage::Howto:
-        info_->setText(uiText(DemoIntroText));
+        info_->setText(toQString(DemoIntroText));
         p_.panel.FocusedControl = posSw_;
         blink_.start();
         break;
@@ -382,7 +383,7 @@ void HelpWindow::focusPage() {
         // Pos_Sw takes the keys at once; the page keeps its introduction
         // until the user chooses a control.
         posSw_->setFocus(Qt::OtherFocusReason);
-        info_->setText(uiText(DemoIntroText));
+        info_->setText(toQString(DemoIntroText));
         break;
     case HelpPage::Search:
         keyword_->setFocus(Qt::OtherFocusReason);
@@ -394,14 +395,14 @@ void HelpWindow::fillAbout() {
     credits_->clear();
     creditSlots_ = listedCredits();
     for (int slot : creditSlots_)
-        credits_->addItem(uiText(CreditsTable()[slot].contributor));
-    QString text = uiText(aboutText());
+        credits_->addItem(toQString(CreditsTable()[slot].contributor));
+    QString text = toQString(aboutText());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     about_->setPlainText(text);
 }
 
 void HelpWindow::keywordChanged(const QString& text) {
-    const int row = keywordEntry(names_, text.toUtf8().toStdString());
+    const int row = keywordEntry(names_, fromQString(text));
     if (row >= 0)
         keyList_->setCurrentRow(row);
 }
@@ -409,14 +410,14 @@ void HelpWindow::keywordChanged(const QString& text) {
 void HelpWindow::topicSelected(int row) {
     if (row < 0 || row >= int(names_.size()))
         return;
-    description_->setText(uiText(topicDescription(topics_, names_[row])));
+    description_->setText(toQString(topicDescription(topics_, names_[row])));
 }
 
 void HelpWindow::creditSelected(int row) {
     if (row < 0 || row >= int(creditSlots_.size()))
         return;
     creditsWhy_->setText(QStringLiteral(" ") +
-                         uiText(CreditsTable()[creditSlots_[row]].contribution));
+                         toQString(CreditsTable()[creditSlots_[row]].contribution));
 }
 
 void HelpWindow::demoFocused(int entry, Qt::FocusReason reason) {
@@ -424,7 +425,7 @@ void HelpWindow::demoFocused(int entry, Qt::FocusReason reason) {
     // no choice of a control.
     if (reason == Qt::ActiveWindowFocusReason)
         return;
-    info_->setText(uiText(demoInfoText(entry)));
+    info_->setText(toQString(demoInfoText(entry)));
 }
 
 bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -479,13 +480,8 @@ HelpWindow* openHelpWindow(Program& p, QMdiArea* area, ValueDisplay* display, He
     if (!area || p.panel.OpenDialogName != ModalDialog::None)
         return nullptr;
     auto* help = new HelpWindow(p, display);
-    // The system menu carries the close box; no minimise or maximise.
-    QMdiSubWindow* window =
-        area->addSubWindow(help, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QMdiSubWindow* window = addDialogWindow(area, help);
     window->setObjectName(QStringLiteral("Help_Window"));
-    keepMoveAndClose(window);
-    window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(help->windowTitle());
     window->adjustSize();
     window->setFixedSize(window->size());

@@ -1,6 +1,8 @@
 #include "panel/modal.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QWidget>
@@ -31,6 +33,26 @@ void showButton(QWidget* button, Picture frame, QPoint icon) {
 
 } // namespace
 
+QMdiSubWindow* addDialogWindow(QMdiArea* area, QWidget* dialog) {
+    QMdiSubWindow* window =
+        area->addSubWindow(dialog, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    keepMoveAndClose(window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    return window;
+}
+
+void keepMoveAndClose(QMdiSubWindow* window) {
+    QMenu* menu = window ? window->systemMenu() : nullptr;
+    if (!menu)
+        return;
+    for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String("&Size") || a->text() == QLatin1String("Stay on &Top") ||
+            a->text() == QLatin1String("Mi&nimize") || a->text() == QLatin1String("Ma&ximize") ||
+            a->text() == QLatin1String("&Restore"))
+            menu->removeAction(a);
+}
+
 void Begin_Modal_Dialog(Program& p, QWidget* dialog, ModalDialog dialogName) {
     ProgramHooks& h = p.hooks;
     call(h.setBlinkRunning, false);
@@ -44,6 +66,21 @@ void Begin_Modal_Dialog(Program& p, QWidget* dialog, ModalDialog dialogName) {
     if (dialog)
         dialog->setCursor(Qt::ArrowCursor);
     p.panel.SavedFocus = p.panel.FocusedControl;
+    // While the dialog is open it stays the active window on top: the other
+    // windows are disabled, and Ctrl+Tab or a click cannot bring one over it.
+    auto* window = qobject_cast<QMdiSubWindow*>(dialog);
+    if (!window && dialog)
+        window = qobject_cast<QMdiSubWindow*>(dialog->parentWidget());
+    if (window && window->mdiArea()) {
+        QMdiArea* area = window->mdiArea();
+        QObject::connect(area, &QMdiArea::subWindowActivated, window,
+                         [&p, area, window](QMdiSubWindow* active) {
+                             if (active == window || p.panel.OpenDialogName == ModalDialog::None)
+                                 return;
+                             window->raise();
+                             area->setActiveSubWindow(window);
+                         });
+    }
 }
 
 void End_Modal_Dialog(Program& p) {
@@ -61,17 +98,6 @@ void End_Modal_Dialog(Program& p) {
     if (p.panel.FocusedControl)
         p.panel.FocusedControl->takeFocus();
     call(h.setBlinkRunning, true);
-}
-
-void keepMoveAndClose(QMdiSubWindow* window) {
-    QMenu* menu = window ? window->systemMenu() : nullptr;
-    if (!menu)
-        return;
-    for (QAction* a : menu->actions())
-        if (a->text() == QLatin1String("&Size") || a->text() == QLatin1String("Stay on &Top") ||
-            a->text() == QLatin1String("Mi&nimize") || a->text() == QLatin1String("Ma&ximize") ||
-            a->text() == QLatin1String("&Restore"))
-            menu->removeAction(a);
 }
 
 void Press_Button_3D(QWidget* button) {

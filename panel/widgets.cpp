@@ -1,19 +1,17 @@
 #include "panel/widgets.h"
 
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "art/artwork.h"
 #include "core/program.h"
 
 namespace kw {
-
-QString uiText(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 
 QString pictureName(Picture picture) {
     switch (picture.set) {
@@ -124,6 +122,12 @@ void PanelWidget::mouseMoveEvent(QMouseEvent* event) {
                        event->buttons() != Qt::NoButton);
 }
 
+void PanelWidget::mouseReleaseEvent(QMouseEvent* event) {
+    PictureBox::mouseReleaseEvent(event);
+    if (binding && event->buttons() == Qt::NoButton)
+        panelMouseRelease(program_, *binding);
+}
+
 void PanelWidget::keyPressEvent(QKeyEvent* event) {
     if (binding)
         panelKey(program_, *binding, panelKeyFromQt(event->key(), event->modifiers()));
@@ -189,11 +193,22 @@ void DisplayBox::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::black);
     painter.setPen(textColour_);
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, text_.section(QLatin1Char('\n'), 0, 0));
+    const QString line = text_.section(QLatin1Char('\n'), 0, 0);
+    // Centred, but on whole device pixels: a text placed half a pixel off
+    // would draw every stroke at half strength.
+    const qreal scale = painter.device()->devicePixelRatioF();
+    auto onPixel = [scale](qreal v) {
+        return std::round(v * scale) / scale;
+    };
+    const QFontMetricsF metrics(font(), painter.device());
+    const qreal x = onPixel((width() - metrics.horizontalAdvance(line)) / 2);
+    const qreal baseline = onPixel((height() - metrics.height()) / 2 + metrics.ascent());
+    painter.drawText(QPointF(x, baseline), line);
 }
 
-void DisplayBox::mousePressEvent(QMouseEvent*) {
-    if (onActivate)
+void DisplayBox::mousePressEvent(QMouseEvent* event) {
+    // Only the left button opens the name dialog.
+    if (event->button() == Qt::LeftButton && onActivate)
         onActivate();
 }
 

@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QWidget>
 #include <functional>
-#include <string_view>
 
 #include "panel/engine.h"
 
@@ -16,9 +15,6 @@ struct Program;
 
 // The artwork name of a shared control picture ("buttons_6", "led_1", ...).
 QString pictureName(Picture picture);
-
-// The program's own texts (UTF-8) as Qt text.
-QString uiText(std::string_view s);
 
 // A picture area showing one piece of artwork at its own size.
 class PictureBox : public QWidget {
@@ -66,6 +62,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

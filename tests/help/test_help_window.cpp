@@ -554,7 +554,7 @@ private slots:
         // for when the help closes.
         QCOMPARE(f->t.p.panel.SavedFocus, static_cast<PanelControl*>(dco1Range));
         if (focused.isEmpty()) {
-            test::clickCloseBox(f->window());
+            QVERIFY(test::clickCloseBox(f->window()));
         } else {
             QWidget* w = f->help()->findChild<QWidget*>(focused);
             w->setFocus(Qt::TabFocusReason);
