@@ -9,9 +9,8 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
-#include <fstream>
+#include <malloc.h>
 #include <random>
-#include <unistd.h>
 
 #include "midi/jack_services.h"
 #include "midi/tone_receive.h"
@@ -55,12 +54,10 @@ ToneRecord recordOf(const Bytes& message) {
     return r;
 }
 
-// The resident set of this process, in bytes.
-long residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
+// The heap this process holds in use, in bytes.
+long heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long>(m.uordblks + m.hblkhd);
 }
 
 // Measures the longest the GUI thread went without running a 10 ms timer.
@@ -175,7 +172,8 @@ private slots:
     // 10,000 messages of every length from 1 to 300 bytes during a wait:
     // well-formed system-exclusive messages and random bytes. None is a
     // tone; the tone after them is. The GUI thread keeps running, and the
-    // memory taken stays where it was.
+    // heap in use stays where it was (the sender's list of the periods it
+    // sent in, 8 bytes a message, aside).
     void floodDuringAWaitTakesOnlyTheTone() {
         Rig r;
         QVERIFY2(r.setUp(), server.logTail().c_str());
@@ -205,14 +203,17 @@ private slots:
         GuiWatch watch;
         QVERIFY(sendHalf());
         QTest::qWait(100);
-        const long afterHalf = residentBytes();
+        const long afterHalf = heapInUse();
         QVERIFY(sendHalf());
         QTest::qWait(100);
-        const long afterAll = residentBytes();
+        const long afterAll = heapInUse();
+        qInfo("heap in use after 5,000 messages %ld bytes, after 10,000 %ld; the GUI thread "
+              "went %lld ms at most without its timer",
+              afterHalf, afterAll, watch.longest);
         QVERIFY(r.waiting());
         QCOMPARE(r.p().tone.ToneData(), before);
         if (!Sanitized)
-            QVERIFY2(afterAll - afterHalf < 1024 * 1024,
+            QVERIFY2(afterAll - afterHalf < 256 * 1024,
                      qPrintable(QString("grew by %1 bytes").arg(afterAll - afterHalf)));
         QVERIFY2(watch.longest < 1000, qPrintable(QString::number(watch.longest)));
 
