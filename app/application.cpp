@@ -119,6 +119,10 @@ void Application::wireHooks() {
         else
             window_->setCursor(Qt::BusyCursor);
     };
+    closePatchWindow = [this] {
+        if (patch_)
+            patch_->closeWindow();
+    };
     // Until the sequencer plays: stop what the step state says is playing.
     p_.hooks.stopSequence = [this] {
         p_.playback.CurrentStep = 0;
@@ -152,6 +156,7 @@ void Application::wireMenus() {
     on(MenuId::MIDI_Setup, [this] { Menu_MIDI_Setup(); });
     on(MenuId::MIDI_Seq_Load, [this] { Menu_MIDI_Seq_Load(p_); });
     on(MenuId::Tone_Send, [this] { Menu_Tone_Send(); });
+    on(MenuId::Tone_Patch, [this] { Menu_Tone_Patch(); });
     on(MenuId::Tone_Name, [this] { openToneNameDialog(p_, window_->mdiArea(), editor_); });
     on(MenuId::Tone_Random, [this] { Random_Tone(p_); });
     on(MenuId::Edit_Undo, [this] { Undo_Random(p_); });
@@ -321,6 +326,14 @@ void Application::shutdown() {
 void Application::Menu_Tone_Send() {
     Build_SysEx_Heads(p_);
     Send_Tone(p_);
+}
+
+void Application::Menu_Tone_Patch() {
+    if (p_.settings.Synthesizer == "JX-8P")
+        patch_ = openPatchWindow(p_, window_->mdiArea(), display_.get(), patch_);
+    else if (p_.settings.Synthesizer == "MKS-70")
+        p_.services.prompter->message("Sorry, patch settings not available yet.", {}, Icon::Warning,
+                                      Buttons::Ok);
 }
 
 void Application::Menu_MIDI_Setup() {

@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 
 #include "panel/editor.h"
+#include "patch/patch_window.h"
 
 namespace kw {
 
@@ -63,6 +64,11 @@ public:
 
     // Tone > Send.
     void Menu_Tone_Send();
+    // Tone > Patch...: the patch window for the JX-8P, a message for the
+    // MKS-70, nothing for any other model.
+    void Menu_Tone_Patch();
+    // The patch window while it is open.
+    PatchWindow* patchWindow() const { return patch_; }
     // A playing sequence stops (opening the File > Tone submenu, MIDI > Setup...).
     void stopPlayingSequence();
     // MIDI > Setup...: stops a playing sequence, then opens the dialog
@@ -101,6 +107,7 @@ private:
     QPointer<Editor> editor_;
     QPointer<QMdiSubWindow> editorWindow_;
     QPointer<MidiSetupDialog> setupDialog_;
+    QPointer<PatchWindow> patch_;
     double displayScale_ = 1.0;
     bool shutDown_ = false;
 };

@@ -95,6 +95,8 @@ QAccessible::Role roleOf(const PanelBinding& b) {
 }
 
 QString controlNameOf(const PanelBinding& b, const QWidget* widget) {
+    if (!b.name.empty())
+        return text(b.name);
     if (const auto* control = dynamic_cast<const QWidget*>(b.control))
         return control->objectName();
     return widget->objectName();

@@ -10,6 +10,7 @@
 #include "core/program.h"
 #include "core/tone.h"
 #include "panel/display.h"
+#include "panel/panel_builder.h"
 #include "panel/widgets.h"
 
 namespace kw {
@@ -19,8 +20,6 @@ namespace {
 constexpr int BlinkMilliseconds = 250;
 constexpr int VcaModeParam = 58;
 constexpr int Dco1RangeParam = 11;
-// Where a knob handle sits when the window loads.
-constexpr QPoint HandleAtLoad{12, 6};
 
 QString qName(std::string_view s) {
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
@@ -97,65 +96,26 @@ Editor::~Editor() {
 }
 
 void Editor::buildControls() {
-    std::vector<std::pair<int, QWidget*>> tabOrder;
-    for (const EditorControl& c : editorControls()) {
-        const QString name = qName(controlName(c));
-        const ControlKind kind = controlKind(c);
-        const int positions = controlPositions(c);
-        auto b = std::make_unique<PanelBinding>();
-        b->kind = kind;
-        b->parameter = static_cast<uint8_t>(c.parameter);
-        b->hooks = &announcing_;
-        PanelWidget* w = nullptr;
-        if (kind == ControlKind::Slider) {
-            b->bottom = static_cast<int16_t>(c.y);
-            b->pageStep = SliderPageStep;
-            w = new PanelWidget(p_, name, kind, {c.left, c.y, 16, 16},
-                                {Picture::Set::Buttons, buttons::SliderThumb}, c.help, this);
-        } else if (positions > 0) {
-            b->top = static_cast<int16_t>(c.y);
-            b->positions = positions;
-            b->keyMaximum = positions == 3 ? 64 : 127;
-            const int lowest = c.y + (positions - 1) * 10;
-            const int picture =
-                kind == ControlKind::LeverLeft ? buttons::SwitchLeft : buttons::SwitchRight;
-            w = new PanelWidget(p_, name, kind, {c.left, lowest, 16, 16},
-                                {Picture::Set::Buttons, picture}, c.help, this);
-            if (isToggle(*b)) {
-                PanelBinding* raw = b.get();
-                b->keyRule = [this, raw](PanelKey key) {
-                    vcaModeKey(*raw, key);
-                };
-            }
-        } else {
-            b->degreesPerUnit = isFineKnob(*b) ? 3 : 12;
-            w = new PanelWidget(p_, name, kind, {c.left, c.y, 28, 26},
-                                {Picture::Set::Buttons, buttons::KnobBody}, c.help, this);
-            auto* handle = new PanelWidget(p_, name + QStringLiteral("_Knopf"), kind,
-                                           {HandleAtLoad, QSize(4, 4)},
-                                           {Picture::Set::Buttons, buttons::KnobHandle}, 0, w);
-            handle->binding = b.get();
-            b->handle = handle;
-            controls_.push_back(handle);
-            tabOrder.emplace_back(c.handleTab, handle);
+    std::vector<std::pair<int, QWidget*>> stops;
+    for (const ControlRow& c : editorControls()) {
+        BuiltControl built = buildControl(p_, c, &announcing_, SliderPageStep, this);
+        PanelBinding* b = built.binding.get();
+        if (isToggle(*b))
+            b->keyRule = [this, b](PanelKey key) {
+                vcaModeKey(*b, key);
+            };
+        for (PanelWidget* w : built.widgets) {
+            announcing_.watch(b->parameter, w);
+            controls_.push_back(w);
         }
-        w->binding = b.get();
-        b->control = w;
-        announcing_.watch(b->parameter, w);
-        if (auto* handle = dynamic_cast<PanelWidget*>(b->handle))
-            announcing_.watch(b->parameter, handle);
-        controls_.push_back(w);
-        tabOrder.emplace_back(c.tab, w);
+        stops.insert(stops.end(), built.stops.begin(), built.stops.end());
         if (c.parameter == Dco1RangeParam)
-            dco1Range_ = w;
-        bindings_.push_back(std::move(b));
+            dco1Range_ = built.widget;
+        bindings_.push_back(std::move(built.binding));
     }
     for (const EditorButton& c : editorButtons())
-        tabOrder.emplace_back(c.tab, buildButton(c));
-    std::stable_sort(tabOrder.begin(), tabOrder.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 1; i < tabOrder.size(); ++i)
-        QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+        stops.emplace_back(c.tab, buildButton(c));
+    chainFocusOrder(std::move(stops));
 }
 
 PictureBox* Editor::buildButton(const EditorButton& c) {

@@ -1,6 +1,9 @@
 #include "panel/modal.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QWidget>
 
 #include "core/program.h"
@@ -59,6 +62,15 @@ void End_Modal_Dialog(Program& p) {
     if (p.panel.FocusedControl)
         p.panel.FocusedControl->takeFocus();
     call(h.setBlinkRunning, true);
+}
+
+void keepMoveAndClose(QMdiSubWindow* window) {
+    QMenu* menu = window->systemMenu();
+    if (!menu)
+        return;
+    for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String("&Size") || a->text() == QLatin1String("Stay on &Top"))
+            menu->removeAction(a);
 }
 
 void Press_Button_3D(QWidget* button) {

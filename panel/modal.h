@@ -5,6 +5,7 @@
 
 #include "core/panel_state.h"
 
+class QMdiSubWindow;
 class QWidget;
 
 namespace kw {
@@ -14,6 +15,9 @@ struct Program;
 // `dialogName` is the dialog that opens.
 void Begin_Modal_Dialog(Program& p, QWidget* dialog, ModalDialog dialogName);
 void End_Modal_Dialog(Program& p);
+
+// A child window of fixed size: its window menu keeps Move and Close only.
+void keepMoveAndClose(QMdiSubWindow* window);
 
 // Square 22 x 22 buttons: the frame and the icon child named after the
 // button with "_Pic" appended (a button without one changes its frame only).

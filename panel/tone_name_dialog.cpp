@@ -28,16 +28,6 @@ QString latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
-// A fixed dialog's window menu: Move and Close only.
-void keepMoveAndClose(QMdiSubWindow* window) {
-    QMenu* menu = window->systemMenu();
-    if (!menu)
-        return;
-    for (QAction* a : menu->actions())
-        if (a->text() == QLatin1String("&Size") || a->text() == QLatin1String("Stay on &Top"))
-            menu->removeAction(a);
-}
-
 } // namespace
 
 ToneNameDialog::ToneNameDialog(Program& p, Editor* editor, QWidget* parent)

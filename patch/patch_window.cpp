@@ -1,0 +1,226 @@
+#include "patch/patch_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "art/artwork.h"
+#include "core/params.h"
+#include "core/program.h"
+#include "panel/display.h"
+#include "panel/modal.h"
+#include "panel/panel_builder.h"
+#include "panel/widgets.h"
+
+namespace kw {
+
+PatchWindow::PatchWindow(Program& p, ValueDisplay* display, QWidget* parent)
+    : QWidget(parent), p_(p), hooks_(p) {
+    setObjectName(QStringLiteral("Patch"));
+    setWindowTitle(QStringLiteral("Patch Parameter"));
+    setFixedSize(PatchWidth, PatchHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    installPanelAccessibility();
+    if (display) {
+        hooks_.showDisplayValue = [display](const std::string& text) {
+            display->Show_Display_Value(QString::fromStdString(text));
+        };
+        hooks_.restartDisplayTimer = [display] {
+            display->restartTimer();
+        };
+    }
+    buildControls();
+    // The window sees Escape before its controls do.
+    installEventFilter(this);
+    for (PanelWidget* w : controls_)
+        w->installEventFilter(this);
+
+    p_.hooks.refreshPatchPanel = [this] {
+        Refresh_Patch_Panel();
+    };
+    p_.hooks.setPatchWindowEnabled = [this](bool enabled) {
+        frame()->setEnabled(enabled);
+        if (enabled)
+            frame()->show();
+    };
+}
+
+PatchWindow::~PatchWindow() {
+    p_.hooks.refreshPatchPanel = nullptr;
+    p_.hooks.setPatchWindowEnabled = nullptr;
+    p_.windows.PatchOpen = false;
+    // The children outlive the bindings: events during their teardown must
+    // not reach the engine.
+    for (PanelWidget* c : controls_)
+        c->binding = nullptr;
+}
+
+void PatchWindow::buildControls() {
+    std::vector<std::pair<int, QWidget*>> stops;
+    for (const ControlRow& c : patchControls()) {
+        BuiltControl built = buildControl(p_, c, &announcing_, PatchSliderPageStep, this);
+        PanelBinding* b = built.binding.get();
+        if (c.parameter == patch::PitchBendRange)
+            b->keyRule = [this, b](PanelKey key) {
+                Pitch_Bend_Range_Key(p_, *b, key);
+            };
+        else if (c.parameter == patch::PortamentoSwitch)
+            b->keyRule = [this, b](PanelKey key) {
+                Portamento_Switch_Key(p_, *b, key);
+            };
+        for (PanelWidget* w : built.widgets) {
+            announcing_.watch(b->parameter, w);
+            controls_.push_back(w);
+        }
+        stops.insert(stops.end(), built.stops.begin(), built.stops.end());
+        bindings_.push_back(std::move(built.binding));
+    }
+    // An LED selector's Tab and Shift+Tab go to its neighbours in the focus order.
+    for (size_t i = 0; i < bindings_.size(); ++i) {
+        const size_t n = bindings_.size();
+        bindings_[i]->leds.next = bindings_[(i + 1) % n].get();
+        bindings_[i]->leds.previous = bindings_[(i + n - 1) % n].get();
+    }
+    chainFocusOrder(std::move(stops));
+}
+
+PanelBinding* PatchWindow::bindingOf(int entry) const {
+    for (const auto& b : bindings_)
+        if (b->parameter == entry)
+            return b.get();
+    return nullptr;
+}
+
+void PatchWindow::load() {
+    Unhighlight_Focused(p_);
+    p_.windows.PatchOpen = true;
+    Refresh_Patch_Panel();
+    p_.panel.BlinkPhase = 0;
+    PanelBinding* first = bindingOf(patch::PortamentoTime);
+    p_.panel.FocusedControl = first->control;
+    dynamic_cast<QWidget*>(first->control)->setFocus(Qt::OtherFocusReason);
+}
+
+void PatchWindow::Refresh_Patch_Panel() {
+    const PatchRecord& patch = p_.tone.PatchData();
+    for (const auto& b : bindings_) {
+        const int v = patch[b->parameter];
+        if (isLed(*b)) {
+            LedGroup& g = b->leds;
+            const auto focused = std::find(g.leds.begin(), g.leds.end(), p_.panel.FocusedControl);
+            g.selection = choiceLamp(patchParams()[b->parameter], v);
+            for (size_t i = 0; i < g.leds.size(); ++i)
+                g.leds[i]->showPicture({Picture::Set::Led, 0});
+            g.leds[size_t(g.selection)]->showPicture({Picture::Set::Led, 1});
+            // The blink follows the selection.
+            if (focused != g.leds.end())
+                p_.panel.FocusedControl = g.leds[size_t(g.selection)];
+            continue;
+        }
+        // A knob's handle is hidden while it moves to its new place.
+        if (b->handle)
+            b->handle->setShown(false);
+        placeControl(*b, v);
+        if (b->handle)
+            b->handle->setShown(true);
+    }
+    announcing_.announceChanges();
+}
+
+QWidget* PatchWindow::frame() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        return sub;
+    return this;
+}
+
+void PatchWindow::closeWindow() {
+    frame()->close();
+}
+
+bool PatchWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        closeWindow();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PatchWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        closeWindow();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+bool PatchWindow::focusNextPrevChild(bool next) {
+    // The focus goes round the seven controls in the table's order; an LED
+    // selector is entered at its LED 0, a knob at its body.
+    auto* focused = qobject_cast<PanelWidget*>(QApplication::focusWidget());
+    const auto here = std::find_if(bindings_.begin(), bindings_.end(), [&](const auto& b) {
+        return focused && focused->binding == b.get();
+    });
+    if (here == bindings_.end())
+        return QWidget::focusNextPrevChild(next);
+    const size_t n = bindings_.size();
+    const size_t i = size_t(here - bindings_.begin());
+    PanelBinding& to = *bindings_[next ? (i + 1) % n : (i + n - 1) % n];
+    PanelControl* target = isLed(to) ? to.leds.leds.front() : to.control;
+    dynamic_cast<QWidget*>(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void PatchWindow::closeEvent(QCloseEvent* event) {
+    if (!closed_) {
+        closed_ = true;
+        if (p_.shell.Menu_Windows_SavePos.checked)
+            p_.settings.PatchPos = {frame()->x(), frame()->y()};
+        p_.windows.PatchOpen = false;
+    }
+    event->accept();
+}
+
+void PatchWindow::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect r = event->rect();
+    painter.fillRect(r, QColor(0x1d, 0x1d, 0x20)); // the panel's colour under the artwork
+    const qreal dpr = devicePixelRatioF();
+    const QPixmap panel = artPixmap(QStringLiteral("patch_panel"), size(), dpr);
+    painter.drawPixmap(QRectF(r), panel,
+                       QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+}
+
+PatchWindow* openPatchWindow(Program& p, QMdiArea* area, ValueDisplay* display, PatchWindow* open) {
+    const QPoint at(p.settings.PatchPos.Left, p.settings.PatchPos.Top);
+    if (open) {
+        QWidget* frame = open->frame();
+        frame->move(at);
+        frame->show();
+        frame->raise();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(frame))
+            area->setActiveSubWindow(sub);
+        return open;
+    }
+    auto* window = new PatchWindow(p, display);
+    // The window menu carries the close box; no minimise or maximise.
+    QMdiSubWindow* sub =
+        area->addSubWindow(window, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    sub->setObjectName(QStringLiteral("Patch_Window"));
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(window->windowTitle());
+    keepMoveAndClose(sub);
+    sub->setFixedSize(PatchOuterWidth, PatchOuterHeight);
+    sub->move(at);
+    sub->show();
+    area->setActiveSubWindow(sub);
+    window->load();
+    return window;
+}
+
+} // namespace kw
