@@ -30,8 +30,12 @@
 #include "panel/display.h"
 #include "panel/editor.h"
 #include "panel/modal.h"
+#include "panel/qt_text.h"
 #include "panel/random_tone.h"
 #include "panel/tone_name_dialog.h"
+#include "sequencer/playback_looks.h"
+#include "sequencer/sequencer_window.h"
+#include "sequencer/step_timer.h"
 
 namespace kw {
 
@@ -46,6 +50,11 @@ MenuId recentItem(MenuId first, int n) {
     return static_cast<MenuId>(static_cast<int>(first) + n);
 }
 
+Button buttonOf(Qt::MouseButton b) {
+    return b == Qt::LeftButton ? Button::Left
+                               : (b == Qt::RightButton ? Button::Right : Button::Other);
+}
+
 void applyItem(QAction* action, const MenuItemState& state) {
     if (!action)
         return;
@@ -54,7 +63,7 @@ void applyItem(QAction* action, const MenuItemState& state) {
     if (action->isCheckable())
         action->setChecked(state.checked);
     if (!state.caption.empty())
-        action->setText(QString::fromStdString(state.caption));
+        action->setText(toQString(state.caption));
 }
 
 } // namespace
@@ -80,6 +89,22 @@ Application::Application(Environment env) : env_(std::move(env)) {
     p_.services.midi = env_.midi;
     p_.services.fileDialog = env_.fileDialog;
     display_ = std::make_unique<ValueDisplay>(p_);
+    seqTimer_ = std::make_unique<QtStepTimer>([this] { playback_->Seq_Tmr_Timer(); });
+    playback_ = std::make_unique<Playback>(p_, *seqTimer_);
+    stopSequenceTimer = [this] {
+        seqTimer_->disable();
+    };
+    playback_->mainWindowTimerStop = [this] {
+        callHook(stopSequenceTimer);
+    };
+    closeSequencerWindow = [this] {
+        if (sequencer_)
+            sequencer_->closeWindow();
+    };
+    closePatchWindow = [this] {
+        if (patch_)
+            patch_->closeWindow();
+    };
     window_->closeRequested = [this] {
         if (!queryClose())
             return false;
@@ -119,19 +144,35 @@ void Application::wireHooks() {
         else
             window_->setCursor(Qt::BusyCursor);
     };
-    closePatchWindow = [this] {
-        if (patch_)
-            patch_->closeWindow();
-    };
-    // Until the sequencer plays: stop what the step state says is playing.
-    p_.hooks.stopSequence = [this] {
-        p_.playback.CurrentStep = 0;
-        MIDI_Out_Close(p_);
-        p_.playback.SequencerRunning = false;
-        if (editor_)
-            if (auto* start = editor_->findChild<QWidget*>("ED_Seq_Start"))
-                Release_Button_3D(start);
-    };
+}
+
+void Application::wireEditorPlayback() {
+    looks_ = std::make_unique<PlaybackLooks>(editor_);
+    looks_->setWindow(sequencer_);
+    playback_->setView(looks_.get());
+    Editor* e = editor_;
+    connect(e, &Editor::keysPicPressed, this,
+            [this](Qt::MouseButton b) { playback_->Keys_Pic_MouseDown(buttonOf(b)); });
+    connect(e, &Editor::keysPicReleased, this,
+            [this](Qt::MouseButton b) { playback_->Keys_Pic_MouseUp(buttonOf(b)); });
+    connect(e, &Editor::seqStartPressed, this, [this](Qt::MouseButton b) {
+        if (b == Qt::LeftButton)
+            playback_->ED_Seq_Start_MouseDown();
+    });
+    connect(e, &Editor::seqStartReleased, this, [this](Qt::MouseButton b) {
+        if (b == Qt::LeftButton)
+            playback_->ED_Seq_Start_MouseUp(playback_->ED_Seq_Start_Click());
+    });
+    connect(e, &Editor::seqStopPressed, this, [this](Qt::MouseButton b) {
+        if (b == Qt::LeftButton)
+            playback_->ED_Seq_Stop_MouseDown();
+    });
+    connect(e, &Editor::seqStopReleased, this, [this](Qt::MouseButton b) {
+        if (b != Qt::LeftButton)
+            return;
+        playback_->ED_Seq_Stop_MouseUp();
+        playback_->ED_Seq_Stop_Click();
+    });
 }
 
 void Application::wireMenus() {
@@ -155,6 +196,7 @@ void Application::wireMenus() {
     on(MenuId::MIDI_CloseOutput, [this] { Menu_MIDI_CloseOutput(p_); });
     on(MenuId::MIDI_Setup, [this] { Menu_MIDI_Setup(); });
     on(MenuId::MIDI_Seq_Load, [this] { Menu_MIDI_Seq_Load(p_); });
+    on(MenuId::MIDI_Seq, [this] { Menu_MIDI_Seq(); });
     on(MenuId::Tone_Send, [this] { Menu_Tone_Send(); });
     on(MenuId::Tone_Patch, [this] { Menu_Tone_Patch(); });
     on(MenuId::Tone_Name, [this] { openToneNameDialog(p_, window_->mdiArea(), editor_); });
@@ -167,6 +209,36 @@ void Application::wireMenus() {
     on(MenuId::Windows_Reset, [this] { Menu_Windows_Reset(p_, platformFacts(window_.get())); });
     if (QMenu* tone = window_->menu(MenuId::File_SYX))
         connect(tone, &QMenu::aboutToShow, this, &Application::stopPlayingSequence);
+    if (QMenu* windows = window_->menu(MenuId::Windows))
+        connect(windows, &QMenu::aboutToShow, this, &Application::listChildWindows);
+}
+
+void Application::listChildWindows() {
+    QMenu* menu = window_->menu(MenuId::Windows);
+    if (!menu)
+        return;
+    qDeleteAll(windowItems_);
+    windowItems_.clear();
+    const QList<QMdiSubWindow*> windows = window_->mdiArea()->subWindowList();
+    QMdiSubWindow* active = window_->mdiArea()->activeSubWindow();
+    int n = 0;
+    for (QMdiSubWindow* w : windows) {
+        if (!w->isVisible())
+            continue;
+        if (windowItems_.isEmpty())
+            windowItems_ << menu->addSeparator();
+        QString title = w->windowTitle();
+        title.replace('&', QStringLiteral("&&"));
+        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(title));
+        item->setCheckable(true);
+        item->setChecked(w == active);
+        QPointer<QMdiSubWindow> target = w;
+        connect(item, &QAction::triggered, this, [this, target] {
+            if (target)
+                window_->mdiArea()->setActiveSubWindow(target);
+        });
+        windowItems_ << item;
+    }
 }
 
 bool Application::startUp() {
@@ -178,8 +250,10 @@ bool Application::startUp() {
     editor_ = new Editor(p_, display_.get());
     editorWindow_ = window_->mdiArea()->addSubWindow(editor_, Qt::FramelessWindowHint);
     editorWindow_->setObjectName("Editor_Window");
+    editorWindow_->setWindowTitle("Tone Editor"); // its name in the Windows menu
     editorWindow_->setOption(QMdiSubWindow::RubberBandMove, false);
     wireToneNameDialog(p_, window_->mdiArea(), editor_);
+    wireEditorPlayback();
 
     // 3. The panels are drawn for 96 and 120 pixels per logical inch only.
     const double ppi = env_.logicalDpi
@@ -187,7 +261,7 @@ bool Application::startUp() {
                            : (window_->screen() ? window_->screen()->logicalDotsPerInch() : 96.0);
     if (ppi != 96 && ppi != 120) {
         p_.services.prompter->message(
-            "Unsupported system font size: " + QString::number(ppi).toStdString() +
+            "Unsupported system font size: " + fromQString(QString::number(ppi)) +
                 " ppi (pixel per inch).\rPlease set the font size to 'small fonts' (96 ppi) or "
                 "'large fonts (120 ppi).\r\rFor additional informations, see the README.TXT file.",
             {}, Icon::Error, Buttons::Ok);
@@ -246,6 +320,7 @@ bool Application::startUp() {
 
     // 13. Without MIDI the MIDI menu and Tone > Send are off.
     if (!p_.midiOut.MidiEnabled) {
+        midiMenuEnabled_ = false;
         window_->menu(MenuId::MIDI)->menuAction()->setEnabled(false);
         p_.shell.Menu_Tone_Send.enabled = false;
     }
@@ -261,7 +336,7 @@ bool Application::startUp() {
 
     // A tone file named on the command line opens as File > Open would.
     for (const QString& file : env_.options.files)
-        Load_SYX(p_, QFile::encodeName(file).toStdString(), LoadMode::Open);
+        Load_SYX(p_, fromQString(file), LoadMode::Open);
     return true;
 }
 
@@ -271,7 +346,10 @@ bool Application::queryClose() {
     // 1.-3. Silence, and close the windows that hang on the tone.
     if (p_.playback.SequencerRunning)
         callHook(stopSequenceTimer);
-    MIDI_AllNotesOff(p_);
+    // Only notes sent through an open port can be sounding: opening one
+    // just to silence it would cost the exit a connection to the device.
+    if (p_.midiOut.OutHandle != -1)
+        MIDI_AllNotesOff(p_);
     callHook(closeSequencerWindow);
     callHook(closePatchWindow);
 
@@ -337,8 +415,7 @@ void Application::Menu_Tone_Patch() {
 }
 
 void Application::Menu_MIDI_Setup() {
-    if (p_.midiOut.MidiEnabled)
-        stopPlayingSequence();
+    playback_->stopForSetup();
     if (p_.panel.OpenDialogName == ModalDialog::None)
         showMidiSetup();
 }
@@ -348,22 +425,28 @@ void Application::showMidiSetup() {
 }
 
 void Application::stopPlayingSequence() {
-    if (!p_.playback.SequencerRunning)
-        return;
-    callHook(stopSequenceTimer);
-    MIDI_AllNotesOff(p_);
-    callHook(p_.hooks.stopSequence); // step 0, port closed, playing flag cleared
+    playback_->stopForToneMenu();
+}
+
+void Application::Menu_MIDI_Seq() {
+    sequencer_ = SequencerWindow::open(p_, *playback_, window_->mdiArea(), sequencer_);
+    if (looks_)
+        looks_->setWindow(sequencer_);
+}
+
+SequencerWindow* Application::sequencerWindow() const {
+    return sequencer_;
 }
 
 void Application::showShell() {
     const ShellState& s = p_.shell;
     // The caption as set, with the usual mark of unsaved changes at its end
     // ("[*]" shows as "*" while the tone is unsaved; one in a path is kept).
-    QString caption = QString::fromStdString(s.Caption);
+    // No application display name is set: Qt would append it to every title.
+    QString caption = toQString(s.Caption);
     caption.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
     window_->setWindowTitle(caption + QLatin1String("[*]"));
     window_->setWindowModified(!p_.tone.ToneSaved());
-    QApplication::setApplicationDisplayName(QString::fromStdString(s.ApplicationTitle));
     applyItem(window_->action(MenuId::File_SYX_Save), s.Menu_File_SYX_Save);
     applyItem(window_->action(MenuId::File_SYX_Trenn_1), s.Menu_File_SYX_Trenn_1);
     applyItem(window_->action(MenuId::File_Seq_Save), s.Menu_File_Seq_Save);
@@ -372,6 +455,8 @@ void Application::showShell() {
         applyItem(window_->action(recentItem(MenuId::File_SYX_1, i)), s.Menu_File_SYX_Recent[i]);
         applyItem(window_->action(recentItem(MenuId::File_Seq_1, i)), s.Menu_File_Seq_Recent[i]);
     }
+    if (looks_)
+        looks_->showEditorSymbols(s.seqButtonsEnabled);
     applyItem(window_->action(MenuId::Edit_Undo), s.Menu_Edit_Undo);
     applyItem(window_->action(MenuId::Tone_Send), s.Menu_Tone_Send);
     applyItem(window_->action(MenuId::Tone_Receive), s.Menu_Tone_Receive);
@@ -411,7 +496,7 @@ void Application::storeMainGeometry() {
 void Application::setMainMenusEnabled(bool enabled) {
     for (MenuId id : kMainMenus)
         if (QMenu* m = window_->menu(id))
-            m->menuAction()->setEnabled(enabled);
+            m->menuAction()->setEnabled(enabled && (id != MenuId::MIDI || midiMenuEnabled_));
 }
 
 void Application::backgroundClicked() {

@@ -17,13 +17,17 @@
 
 #include "panel/editor.h"
 #include "patch/patch_window.h"
+#include "sequencer/playback.h"
 
 namespace kw {
 
 class FileDialog;
 class MainWindow;
 class MidiServices;
+class PlaybackLooks;
 class Prompter;
+class QtStepTimer;
+class SequencerWindow;
 class RandomSource;
 class ValueDisplay;
 
@@ -69,8 +73,14 @@ public:
     void Menu_Tone_Patch();
     // The patch window while it is open.
     PatchWindow* patchWindow() const { return patch_; }
-    // A playing sequence stops (opening the File > Tone submenu, MIDI > Setup...).
+    // Opening the File > Tone submenu stops a playing sequence.
     void stopPlayingSequence();
+    // MIDI > Sequencer...: the sequencer window, loaded on first use.
+    void Menu_MIDI_Seq();
+    SequencerWindow* sequencerWindow() const;
+    Playback& playback() { return *playback_; }
+    // The step timer Seq_Tmr.
+    QtStepTimer& stepTimer() { return *seqTimer_; }
     // MIDI > Setup...: stops a playing sequence, then opens the dialog
     // unless another one is open.
     void Menu_MIDI_Setup();
@@ -91,8 +101,11 @@ private:
     void applyMainGeometry();
     void storeMainGeometry();
     void setMainMenusEnabled(bool enabled);
+    // The Windows menu's list of the open child windows, the active one checked.
+    void listChildWindows();
     void showMidiSetup();
     void backgroundClicked();
+    void wireEditorPlayback();
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The title's unsaved mark follows the tone's saved flag.
     void savedChanged(bool saved) override;
@@ -108,8 +121,16 @@ private:
     QPointer<QMdiSubWindow> editorWindow_;
     QPointer<MidiSetupDialog> setupDialog_;
     QPointer<PatchWindow> patch_;
+    std::unique_ptr<QtStepTimer> seqTimer_;
+    std::unique_ptr<Playback> playback_;
+    std::unique_ptr<PlaybackLooks> looks_;
+    QPointer<SequencerWindow> sequencer_;
     double displayScale_ = 1.0;
     bool shutDown_ = false;
+    // Start-up turns the MIDI menu off on a machine without MIDI; a modal
+    // dialog that ends gives it back only this state.
+    bool midiMenuEnabled_ = true;
+    QList<QAction*> windowItems_; // the Windows menu's list entries
 };
 
 } // namespace kw

@@ -13,7 +13,9 @@ control sits. Before anything is written the script checks that no printed
 label, tick or frame lies under a control, where the control would cover it.
 
 Run it after changing the art or a control table, once the build has exported
-the tables: python3 art/draw_art.py [build/panel_controls.json [OUTPUT_FOLDER]]
+the tables: python3 art/draw_art.py [build/panel_controls.json]
+With --check it writes nothing: it runs the checks and fails when a picture in
+art/ differs from what it draws (a test runs it so).
 """
 
 import json
@@ -128,11 +130,19 @@ class Svg:
         return "\n".join([head, defs] + self.items + ["</svg>"]) + "\n"
 
 
-OUT = HERE  # where the pictures are written
+CHECK_ONLY = "--check" in sys.argv[1:]
+STALE = []
 
 
 def write(name, svg):
-    with open(os.path.join(OUT, name + ".svg"), "w", encoding="utf-8") as f:
+    path = os.path.join(HERE, name + ".svg")
+    if CHECK_ONLY:
+        # Only compare: the pictures in the tree must be what this script draws.
+        with open(path, encoding="utf-8") as f:
+            if f.read() != svg.render():
+                STALE.append(name)
+        return
+    with open(path, "w", encoding="utf-8") as f:
         f.write(svg.render())
 
 
@@ -283,9 +293,9 @@ class Panel(Svg):
     """A panel picture under its controls, which records the box of everything
     printed on it."""
 
-    def __init__(self, controls):
-        super().__init__(controls.width, controls.height)
-        self.controls = controls
+    def __init__(self, width, height, controls=None):
+        super().__init__(width, height)
+        self.controls = controls  # the controls whose areas nothing is printed under
         self.printed = []
 
     def mark(self, what, box):
@@ -301,18 +311,31 @@ class Panel(Svg):
         self.mark(what, (x, y, x + w, y + h))
 
 
+def overlaps(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
 def check_nothing_covered(panel):
     faults = []
     covered = panel.controls.covered_boxes()
-    for what, (x0, y0, x1, y1) in panel.printed:
+    frames = [(what, box) for what, box in panel.printed if what.startswith("frame of ")]
+    for what, box in panel.printed:
+        x0, y0, x1, y1 = box
         for name, cx0, cy0, cx1, cy1 in covered:
-            if x0 < cx1 and cx0 < x1 and y0 < cy1 and cy0 < y1:
+            if overlaps(box, (cx0, cy0, cx1, cy1)):
                 faults.append("%s (%.1f,%.1f-%.1f,%.1f) lies under %s" %
                               (what, x0, y0, x1, y1, name))
+        # Nothing else is printed on a frame line (a section's title tab
+        # sits on its own frame by design).
+        if not what.startswith(("frame of ", "title ")):
+            for frame, line in frames:
+                if overlaps(box, line):
+                    faults.append("%s (%.1f,%.1f-%.1f,%.1f) lies on the %s" %
+                                  (what, x0, y0, x1, y1, frame))
         if x0 < 0 or y0 < 0 or x1 > panel.width or y1 > panel.height:
             faults.append("%s lies outside the panel" % what)
     if faults:
-        sys.exit("printed under a control:\n  " + "\n  ".join(faults))
+        sys.exit("printed under a control or on a frame:\n  " + "\n  ".join(faults))
 
 
 # ---------------------------------------------------------------- small printed icons
@@ -438,7 +461,7 @@ def draw_knob_ring(p, name, left, top, coarse):
 # ---------------------------------------------------------------- the editor panel
 
 def draw_editor_panel(controls):
-    p = Panel(controls)
+    p = Panel(controls.width, controls.height, controls)
     draw_background(p)
 
     # section frames and their titles
@@ -474,10 +497,13 @@ def draw_editor_panel(controls):
         end = "12" if coarse else "50"
         a = math.radians(swing)
         ex, ey = 29 * math.sin(a), -29 * math.cos(a)
-        p.label("scale of %s" % name, "-" + end, cx - ex, math.floor(cy + ey + 2), 5,
-                fill=SCALE, anchor="middle")
-        p.label("scale of %s" % name, "+" + end, cx + ex, math.floor(cy + ey + 2), 5,
-                fill=SCALE, anchor="middle")
+        # The fine knob's wider swing puts its end values lower: two pixels
+        # up, they stay clear of the frame below the knob.
+        baseline = math.floor(cy + ey + 2) - (0 if coarse else 2)
+        p.label("scale of %s" % name, "-" + end, cx - ex, baseline, 5, fill=SCALE,
+                anchor="middle")
+        p.label("scale of %s" % name, "+" + end, cx + ex, baseline, 5, fill=SCALE,
+                anchor="middle")
         p.label("name of %s" % name, label, cx, top - 15, 5, anchor="middle", spacing=0.3)
 
     # the display: a bezel around the box, its lamp-black window under the box
@@ -503,7 +529,7 @@ def draw_editor_panel(controls):
 # ---------------------------------------------------------------- the patch window's panel
 
 def draw_patch_panel(controls):
-    p = Panel(controls)
+    p = Panel(controls.width, controls.height, controls)
     draw_background(p)
     draw_sliders(p)
     draw_switches(p)
@@ -711,11 +737,8 @@ def draw_logos():
 
 
 def main():
-    global OUT
-    path = sys.argv[1] if len(sys.argv) > 1 else \
-        os.path.join(HERE, "..", "build", "panel_controls.json")
-    if len(sys.argv) > 2:
-        OUT = sys.argv[2]
+    args = [a for a in sys.argv[1:] if a != "--check"]
+    path = args[0] if args else os.path.join(HERE, "..", "build", "panel_controls.json")
     with open(path, encoding="utf-8") as f:
         tables = json.load(f)
     draw_editor_panel(Controls(tables["editor"]))
@@ -748,3 +771,6 @@ def main():
 
 if __name__ == "__main__":
     main()
+    if STALE:
+        sys.exit("drawn differently from the files in art/ (run this script): " +
+                 ", ".join(STALE))

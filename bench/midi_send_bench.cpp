@@ -11,31 +11,17 @@
 #include <cstdlib>
 #include <thread>
 
+#include "bench/jack_bench.h"
 #include "core/program.h"
 #include "core/prompter.h"
+#include "midi/jack_services.h"
 #include "midi/midi_output.h"
-#include "midi/rtmidi_services.h"
 #include "tests/midi/jack_server.h"
 
 using namespace kw;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-// Any box is an error here: print it and count it.
-class PrintingPrompter : public Prompter {
-public:
-    Answer message(const std::string& text, const std::string&, Icon, Buttons) override {
-        std::fprintf(stderr, "box: %s\n", text.c_str());
-        ++boxes;
-        return Answer::Ok;
-    }
-    std::string input(const std::string&, const std::string&, const std::string&) override {
-        return {};
-    }
-    void beep() override {}
-    int boxes = 0;
-};
 
 // An individual tone-parameter message whose two data bytes count.
 Bytes numbered(int n) {
@@ -59,28 +45,14 @@ int main(int argc, char** argv) {
     const int paced = 2000;
 
     test::JackServer server;
-    std::string error;
-    if (!server.start(&error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
     test::JackReceiver receiver;
-    if (!receiver.open()) {
-        std::fprintf(stderr, "cannot open the receiving client\n");
+    if (!bench::startJack(server, receiver))
         return 1;
-    }
 
-    PrintingPrompter prompter;
-    RtMidiServices midi(MidiSystem::Jack);
+    bench::PrintingPrompter prompter;
+    JackMidiServices midi;
     Program p;
-    p.services.prompter = &prompter;
-    p.services.midi = &midi;
-    p.midiOut.MidiEnabled = true;
-    p.midiOut.OutDevice = -1;
-    for (int i = 0; i < midi.outputCount(); ++i)
-        if (midi.outputName(i) == receiver.portName())
-            p.midiOut.OutDevice = static_cast<int16_t>(i);
-    connectMidiOutput(p);
+    bench::sendTo(p, midi, prompter, receiver.portName());
     MIDI_Out_Open(p);
     if (p.midiOut.OutHandle == -1)
         return 1;
@@ -127,8 +99,8 @@ int main(int argc, char** argv) {
                 "(%.0f x wire rate)\n",
                 messages.size(), count, outOfOrder, deliveredRate, deliveredRate / wireRate);
     std::printf("latency, send call to arrival (%zu messages 1 ms apart): median %.3f ms, "
-                "90%% %.3f ms, max %.3f ms (one JACK period: %.3f ms)\n",
-                latencies.size(), at(0.5), at(0.9), at(1.0), 64 / 48.0);
+                "90%% %.3f ms, 99%% %.3f ms, max %.3f ms (one JACK period: %.3f ms)\n",
+                latencies.size(), at(0.5), at(0.9), at(0.99), at(1.0), 64 / 48.0);
     std::printf("error boxes: %d\n", prompter.boxes);
     return all && outOfOrder == 0 && prompter.boxes == 0 ? 0 : 1;
 }

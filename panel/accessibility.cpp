@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/params.h"
+#include "panel/qt_text.h"
 #include "panel/widgets.h"
 
 namespace kw {
@@ -61,10 +62,6 @@ std::string_view view(const QByteArray& bytes) {
     return {bytes.constData(), size_t(bytes.size())};
 }
 
-QString text(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 const ParamInfo* paramByControl(const QString& controlName) {
     const QByteArray name = controlName.toUtf8();
     for (const ParamInfo& info : toneParams())
@@ -96,7 +93,7 @@ QAccessible::Role roleOf(const PanelBinding& b) {
 
 QString controlNameOf(const PanelBinding& b, const QWidget* widget) {
     if (!b.name.empty())
-        return text(b.name);
+        return toQString(b.name);
     if (const auto* control = dynamic_cast<const QWidget*>(b.control))
         return control->objectName();
     return widget->objectName();
@@ -193,7 +190,7 @@ public:
         : QAccessibleWidget(box, QAccessible::Button), box_(box), name_(name) {}
 
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name ? QString::fromLatin1(name_) : QAccessibleWidget::text(t);
+        return t == QAccessible::Name ? toQString(name_) : QAccessibleWidget::text(t);
     }
     QStringList actionNames() const override {
         return QStringList{pressAction()} + QAccessibleWidget::actionNames();
@@ -246,7 +243,7 @@ SpokenControl spokenControl(const PanelBinding& b, const QString& controlName) {
     const ParamInfo* info = paramByControl(controlName);
     if (!info)
         return s;
-    s.name = text(info->description);
+    s.name = toQString(info->description);
     const int byte = b.hooks ? b.hooks->Value(b.parameter) : 0;
     switch (info->kind) {
     case Kind::Level:
@@ -275,7 +272,7 @@ SpokenControl spokenControl(const PanelBinding& b, const QString& controlName) {
         const SwitchLabels* labels = labelsOf(controlName);
         QStringList all;
         for (int i = 0; labels && i < positions; ++i)
-            all << QString::fromUtf8(labels->labels[size_t(i)]);
+            all << toQString(labels->labels[size_t(i)]);
         if (position >= 0 && position < all.size())
             s.value = all[position];
         s.description = QStringLiteral("lever switch, from the lowest position up: ") +

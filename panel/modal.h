@@ -5,6 +5,7 @@
 
 #include "core/panel_state.h"
 
+class QMdiArea;
 class QMdiSubWindow;
 class QWidget;
 
@@ -12,12 +13,16 @@ namespace kw {
 
 struct Program;
 
-// `dialogName` is the dialog that opens.
+// A dialog's own window in the main window's area: a title bar with the
+// close box (its window menu holds Move and Close only), no minimise or
+// maximise, gone when closed.
+QMdiSubWindow* addDialogWindow(QMdiArea* area, QWidget* dialog);
+
+// `dialogName` is the dialog that opens. `dialog` is the dialog's window or
+// the widget in it; while it is open, no other window of the area can be
+// activated or raised over it.
 void Begin_Modal_Dialog(Program& p, QWidget* dialog, ModalDialog dialogName);
 void End_Modal_Dialog(Program& p);
-
-// A child window of fixed size: its window menu keeps Move and Close only.
-void keepMoveAndClose(QMdiSubWindow* window);
 
 // Square 22 x 22 buttons: the frame and the icon child named after the
 // button with "_Pic" appended (a button without one changes its frame only).

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "panel/qt_text.h"
 #include "panel/widgets.h"
 
 namespace kw {
@@ -14,16 +15,12 @@ constexpr QPoint HandleAtLoad{12, 6};
 constexpr int SwitchSize = 16;
 constexpr int LedSize = 14;
 
-QString qName(std::string_view s) {
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
-
 } // namespace
 
 BuiltControl buildControl(Program& p, const ControlRow& c, PanelHooks* hooks, int pageStep,
                           QWidget* parent) {
     BuiltControl built;
-    const QString name = qName(controlName(c));
+    const QString name = toQString(controlName(c));
     const ControlKind kind = controlKind(c);
     const int positions = controlPositions(c);
     auto b = std::make_unique<PanelBinding>();

@@ -15,6 +15,7 @@
 #include "panel/display.h"
 #include "panel/modal.h"
 #include "panel/panel_builder.h"
+#include "panel/qt_text.h"
 #include "panel/widgets.h"
 
 namespace kw {
@@ -28,7 +29,7 @@ PatchWindow::PatchWindow(Program& p, ValueDisplay* display, QWidget* parent)
     installPanelAccessibility();
     if (display) {
         hooks_.showDisplayValue = [display](const std::string& text) {
-            display->Show_Display_Value(QString::fromStdString(text));
+            display->Show_Display_Value(toQString(text));
         };
         hooks_.restartDisplayTimer = [display] {
             display->restartTimer();
@@ -122,12 +123,9 @@ void PatchWindow::Refresh_Patch_Panel() {
                 p_.panel.FocusedControl = g.leds[size_t(g.selection)];
             continue;
         }
-        // A knob's handle is hidden while it moves to its new place.
-        if (b->handle)
-            b->handle->setShown(false);
+        // A knob's handle moves where it is, never hidden: a hidden handle
+        // would hand the keyboard focus on to the next control.
         placeControl(*b, v);
-        if (b->handle)
-            b->handle->setShown(true);
     }
     announcing_.announceChanges();
 }
@@ -207,14 +205,10 @@ PatchWindow* openPatchWindow(Program& p, QMdiArea* area, ValueDisplay* display, 
         return open;
     }
     auto* window = new PatchWindow(p, display);
-    // The window menu carries the close box; no minimise or maximise.
-    QMdiSubWindow* sub =
-        area->addSubWindow(window, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // The close box, no minimise or maximise; gone when closed.
+    QMdiSubWindow* sub = addDialogWindow(area, window);
     sub->setObjectName(QStringLiteral("Patch_Window"));
-    sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
-    keepMoveAndClose(sub);
     sub->setFixedSize(PatchOuterWidth, PatchOuterHeight);
     sub->move(at);
     sub->show();

@@ -4,7 +4,7 @@
 #include <QAction>
 #include <QTest>
 
-#include "midi/rtmidi_services.h"
+#include "midi/jack_services.h"
 #include "panel/widgets.h"
 #include "patch/patch_window.h"
 #include "tests/app/app_fixture.h"
@@ -30,7 +30,7 @@ private slots:
         JackSender sender;
         QVERIFY(receiver.open());
         QVERIFY(sender.open());
-        RtMidiServices midi(MidiSystem::Jack, uniqueClientName("Knobwerk"));
+        JackMidiServices midi(uniqueClientName("Knobwerk"));
         Fixture f(96.0, Devices::NotConfigured, &midi);
         writeAll(f.iniPath(), textBytes("[MIDI]\nOUTPUT=" + receiver.portName() +
                                         "\nINPUT=" + sender.portName() + "\nChannel=9\n"));
