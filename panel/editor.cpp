@@ -92,30 +92,22 @@ Editor::~Editor() {
     p_.hooks.setEditorEnabled = nullptr;
     // The children outlive the bindings: events during their teardown must
     // not reach the engine.
-    for (PanelWidget* c : controls_)
-        c->binding = nullptr;
+    controls_.unbind();
     toneName_->onActivate = nullptr;
     toneName_->onFocusOut = nullptr;
 }
 
 void Editor::buildControls() {
-    std::vector<std::pair<int, QWidget*>> stops;
     for (const ControlRow& c : editorControls()) {
-        BuiltControl built = buildControl(p_, c, &announcing_, SliderPageStep, this);
-        PanelBinding* b = built.binding.get();
-        if (isToggle(*b))
-            b->keyRule = [this, b](PanelKey key) {
-                vcaModeKey(*b, key);
+        PanelBinding& b = controls_.add(p_, c, announcing_, SliderPageStep, this);
+        if (isToggle(b))
+            b.keyRule = [this, &b](PanelKey key) {
+                vcaModeKey(b, key);
             };
-        for (PanelWidget* w : built.widgets) {
-            announcing_.watch(b->parameter, w);
-            controls_.push_back(w);
-        }
-        stops.insert(stops.end(), built.stops.begin(), built.stops.end());
         if (c.parameter == Dco1RangeParam)
-            dco1Range_ = built.widget;
-        bindings_.push_back(std::move(built.binding));
+            dco1Range_ = dynamic_cast<PanelWidget*>(b.control);
     }
+    std::vector<std::pair<int, QWidget*>> stops = controls_.stops;
     for (const EditorButton& c : editorButtons())
         stops.emplace_back(c.tab, buildButton(c));
     chainFocusOrder(std::move(stops));
@@ -178,7 +170,7 @@ void Editor::showToneName() {
 
 void Editor::Refresh_Tone_Panel() {
     showToneName();
-    for (const auto& b : bindings_) {
+    for (const auto& b : controls_.bindings) {
         const int v = p_.tone.ToneData()[b->parameter];
         // A knob's handle moves where it is, never hidden: a hidden handle
         // would hand the keyboard focus on to the next control.

@@ -94,4 +94,21 @@ void chainFocusOrder(std::vector<std::pair<int, QWidget*>> stops) {
         QWidget::setTabOrder(stops[i - 1].second, stops[i].second);
 }
 
+PanelBinding& PanelControls::add(Program& p, const ControlRow& c, AnnouncingHooks& announcing,
+                                 int pageStep, QWidget* parent) {
+    BuiltControl built = buildControl(p, c, &announcing, pageStep, parent);
+    for (PanelWidget* w : built.widgets) {
+        announcing.watch(built.binding->parameter, w);
+        widgets.push_back(w);
+    }
+    stops.insert(stops.end(), built.stops.begin(), built.stops.end());
+    bindings.push_back(std::move(built.binding));
+    return *bindings.back();
+}
+
+void PanelControls::unbind() {
+    for (PanelWidget* w : widgets)
+        w->binding = nullptr;
+}
+
 } // namespace kw

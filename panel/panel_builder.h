@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "panel/accessibility.h"
 #include "panel/control_table.h"
 #include "panel/engine.h"
 
@@ -36,5 +37,21 @@ BuiltControl buildControl(Program& p, const ControlRow& c, PanelHooks* hooks, in
 
 // Chains the stops into the focus order by their places.
 void chainFocusOrder(std::vector<std::pair<int, QWidget*>> stops);
+
+// Every control a window builds from its table: the bindings in table order,
+// the widgets bound to them and the stops of the focus order.
+struct PanelControls {
+    std::vector<std::unique_ptr<PanelBinding>> bindings;
+    std::vector<PanelWidget*> widgets;
+    std::vector<std::pair<int, QWidget*>> stops;
+
+    // Builds row `c` (see buildControl); its widgets tell assistive tools
+    // about their values through `announcing`, which also holds the values.
+    PanelBinding& add(Program& p, const ControlRow& c, AnnouncingHooks& announcing, int pageStep,
+                      QWidget* parent);
+    // The widgets outlive the bindings: events during their teardown must
+    // not reach the engine.
+    void unbind();
+};
 
 } // namespace kw

@@ -38,7 +38,7 @@ PatchWindow::PatchWindow(Program& p, ValueDisplay* display, QWidget* parent)
     buildControls();
     // The window sees Escape before its controls do.
     installEventFilter(this);
-    for (PanelWidget* w : controls_)
+    for (PanelWidget* w : controls_.widgets)
         w->installEventFilter(this);
 
     p_.hooks.refreshPatchPanel = [this] {
@@ -57,41 +57,33 @@ PatchWindow::~PatchWindow() {
     p_.windows.PatchOpen = false;
     // The children outlive the bindings: events during their teardown must
     // not reach the engine.
-    for (PanelWidget* c : controls_)
-        c->binding = nullptr;
+    controls_.unbind();
 }
 
 void PatchWindow::buildControls() {
-    std::vector<std::pair<int, QWidget*>> stops;
     for (const ControlRow& c : patchControls()) {
-        BuiltControl built = buildControl(p_, c, &announcing_, PatchSliderPageStep, this);
-        PanelBinding* b = built.binding.get();
+        PanelBinding& b = controls_.add(p_, c, announcing_, PatchSliderPageStep, this);
         if (c.parameter == patch::PitchBendRange)
-            b->keyRule = [this, b](PanelKey key) {
-                Pitch_Bend_Range_Key(p_, *b, key);
+            b.keyRule = [this, &b](PanelKey key) {
+                Pitch_Bend_Range_Key(p_, b, key);
             };
         else if (c.parameter == patch::PortamentoSwitch)
-            b->keyRule = [this, b](PanelKey key) {
-                Portamento_Switch_Key(p_, *b, key);
+            b.keyRule = [this, &b](PanelKey key) {
+                Portamento_Switch_Key(p_, b, key);
             };
-        for (PanelWidget* w : built.widgets) {
-            announcing_.watch(b->parameter, w);
-            controls_.push_back(w);
-        }
-        stops.insert(stops.end(), built.stops.begin(), built.stops.end());
-        bindings_.push_back(std::move(built.binding));
     }
     // An LED selector's Tab and Shift+Tab go to its neighbours in the focus order.
-    for (size_t i = 0; i < bindings_.size(); ++i) {
-        const size_t n = bindings_.size();
-        bindings_[i]->leds.next = bindings_[(i + 1) % n].get();
-        bindings_[i]->leds.previous = bindings_[(i + n - 1) % n].get();
+    auto& bindings = controls_.bindings;
+    const size_t n = bindings.size();
+    for (size_t i = 0; i < n; ++i) {
+        bindings[i]->leds.next = bindings[(i + 1) % n].get();
+        bindings[i]->leds.previous = bindings[(i + n - 1) % n].get();
     }
-    chainFocusOrder(std::move(stops));
+    chainFocusOrder(controls_.stops);
 }
 
 PanelBinding* PatchWindow::bindingOf(int entry) const {
-    for (const auto& b : bindings_)
+    for (const auto& b : controls_.bindings)
         if (b->parameter == entry)
             return b.get();
     return nullptr;
@@ -109,7 +101,7 @@ void PatchWindow::load() {
 
 void PatchWindow::Refresh_Patch_Panel() {
     const PatchRecord& patch = p_.tone.PatchData();
-    for (const auto& b : bindings_) {
+    for (const auto& b : controls_.bindings) {
         const int v = patch[b->parameter];
         if (isLed(*b)) {
             LedGroup& g = b->leds;
@@ -160,14 +152,14 @@ bool PatchWindow::focusNextPrevChild(bool next) {
     // The focus goes round the seven controls in the table's order; an LED
     // selector is entered at its LED 0, a knob at its body.
     auto* focused = qobject_cast<PanelWidget*>(QApplication::focusWidget());
-    const auto here = std::find_if(bindings_.begin(), bindings_.end(), [&](const auto& b) {
-        return focused && focused->binding == b.get();
-    });
-    if (here == bindings_.end())
+    const auto here =
+        std::find_if(controls_.bindings.begin(), controls_.bindings.end(),
+                     [&](const auto& b) { return focused && focused->binding == b.get(); });
+    if (here == controls_.bindings.end())
         return QWidget::focusNextPrevChild(next);
-    const size_t n = bindings_.size();
-    const size_t i = size_t(here - bindings_.begin());
-    PanelBinding& to = *bindings_[next ? (i + 1) % n : (i + n - 1) % n];
+    const size_t n = controls_.bindings.size();
+    const size_t i = size_t(here - controls_.bindings.begin());
+    PanelBinding& to = *controls_.bindings[next ? (i + 1) % n : (i + n - 1) % n];
     PanelControl* target = isLed(to) ? to.leds.leds.front() : to.control;
     dynamic_cast<QWidget*>(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;

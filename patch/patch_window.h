@@ -11,6 +11,7 @@
 
 #include "panel/accessibility.h"
 #include "panel/engine.h"
+#include "panel/panel_builder.h"
 #include "patch/patch_panel.h"
 
 class QMdiArea;
@@ -54,8 +55,7 @@ private:
     Program& p_;
     PatchWindowHooks hooks_;
     AnnouncingHooks announcing_{hooks_};
-    std::vector<std::unique_ptr<PanelBinding>> bindings_; // in focus order
-    std::vector<PanelWidget*> controls_;
+    PanelControls controls_; // in focus order
     bool closed_ = false;
 };
 
