@@ -16,6 +16,7 @@
 #include "panel/widgets.h"
 #include "patch/patch_window.h"
 #include "tests/support/file_fixtures.h"
+#include "tests/support/panel_driver.h"
 #include "tests/support/test_program.h"
 
 using namespace kw;
@@ -27,14 +28,14 @@ namespace {
 // What the editor's display shows when no value has been shown.
 const QString Name = QStringLiteral("INIT");
 
-struct Panel {
+struct Panel : test::PanelDriver {
     test::TestProgram t;
     ValueDisplay display{t.p};
     DisplayBox box{QStringLiteral("Tone_Name"), {0, 0, 121, 18}, nullptr};
     QMdiArea area;
     PatchWindow* window = nullptr;
 
-    Panel() {
+    Panel() : PanelDriver(&area) {
         display.attachBox(&box);
         box.setText(Name);
         area.resize(640, 480);
@@ -59,20 +60,10 @@ struct Panel {
         show(patch);
     }
     PanelWidget* w(const QString& name) { return window->findChild<PanelWidget*>(name); }
-    QWindow* win() { return area.windowHandle(); }
-    QPoint at(QWidget* w, QPoint local) { return w->mapTo(&area, local); }
-    void press(QWidget* w, QPoint local = {7, 7}) {
-        QTest::mousePress(win(), Qt::LeftButton, {}, at(w, local));
-    }
-    void move(QWidget* w, QPoint local) { QTest::mouseMove(win(), at(w, local)); }
-    // The button released where the pointer is (elsewhere would move it first).
-    void release(QWidget* w, QPoint local = {7, 7}) {
-        QTest::mouseRelease(win(), Qt::LeftButton, {}, at(w, local));
-    }
-    void release() { QTest::mouseRelease(win(), Qt::LeftButton, {}, {1, 1}); }
-    void key(QWidget* w, int k, Qt::KeyboardModifiers m = {}) {
-        w->setFocus();
-        QTest::keyClick(w, Qt::Key(k), m);
+    // A press and a release where it was pressed.
+    void click(QWidget* w, QPoint local = {7, 7}) {
+        press(w, local);
+        release(at(w, local));
     }
     QString shown() { return box.text(); }
     std::vector<std::string> sent() {
@@ -310,8 +301,7 @@ private slots:
         PanelWidget* w = f->w(control);
         QVERIFY2(w, qPrintable(control));
         if (key == 0) {
-            f->press(w);
-            f->release(w);
+            f->click(w);
         } else {
             f->key(w, key, Qt::KeyboardModifiers(modifiers));
         }
@@ -328,7 +318,7 @@ private slots:
     }
 
     void selectedLedIsLitAndTheOnlyOneLit() {
-        f->press(f->w("Key_Mode_3"));
+        f->click(f->w("Key_Mode_3"));
         QCOMPARE(f->lit("Key_Mode", 6), QStringList{"Key_Mode_3"});
         QCOMPARE(f->blinking(), QString("Key_Mode_3"));
         f->key(f->w("After_Touch_0"), Qt::Key_Up);
@@ -409,7 +399,7 @@ private slots:
         QFETCH(int, byte);
         QFETCH(QString, control);
         QFETCH(QPoint, pos);
-        f->press(f->w("Key_Mode_2")); // a selection the refresh replaces
+        f->click(f->w("Key_Mode_2")); // a selection the refresh replaces
         f->set(entry, byte);
         f->display.Timer_Display().stop();
         QCOMPARE(int(f->t.p.tone.PatchData()[entry]), byte);
@@ -431,7 +421,7 @@ private slots:
         patch[6] = 64;
         const std::string path =
             folder.file("three.syx", test::toneImageFile(f->t.p.tone.ToneData(), patch));
-        f->press(f->w("Key_Mode_4"));
+        f->click(f->w("Key_Mode_4"));
         QVERIFY(Load_SYX(f->t.p, path, LoadMode::Open));
         QCOMPARE(int(f->t.p.tone.PatchData()[3]), 3); // shown by the nearest rule, kept as read
         QCOMPARE(f->lit("Key_Mode", 6), QStringList{"Key_Mode_0"});
@@ -466,7 +456,7 @@ private slots:
         f->t.p.midiOut.MidiEnabled = midi;
         f->key(f->w("Pitch_Bend_LFO"), Qt::Key_PageUp);
         f->key(f->w("Pitch_Bend_Range"), Qt::Key_Up);
-        f->press(f->w("Portamento_Switch"));
+        f->click(f->w("Portamento_Switch"));
         QCOMPARE(int(f->t.p.tone.PatchData()[5]), 10);
         QCOMPARE(int(f->t.p.tone.PatchData()[0]), 32);
         QCOMPARE(int(f->t.p.tone.PatchData()[2]), 64);
