@@ -197,13 +197,9 @@ bool Editor::event(QEvent* event) {
 }
 
 void Editor::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    const QRect r = event->rect();
-    painter.fillRect(r, QColor(0x2a, 0x2b, 0x2e)); // the panel's colour under the artwork
-    const qreal dpr = devicePixelRatioF();
-    const QPixmap panel = artPixmap(QStringLiteral("editor_panel"), size(), dpr);
-    painter.drawPixmap(QRectF(r), panel,
-                       QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    // The panel's colour under the artwork.
+    paintPanelPicture(this, event->rect(), QStringLiteral("editor_panel"),
+                      QColor(0x2a, 0x2b, 0x2e));
 }
 
 } // namespace kw

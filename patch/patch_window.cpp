@@ -176,13 +176,7 @@ void PatchWindow::closeEvent(QCloseEvent* event) {
 }
 
 void PatchWindow::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    const QRect r = event->rect();
-    painter.fillRect(r, QColor(0x1d, 0x1d, 0x20)); // the panel's colour under the artwork
-    const qreal dpr = devicePixelRatioF();
-    const QPixmap panel = artPixmap(QStringLiteral("patch_panel"), size(), dpr);
-    painter.drawPixmap(QRectF(r), panel,
-                       QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    paintPanelPicture(this, event->rect(), QStringLiteral("patch_panel"), QColor(0x1d, 0x1d, 0x20));
 }
 
 PatchWindow* openPatchWindow(Program& p, QMdiArea* area, ValueDisplay* display, PatchWindow* open) {
