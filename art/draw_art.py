@@ -315,9 +315,12 @@ def overlaps(a, b):
     return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
 
 
-def check_nothing_covered(panel):
+def check_nothing_covered(panel, boxes=None):
+    """Stops the script when anything printed lies under one of the boxes
+    (the panel's controls unless told), on a section frame, or outside the
+    panel."""
     faults = []
-    covered = panel.controls.covered_boxes()
+    covered = boxes if boxes is not None else panel.controls.covered_boxes()
     frames = [(what, box) for what, box in panel.printed if what.startswith("frame of ")]
     for what, box in panel.printed:
         x0, y0, x1, y1 = box
@@ -710,9 +713,8 @@ def draw_icons():
     icon("stop_disabled", stop("#5e5e64", "#2a2a2e"))
 
 
-def draw_logos():
-    s = Svg(110, 50)
-    # the wordmark, with a knob for the o
+def draw_wordmark(s):
+    """The wordmark on a 110 x 50 area, with a knob for the o."""
     word_cap = 13
     total = text_width("KN", size_for_cap(word_cap)) + 14 + text_width(
         "BWERK", size_for_cap(word_cap))
@@ -726,6 +728,11 @@ def draw_logos():
     s.text("BWERK", kx + 7, 27, word_cap, fill=PRINT)
     s.rect(4, 33, 102, 1, FRAME)
     s.text("JX-8P TONE EDITOR", 55, 44, 5, fill=SCALE, anchor="middle", spacing=1.0)
+
+
+def draw_logos():
+    s = Svg(110, 50)
+    draw_wordmark(s)
     write("pic_knobwerk", s)
 
     m = Svg(79, 14)
