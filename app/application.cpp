@@ -104,6 +104,10 @@ Application::Application(Environment env) : env_(std::move(env)) {
         if (sequencer_)
             sequencer_->closeWindow();
     };
+    closePatchWindow = [this] {
+        if (patch_)
+            patch_->closeWindow();
+    };
     window_->closeRequested = [this] {
         if (!queryClose())
             return false;
@@ -209,6 +213,7 @@ void Application::wireMenus() {
         Unhighlight_Focused(p_);
         Menu_Tone_Receive(p_);
     });
+    on(MenuId::Tone_Patch, [this] { Menu_Tone_Patch(); });
     on(MenuId::Tone_Name, [this] { openToneNameDialog(p_, window_->mdiArea(), editor_); });
     on(MenuId::Tone_Random, [this] { Random_Tone(p_); });
     on(MenuId::Edit_Undo, [this] { Undo_Random(p_); });
@@ -425,6 +430,14 @@ void Application::shutdown() {
 void Application::Menu_Tone_Send() {
     Build_SysEx_Heads(p_);
     Send_Tone(p_);
+}
+
+void Application::Menu_Tone_Patch() {
+    if (p_.settings.Synthesizer == "JX-8P")
+        patch_ = openPatchWindow(p_, window_->mdiArea(), display_.get(), patch_);
+    else if (p_.settings.Synthesizer == "MKS-70")
+        p_.services.prompter->message("Sorry, patch settings not available yet.", {}, Icon::Warning,
+                                      Buttons::Ok);
 }
 
 void Application::Menu_MIDI_Setup() {

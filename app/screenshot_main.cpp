@@ -1,8 +1,8 @@
-// Renders the tone editor, with a tone on its panel, to a PNG file. Run it
-// with QT_SCALE_FACTOR=2 for the picture at twice the device pixel ratio;
-// scripts/screenshot.sh makes both.
+// Renders the tone editor and the patch window, with a tone on their panels,
+// to PNG files. Run it with QT_SCALE_FACTOR=2 for the pictures at twice the
+// device pixel ratio; scripts/screenshot.sh makes both.
 //
-//   knobwerk_screenshot OUT.png
+//   knobwerk_screenshot EDITOR.png PATCH.png
 #include <QApplication>
 #include <QPixmap>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "core/program.h"
 #include "panel/display.h"
 #include "panel/editor.h"
+#include "patch/patch_window.h"
 
 namespace {
 
@@ -30,14 +31,33 @@ void demoTone(kw::ToneRecord& t) {
         t[n] = static_cast<uint8_t>(v);
 }
 
+// Some portamento with its switch on, bend range 4, UNISON of the first key
+// mode group, vibrato by after-touch, a little bend LFO and some detune.
+void demoPatch(kw::PatchRecord& patch) {
+    const uint8_t values[] = {64, 40, 64, 1, 1, 90, 80};
+    for (int n = 0; n < kw::PatchParams; ++n)
+        patch[n] = values[n];
+}
+
+bool save(QWidget& window, const char* path) {
+    const QPixmap shot = window.grab();
+    if (!shot.save(QString::fromLocal8Bit(path), "PNG")) {
+        std::fprintf(stderr, "knobwerk_screenshot: cannot write %s\n", path);
+        return false;
+    }
+    std::printf("%s: %dx%d pixels at device pixel ratio %g\n", path, shot.width(), shot.height(),
+                shot.devicePixelRatio());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: knobwerk_screenshot OUT.png\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: knobwerk_screenshot EDITOR.png PATCH.png\n");
         return 2;
     }
     kw::Program program;
@@ -46,16 +66,14 @@ int main(int argc, char** argv) {
     kw::Editor editor(program, &display);
     editor.Timer1().stop(); // every control in its normal look
     kw::ToneRecord tone = program.tone.ToneData();
+    kw::PatchRecord patch = program.tone.PatchData();
     demoTone(tone);
-    program.tone.replace(tone, program.tone.PatchData());
+    demoPatch(patch);
+    program.tone.replace(tone, patch);
     editor.show();
+    kw::PatchWindow patchWindow(program, &display);
+    patchWindow.Refresh_Patch_Panel();
+    patchWindow.show();
     QCoreApplication::processEvents();
-    const QPixmap shot = editor.grab();
-    if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        std::fprintf(stderr, "knobwerk_screenshot: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    std::printf("%s: %dx%d pixels at device pixel ratio %g\n", argv[1], shot.width(), shot.height(),
-                shot.devicePixelRatio());
-    return 0;
+    return save(editor, argv[1]) && save(patchWindow, argv[2]) ? 0 : 1;
 }
