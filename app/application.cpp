@@ -147,6 +147,7 @@ void Application::wireMenus() {
     on("Menu_File_Exit", [this] { window_->close(); });
     on("Menu_MIDI_CloseOutput", [this] { Menu_MIDI_CloseOutput(p_); });
     on("Menu_MIDI_Setup", [this] { Menu_MIDI_Setup(); });
+    on("Menu_MIDI_Osc", [this] { Menu_MIDI_Osc(); });
     on("Menu_MIDI_Seq_Load", [this] { Menu_MIDI_Seq_Load(p_); });
     on("Menu_Tone_Send", [this] { Menu_Tone_Send(); });
     on("Menu_Tone_Name", [this] { callHook(p_.hooks.openToneNameDialog); });
@@ -305,6 +306,8 @@ void Application::shutdown() {
     if (editor_)
         editor_->Timer1().stop();
     callHook(p_.hooks.stopSequenceTimer);
+    if (oscillator_)
+        oscillator_->stopTicks();
     // 3. The settings.
     storeMainGeometry();
     Save_Settings(p_);
@@ -325,6 +328,10 @@ void Application::Menu_MIDI_Setup() {
         stopPlayingSequence();
     if (p_.panel.OpenDialogName.empty())
         showMidiSetup();
+}
+
+void Application::Menu_MIDI_Osc() {
+    oscillator_ = Oscillator::showWindow(p_, window_->mdiArea(), oscillator_);
 }
 
 void Application::showMidiSetup() {

@@ -15,6 +15,7 @@
 
 #include <QMdiSubWindow>
 
+#include "oscillator/oscillator_window.h"
 #include "panel/editor.h"
 
 namespace kw {
@@ -70,6 +71,10 @@ public:
     void Menu_MIDI_Setup();
     // The MIDI Setup dialog while it is open.
     MidiSetupDialog* midiSetupDialog() const { return setupDialog_; }
+    // MIDI > Oscillator...: shows the oscillator, loaded afresh when it was
+    // closed, or brings it to the front.
+    void Menu_MIDI_Osc();
+    Oscillator* oscillator() const { return oscillator_; }
 
 private:
     void wireMenus();
@@ -92,6 +97,7 @@ private:
     QPointer<Editor> editor_;
     QPointer<QMdiSubWindow> editorWindow_;
     QPointer<MidiSetupDialog> setupDialog_;
+    QPointer<Oscillator> oscillator_;
     double displayScale_ = 1.0;
     bool shutDown_ = false;
 };
