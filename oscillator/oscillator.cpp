@@ -65,6 +65,7 @@ void OscillatorEngine::load() {
 }
 
 void OscillatorEngine::close() {
+    ++restarts_;
     timerEnabled_ = false;
     applyTimer();
     silenceNotes();
@@ -160,8 +161,11 @@ void OscillatorEngine::Osc_Start_MouseDown() {
 
 void OscillatorEngine::Osc_Start_Click() {
     OscPosition = 0;
-    ++restarts_;
+    const unsigned restarts = ++restarts_;
     Timer_Osc_Tick();
+    // A stop or close handled during the first tick's send stands.
+    if (restarts != restarts_)
+        return;
     timerEnabled_ = true;
     applyTimer();
 }

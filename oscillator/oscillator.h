@@ -132,7 +132,7 @@ private:
     bool stopPressed_ = false;
     bool notesSounding_ = false; // a note went out since the last All Notes Off
     bool ticking_ = false;
-    unsigned restarts_ = 0; // counts starts, stops and loads
+    unsigned restarts_ = 0; // counts starts, stops, closes and loads
 };
 
 } // namespace kw

@@ -790,6 +790,23 @@ private slots:
         QCOMPARE(int(e->position()), 0); // the stop stands
         QVERIFY(!e->timerEnabled());
     }
+
+    void startDoesNotRunATimerClosedDuringItsFirstSend() {
+        std::unique_ptr<OscillatorEngine> e;
+        int timer = -1;
+        OscillatorPorts ports;
+        ports.sendToneParameter = [&](int, int) {
+            e->close();
+        };
+        ports.setTimer = [&](bool running, int ms) {
+            timer = running ? ms : 0;
+        };
+        e = std::make_unique<OscillatorEngine>(ports);
+        e->load();
+        e->Osc_Start_Click();
+        QVERIFY(!e->timerEnabled());
+        QCOMPARE(timer, 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(OscLogicTest)
