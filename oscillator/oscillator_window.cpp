@@ -277,7 +277,10 @@ void Oscillator::buildControls() {
 
 void Oscillator::setTimer(bool running, int intervalMs) {
     if (!running) {
+        // Timer_Osc keeps the interval it will run at; 0 holds it stopped.
         timer_.stop();
+        if (intervalMs > 0)
+            timer_.setInterval(intervalMs);
         return;
     }
     // A new interval starts the wait afresh; the same one keeps it.

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Renders the real tone editor to docs/editor.png (1x) and docs/editor@2x.png
-# (2x device pixel ratio), for the README. Run again whenever the artwork or
+# (2x device pixel ratio), and the oscillator window to docs/oscillator.png and
+# docs/oscillator@2x.png, for the README. Run again whenever the artwork or
 # the panel changes. Builds build/ first when needed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --target knobwerk_screenshot
+cmake --build build --target knobwerk_screenshot knobwerk_osc_screenshot
 mkdir -p docs
 export QT_QPA_PLATFORM=offscreen
 QT_SCALE_FACTOR=1 build/bin/knobwerk_screenshot docs/editor.png
 QT_SCALE_FACTOR=2 build/bin/knobwerk_screenshot docs/editor@2x.png
+QT_SCALE_FACTOR=1 build/bin/knobwerk_osc_screenshot docs/oscillator.png
+QT_SCALE_FACTOR=2 build/bin/knobwerk_osc_screenshot docs/oscillator@2x.png

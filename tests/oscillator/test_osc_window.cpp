@@ -130,6 +130,7 @@ private slots:
         QCOMPARE(f->osc.Timer_Osc().objectName(), QString("Timer_Osc"));
         QCOMPARE(f->osc.Timer_Osc().timerType(), Qt::PreciseTimer);
         QVERIFY(!f->osc.Timer_Osc().isActive());
+        QCOMPARE(f->osc.Timer_Osc().interval(), 500);
         QVERIFY(f->t.sentLong.empty());
     }
 
