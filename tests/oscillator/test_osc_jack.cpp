@@ -81,8 +81,8 @@ private slots:
         const auto at = receiver.arrivals();
         for (int i = 0; i < Ticks; ++i) {
             const int value = 32 + 4 * (i % 18);
-            const Bytes expected = bytesFromHex("F0 41 36 00 21 20 01 22 " + hexToken(value) +
-                                                " F7");
+            const Bytes expected =
+                bytesFromHex("F0 41 36 00 21 20 01 22 " + hexToken(value) + " F7");
             QCOMPARE(hexDump(got[i]), hexDump(expected));
         }
         std::vector<double> error;
