@@ -2,8 +2,10 @@
 // on RtMidi, to a receiving client on a real JACK server that the test starts
 // itself: every value arrives, in order, one tick interval apart.
 #include <QComboBox>
+#include <QEventLoop>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -56,6 +58,13 @@ private slots:
         TestProgram t;
         t.p.services.midi = &midi;
         connectMidiOutput(t.p);
+        // When each message is handed to the output, to tell the timer's
+        // share of the error from the transport's.
+        std::vector<JackReceiver::Clock::time_point> handed;
+        t.p.hooks.sendLong = [&, send = t.p.hooks.sendLong](const Bytes& b) {
+            handed.push_back(JackReceiver::Clock::now());
+            send(b);
+        };
         Build_SysEx_Heads(t.p);
         const int device = indexOf(midi, receiver.portName());
         QVERIFY2(device >= 0, receiver.portName().c_str());
@@ -73,8 +82,18 @@ private slots:
         QCOMPARE(osc.Timer_Osc().interval(), IntervalMs);
 
         QTest::mouseClick(osc.findChild<QWidget*>("Osc_Start"), Qt::LeftButton, {}, {5, 5});
-        QTRY_VERIFY2_WITH_TIMEOUT(receiver.messages().size() >= size_t(Ticks),
-                                  server.logTail().c_str(), 30000);
+        // The program's own event loop runs the ticks (QTest::qWait would
+        // sleep 10 ms between its rounds and shift them).
+        QEventLoop loop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (receiver.messages().size() >= size_t(Ticks))
+                loop.quit();
+        });
+        poll.start(20);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QVERIFY2(receiver.messages().size() >= size_t(Ticks), server.logTail().c_str());
         QTest::mouseClick(osc.findChild<QWidget*>("Osc_Stop"), Qt::LeftButton, {}, {5, 5});
 
         const std::vector<Bytes> got = receiver.messages();
@@ -85,11 +104,20 @@ private slots:
                 bytesFromHex("F0 41 36 00 21 20 01 22 " + hexToken(value) + " F7");
             QCOMPARE(hexDump(got[i]), hexDump(expected));
         }
-        std::vector<double> error;
-        for (int i = 1; i < Ticks; ++i) {
-            const double ms = std::chrono::duration<double, std::milli>(at[i] - at[i - 1]).count();
-            error.push_back(std::abs(ms - IntervalMs));
-        }
+        auto errors = [](const auto& times) {
+            std::vector<double> error;
+            for (int i = 1; i < Ticks; ++i) {
+                const double ms =
+                    std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count();
+                error.push_back(std::abs(ms - IntervalMs));
+            }
+            return error;
+        };
+        const std::vector<double> error = errors(at);
+        const std::vector<double> sendError = errors(handed);
+        std::vector<double> latency;
+        for (int i = 0; i < Ticks; ++i)
+            latency.push_back(std::chrono::duration<double, std::milli>(at[i] - handed[i]).count());
         const double total =
             std::chrono::duration<double, std::milli>(at[Ticks - 1] - at[0]).count();
         const double median = percentile(error, 0.5);
@@ -99,6 +127,10 @@ private slots:
                     "(expected %d)\n",
                     Ticks, IntervalMs, median, p99, *std::max_element(error.begin(), error.end()),
                     Ticks - 1, total, (Ticks - 1) * IntervalMs);
+        std::printf("  at the send: median %.3f ms, p99 %.3f ms; send to arrival: median %.3f ms, "
+                    "p99 %.3f ms\n",
+                    percentile(sendError, 0.5), percentile(sendError, 0.99),
+                    percentile(latency, 0.5), percentile(latency, 0.99));
         // A coarse or drifting timer shows here; a single late tick does not
         // fail the test on a busy machine.
         QVERIFY2(median < 5.0, qPrintable(QString::number(median)));
