@@ -128,9 +128,10 @@ private slots:
                     Ticks, IntervalMs, median, p99, *std::max_element(error.begin(), error.end()),
                     Ticks - 1, total, (Ticks - 1) * IntervalMs);
         std::printf("  at the send: median %.3f ms, p99 %.3f ms; send to arrival: median %.3f ms, "
-                    "p99 %.3f ms\n",
+                    "p99 %.3f ms; the first interval (the port opens in the first tick) %.3f ms\n",
                     percentile(sendError, 0.5), percentile(sendError, 0.99),
-                    percentile(latency, 0.5), percentile(latency, 0.99));
+                    percentile(latency, 0.5), percentile(latency, 0.99),
+                    std::chrono::duration<double, std::milli>(at[1] - at[0]).count());
         // A coarse or drifting timer shows here; a single late tick does not
         // fail the test on a busy machine.
         QVERIFY2(median < 5.0, qPrintable(QString::number(median)));
