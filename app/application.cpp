@@ -22,6 +22,7 @@
 #include "core/sequence.h"
 #include "core/settings.h"
 #include "core/sysex.h"
+#include "core/tone.h"
 #include "core/tone_file.h"
 #include "midi/midi_output.h"
 #include "midi/midi_services.h"
@@ -99,6 +100,9 @@ void Application::wireHooks() {
     p_.hooks.shellChanged = [this] {
         showShell();
     };
+    p_.hooks.toneSavedChanged = [this] {
+        window_->setWindowModified(!p_.tone.ToneSaved);
+    };
     p_.hooks.mainGeometryChanged = [this] {
         applyMainGeometry();
     };
@@ -165,7 +169,7 @@ void Application::wireMenus() {
 bool Application::startUp() {
     // 1. No dialog is open yet; the display font.
     p_.panel.OpenDialogName.clear();
-    display_->Load_Display_Font(env_.programFolder);
+    display_->Load_Display_Font(dataFolder(env_.programFolder));
 
     // 2. The tone editor, with the focus on DCO1_Range.
     editor_ = new Editor(p_, display_.get());
@@ -184,7 +188,7 @@ bool Application::startUp() {
                 " ppi (pixel per inch).\rPlease set the font size to 'small fonts' (96 ppi) or "
                 "'large fonts (120 ppi).\r\rFor additional informations, see the README.TXT file.",
             {}, Icon::Error, Buttons::Ok);
-        p_.tone.ToneSaved = true;
+        setToneSaved(p_, true);
         p_.sequence.SequenceSaved = true;
         shutDown_ = true; // nothing was started that needs stopping
         window_->close();
@@ -193,7 +197,7 @@ bool Application::startUp() {
     displayScale_ = ppi / 96.0;
 
     // 4. The settings file.
-    p_.settings.IniPath = settingsFileFor(env_.options);
+    p_.settings.IniPath = settingsFileFor(env_.options, env_.programFolder);
 
     // 5. Caption, Undo, the drag memory, the remembered window positions.
     p_.shell.Caption = "Knobwerk";
@@ -220,7 +224,7 @@ bool Application::startUp() {
     Sequence_Startup(p_);
 
     // 10.
-    p_.tone.ToneSaved = true;
+    setToneSaved(p_, true);
 
     // 11. The editor at its size, shown; everything enabled.
     editorWindow_->resize(EditorWidth, EditorHeight);
@@ -276,7 +280,7 @@ bool Application::queryClose() {
         if (last == Answer::Yes)
             Menu_File_SYX_Save(p_);
         else if (last == Answer::No)
-            p_.tone.ToneSaved = true;
+            setToneSaved(p_, true);
     }
     if (!p_.sequence.SequenceSaved) {
         last = p_.services.prompter->message("Save actual SEQUENCE first?", {}, Icon::Question,
@@ -348,7 +352,12 @@ void Application::stopPlayingSequence() {
 
 void Application::showShell() {
     const ShellState& s = p_.shell;
-    window_->setWindowTitle(QString::fromStdString(s.Caption));
+    // The caption as set, with the usual mark of unsaved changes at its end
+    // ("[*]" shows as "*" while the tone is unsaved; one in a path is kept).
+    QString caption = QString::fromStdString(s.Caption);
+    caption.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    window_->setWindowTitle(caption + QLatin1String("[*]"));
+    window_->setWindowModified(!p_.tone.ToneSaved);
     QApplication::setApplicationDisplayName(QString::fromStdString(s.ApplicationTitle));
     applyItem(window_->action("Menu_File_SYX_Save"), s.Menu_File_SYX_Save);
     applyItem(window_->action("Menu_File_SYX_Trenn_1"), s.Menu_File_SYX_Trenn_1);

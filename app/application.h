@@ -36,7 +36,7 @@ struct Environment {
     MidiServices* midi = nullptr;     // null: no MIDI devices
     FileDialog* fileDialog = nullptr; // null: the program's file dialog
     std::optional<double> logicalDpi; // null: the screen's pixels per logical inch
-    QString programFolder;            // "": the executable's folder (display font)
+    QString programFolder;            // "": the executable's folder (font, settings)
 };
 
 class Application : public QObject {

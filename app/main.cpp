@@ -1,20 +1,22 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <QStringList>
 #include <QTimer>
 #include <cstdio>
 
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/options.h"
+#include "app/version.h"
 #include "midi/rtmidi_services.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Knobwerk");
-    QApplication::setApplicationDisplayName("Knobwerk");
-    QApplication::setWindowIcon(QIcon(":/art/knobwerk.svg"));
-
-    kw::Options options = kw::parseOptions(QApplication::arguments());
+    // The command line is read before the window system is reached, so
+    // --help, --version and a wrong option work without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    kw::Options options = kw::parseOptions(arguments);
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "knobwerk: %s\n\n%s", qPrintable(options.error),
                      qPrintable(options.helpText));
@@ -28,6 +30,12 @@ int main(int argc, char** argv) {
         std::printf("%s\n", qPrintable(options.versionText));
         return 0;
     }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Knobwerk");
+    QApplication::setApplicationDisplayName("Knobwerk");
+    QApplication::setDesktopFileName(KNOBWERK_APP_ID);
+    QApplication::setWindowIcon(QIcon(":/art/knobwerk.svg"));
 
     kw::RtMidiServices midi(kw::midiSystemFromName(options.midiApi.toStdString()));
     kw::Environment env;

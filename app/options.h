@@ -1,8 +1,10 @@
-// The command line of the knobwerk executable.
+// The command line of the knobwerk executable. One table of options serves the
+// parser, the --help text and the manual page.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <span>
 
 namespace kw {
 
@@ -18,7 +20,23 @@ struct Options {
     QString versionText;
 };
 
-// Parses the arguments (the first one is the program name).
+// One option as --help and the manual page describe it.
+struct OptionDoc {
+    QStringList names;   // "h", "help": one letter is -h, longer is --help
+    QString valueName;   // "" for a flag
+    QString description; // one sentence, ends with a full stop
+};
+
+// The program's own options, in the order --help lists them.
+std::span<const OptionDoc> optionDocs();
+
+// Parses the arguments (the first one is the program name). This needs no
+// QCoreApplication, so it runs before the window system is reached; the
+// window system's own options (-platform NAME, -style NAME, ...) are
+// accepted and left for Qt.
 Options parseOptions(const QStringList& arguments);
+
+// The manual page knobwerk(1) in man(7) markup, from the same table.
+QString manPage();
 
 } // namespace kw

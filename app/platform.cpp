@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWidget>
 
 #include "app/options.h"
+#include "app/version.h"
 
 namespace kw {
 
@@ -16,6 +18,12 @@ namespace {
 
 std::string toPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
+}
+
+// The per-user folder for Knobwerk's settings.
+QString configFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/knobwerk");
 }
 
 } // namespace
@@ -31,11 +39,25 @@ PlatformFacts platformFacts(const QWidget* window) {
     return f;
 }
 
+bool isBuildTree(const QString& programFolder) {
+    const QString build = QFileInfo(QStringLiteral(KNOBWERK_BUILD_BIN_DIR)).canonicalFilePath();
+    return !build.isEmpty() && QFileInfo(programFolder).canonicalFilePath() == build;
+}
+
 std::string settingsFileFor(const Options& options) {
-    return settingsFilePath(
-        toPath(options.iniPath), toPath(QCoreApplication::applicationDirPath()),
-        toPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)),
-        folderWritable);
+    return settingsFileFor(options, QCoreApplication::applicationDirPath());
+}
+
+std::string settingsFileFor(const Options& options, const QString& programFolder) {
+    return settingsFilePath(toPath(options.iniPath), toPath(programFolder),
+                            isBuildTree(programFolder), toPath(configFolder()));
+}
+
+QString dataFolder(const QString& programFolder) {
+    const QDir program(programFolder);
+    if (program.exists(QStringLiteral("JX8P.FNT")))
+        return programFolder;
+    return QDir::cleanPath(program.filePath(QStringLiteral(KNOBWERK_DATA_FROM_BIN)));
 }
 
 } // namespace kw

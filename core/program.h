@@ -203,6 +203,8 @@ struct ProgramHooks {
     std::function<void()> refreshPatchPanel;
     // The main window shows ShellState again.
     std::function<void()> shellChanged;
+    // ToneSaved changed (setToneSaved): the title's unsaved mark follows.
+    std::function<void()> toneSavedChanged;
     // The main window applies settings.MainWindow now (Reset Settings).
     std::function<void()> mainGeometryChanged;
     // Lets pending window events run once.

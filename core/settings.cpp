@@ -1,10 +1,8 @@
 #include "core/settings.h"
 
 #include <cmath>
-#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 #include "core/ini_file.h"
 #include "core/numbers.h"
@@ -78,19 +76,18 @@ WindowSize defaultMainWindowSize(const PlatformFacts& facts) {
 }
 
 std::string settingsFilePath(const std::string& iniOption, const std::string& programFolder,
-                             const std::string& configFolder,
-                             const std::function<bool(const std::string&)>& writable) {
+                             bool buildTree, const std::string& configFolder) {
     if (!iniOption.empty())
         return iniOption;
-    if (!programFolder.empty() && writable(programFolder))
-        return withTrailingSeparator(programFolder) + "Knobwerk.INI";
+    if (!programFolder.empty()) {
+        const std::string beside = withTrailingSeparator(programFolder) + "Knobwerk.INI";
+        std::error_code ec;
+        if (buildTree || fs::exists(fs::symlink_status(beside, ec)))
+            return beside;
+    }
     std::error_code ec;
     fs::create_directories(configFolder, ec);
     return withTrailingSeparator(configFolder) + "Knobwerk.INI";
-}
-
-bool folderWritable(const std::string& folder) {
-    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 void Load_Settings(Program& p, const PlatformFacts& facts) {

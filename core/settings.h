@@ -3,7 +3,6 @@
 // menu's Save Positions and Reset Settings.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,14 +30,11 @@ struct WindowSize {
 WindowSize defaultMainWindowSize(const PlatformFacts& facts);
 
 // The settings file: the --ini path when one is given; otherwise
-// Knobwerk.INI in the program's folder when `writable` says that folder can
-// be written, else in the per-user configuration folder (created when
-// missing).
+// Knobwerk.INI in the program's folder when one is there already (a portable
+// copy) or the program runs from its build tree; else Knobwerk.INI in the
+// per-user configuration folder (created when missing).
 std::string settingsFilePath(const std::string& iniOption, const std::string& programFolder,
-                             const std::string& configFolder,
-                             const std::function<bool(const std::string&)>& writable);
-// True when files can be created in the folder.
-bool folderWritable(const std::string& folder);
+                             bool buildTree, const std::string& configFolder);
 
 // Reads every key but those of the MIDI devices and the channel, in order;
 // each key stands alone, and one whose value cannot be applied leaves its

@@ -29,4 +29,11 @@ void Set_Tone_Name(ToneState& tone) {
             i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : uint8_t(' ');
 }
 
+void setToneSaved(Program& p, bool saved) {
+    const bool changed = p.tone.ToneSaved != saved;
+    p.tone.ToneSaved = saved;
+    if (changed)
+        callHook(p.hooks.toneSavedChanged);
+}
+
 } // namespace kw

@@ -20,4 +20,7 @@ std::string toneNameFromRecord(const ToneRecord& tone);
 // Writes ToneNameText into bytes 0..9, padded with spaces.
 void Set_Tone_Name(ToneState& tone);
 
+// Sets ToneSaved; the main window's title shows the unsaved mark.
+void setToneSaved(Program& p, bool saved);
+
 } // namespace kw

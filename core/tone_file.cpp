@@ -132,7 +132,7 @@ bool Write_SYX(Program& p) {
         return false;
     }
     Update_Recent_Tones(p, p.tone.ToneFileName);
-    p.tone.ToneSaved = true;
+    setToneSaved(p, true);
     p.shell.Menu_Edit_Undo.enabled = false;
     callHook(p.hooks.shellChanged);
     return true;
@@ -144,7 +144,7 @@ void Save_Tone_As(Program& p) {
 
 void New_Tone(Program& p) {
     p.tone.ToneFileName.clear();
-    p.tone.ToneSaved = true;
+    setToneSaved(p, true);
     p.shell.Menu_File_SYX_Save.enabled = false;
     p.shell.Caption = "Knobwerk";
     p.shell.ApplicationTitle = "Knobwerk";
@@ -163,7 +163,7 @@ void Menu_File_SYX_New(Program& p) {
     if (!p.tone.ToneSaved) {
         Answer a = ask(p, "Save actual TONE first?", Buttons::YesNo);
         if (a == Answer::No)
-            p.tone.ToneSaved = true;
+            setToneSaved(p, true);
         else if (a == Answer::Yes)
             Save_Tone_As(p);
     }
@@ -184,7 +184,7 @@ void Menu_File_SYX_Open(Program& p) {
         if (!p.tone.ToneSaved) {
             a = ask(p, "Save actual TONE first?", Buttons::YesNoCancel);
             if (a == Answer::No)
-                p.tone.ToneSaved = true;
+                setToneSaved(p, true);
             else if (a == Answer::Yes)
                 Save_Tone_As(p);
         }

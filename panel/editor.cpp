@@ -33,6 +33,7 @@ Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(EditorWidth, EditorHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    installPanelAccessibility();
 
     new PictureBox(QStringLiteral("Pic_Knobwerk"), QStringLiteral("pic_knobwerk"),
                    {PicKnobwerkLeft, PicKnobwerkTop, PicKnobwerkWidth, PicKnobwerkHeight}, this);
@@ -101,7 +102,7 @@ void Editor::buildControls() {
         auto b = std::make_unique<PanelBinding>();
         b->kind = tag;
         b->parameter = static_cast<uint8_t>(c.parameter);
-        b->hooks = &hooks_;
+        b->hooks = &announcing_;
         PanelWidget* w = nullptr;
         switch (c.kind) {
         case EditorControlKind::Slider:
@@ -144,6 +145,9 @@ void Editor::buildControls() {
         }
         w->binding = b.get();
         b->control = w;
+        announcing_.watch(b->parameter, w);
+        if (auto* handle = dynamic_cast<PanelWidget*>(b->handle))
+            announcing_.watch(b->parameter, handle);
         controls_.push_back(w);
         tabOrder.emplace_back(c.tab, w);
         if (c.name == "DCO1_Range")
@@ -203,7 +207,7 @@ void Editor::vcaModeKey(PanelBinding& b, PanelKey key) {
     if (togglesSwitch(key))
         Toggle_Switch(p_, b);
     Send_Tone_Parameter(p_, VcaModeParam);
-    p_.tone.ToneSaved = false;
+    setToneSaved(p_, false);
 }
 
 void Editor::Refresh_Tone_Panel() {
@@ -227,6 +231,7 @@ void Editor::Refresh_Tone_Panel() {
             b->handle->setShown(true);
         }
     }
+    announcing_.announceChanges();
 }
 
 void Editor::windowActivated() {

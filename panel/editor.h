@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "panel/accessibility.h"
 #include "panel/engine.h"
 #include "panel/tone_panel.h"
 
@@ -32,6 +33,8 @@ public:
     // The focus blink, 250 ms.
     QTimer& Timer1() { return timer1_; }
     DisplayBox* toneName() const { return toneName_; }
+    // What the controls tell assistive tools about their values.
+    AnnouncingHooks& announcer() { return announcing_; }
 
     // The window became the active one, or stopped being it.
     void windowActivated();
@@ -57,6 +60,7 @@ private:
 
     Program& p_;
     ToneEditorHooks hooks_;
+    AnnouncingHooks announcing_{hooks_}; // what the controls use: tells assistive tools
     std::vector<std::unique_ptr<PanelBinding>> bindings_;
     std::vector<PanelWidget*> controls_;
     QTimer timer1_;

@@ -6,6 +6,7 @@
 
 #include "core/params.h"
 #include "core/program.h"
+#include "core/tone.h"
 
 namespace kw {
 
@@ -209,7 +210,7 @@ void Switch_Drag(Program& p, PanelBinding& b, double y) {
         b.hooks->Send(b.parameter);
     e.LastSwitchValue = toInt16(v);
     e.LastSwitchParam = b.parameter;
-    p.tone.ToneSaved = false;
+    setToneSaved(p, false);
 }
 
 void Place_Switch(PanelBinding& b) {
@@ -245,7 +246,7 @@ void Toggle_Switch(Program& p, PanelBinding& b) {
         b.hooks->Store(b.parameter, static_cast<uint8_t>(v));
         b.hooks->Send(b.parameter);
     }
-    p.tone.ToneSaved = false;
+    setToneSaved(p, false);
 }
 
 namespace {

@@ -60,7 +60,7 @@ void Random_Tone(Program& p) {
     showWholeTone(p);
     // Sent whatever Autosend says: the point of Random is to hear it.
     Send_Tone(p);
-    p.tone.ToneSaved = false;
+    setToneSaved(p, false);
     enableUndo(p, true);
     callHook(p.hooks.processEvents);
 }

@@ -5,6 +5,7 @@
 #include "core/params.h"
 #include "core/program.h"
 #include "core/sysex.h"
+#include "core/tone.h"
 
 namespace kw {
 
@@ -111,7 +112,7 @@ void ToneEditorHooks::Commit(uint8_t parameter, uint8_t value) {
             p_.hooks.restartDisplayTimer();
     }
     Send_Tone_Parameter(p_, parameter);
-    p_.tone.ToneSaved = false;
+    setToneSaved(p_, false);
 }
 
 } // namespace kw

@@ -1,5 +1,6 @@
 #include "panel/widgets.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -172,6 +173,9 @@ void DisplayBox::setText(const QString& text) {
         return;
     text_ = shown;
     update();
+    // Assistive tools read the display by its text.
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void DisplayBox::paintEvent(QPaintEvent*) {

@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 #include "app/application.h"
@@ -22,6 +23,15 @@ using namespace kw::test;
 
 Q_DECLARE_METATYPE(kw::Answer)
 
+namespace {
+
+// The title as the window system shows it.
+QString shownTitle(QWidget& w) {
+    return w.windowHandle() ? w.windowHandle()->title() : QString();
+}
+
+} // namespace
+
 class ApplicationTest : public QObject {
     Q_OBJECT
 private slots:
@@ -38,7 +48,7 @@ private slots:
         MainWindow& w = f.app->window();
         QCOMPARE(w.size(), QSize(541, 508));
         QCOMPARE(w.pos(), QPoint(0, 0));
-        QCOMPARE(w.windowTitle(), QString("Knobwerk"));
+        QCOMPARE(shownTitle(w), QString("Knobwerk"));
         QCOMPARE(f.app->editorWindow()->size(), QSize(528, 456));
         QVERIFY(f.app->editor().isVisible());
         QVERIFY(f.app->editor().Timer1().isActive());
@@ -253,6 +263,42 @@ private slots:
         QVERIFY(!f.app->window().menu("Menu_Tone")->menuAction()->isEnabled());
     }
 
+    // An unsaved tone is marked in the title the usual way; the caption the
+    // program sets stays as it is, a "[*]" in a path included.
+    void titleMarksAnUnsavedTone() {
+        Fixture f;
+        const std::string path =
+            f.folder.file("tone[*].syx", toneImageFile(sampleTone(2), samplePatch(2)));
+        QVERIFY(f.app->startUp());
+        MainWindow& w = f.app->window();
+        QCOMPARE(shownTitle(w), QString("Knobwerk"));
+        QVERIFY(!w.isWindowModified());
+
+        QWidget* cutoff = f.app->editor().findChild<QWidget*>("VCF_CutoffF");
+        cutoff->setFocus();
+        QTest::keyClick(cutoff, Qt::Key_Up);
+        QVERIFY(!f.p().tone.ToneSaved);
+        QVERIFY(w.isWindowModified());
+        QCOMPARE(shownTitle(w), QString("Knobwerk*"));
+        QCOMPARE(f.p().shell.Caption, std::string("Knobwerk"));
+
+        f.prompter.expect("Save actual TONE first?", Answer::No);
+        f.dialog.onShow = [&](FileDialogMode mode) {
+            fileDialogAccept(f.p(), mode, path);
+        };
+        f.action("Menu_File_SYX_Open")->trigger();
+        const QString caption = "Knobwerk - " + QString::fromStdString(path).toUpper();
+        QCOMPARE(QString::fromStdString(f.p().shell.Caption), caption);
+        QVERIFY(!w.isWindowModified());
+        QCOMPARE(shownTitle(w), caption);
+
+        QTest::keyClick(cutoff, Qt::Key_Up);
+        QCOMPARE(shownTitle(w), caption + "*");
+        f.action("Menu_File_SYX_Save")->trigger();
+        QVERIFY(f.p().tone.ToneSaved);
+        QCOMPARE(shownTitle(w), caption);
+    }
+
     void toneFileOnCommandLineOpensAfterStartUp() {
         TempFolder t;
         ToneRecord tone = sampleTone(3);
@@ -271,7 +317,7 @@ private slots:
         f.app = std::make_unique<Application>(e);
         QVERIFY(f.app->startUp());
         QVERIFY(f.p().tone.ToneData == tone);
-        QCOMPARE(f.app->window().windowTitle(),
+        QCOMPARE(shownTitle(f.app->window()),
                  "Knobwerk - " + QString::fromStdString(path).toUpper());
         QVERIFY(f.action("Menu_File_SYX_Save")->isEnabled());
     }

@@ -1,4 +1,5 @@
 // The command line.
+#include <QRegularExpression>
 #include <QTest>
 
 #include "app/main_window.h"
@@ -30,11 +31,60 @@ private slots:
         QVERIFY(!parseOptions(args).error.isEmpty());
     }
 
-    void helpNamesTheOptions() {
+    // --help and the manual page come from one table: every option with its
+    // value name and description appears in both.
+    void helpAndManualPageFollowTheTable() {
         Options o = parseOptions({"knobwerk", "--help"});
         QVERIFY(o.showHelp);
-        for (const char* name : {"--ini", "--midi-api", "--version"})
-            QVERIFY2(o.helpText.contains(name), name);
+        QVERIFY(o.helpText.startsWith("Usage: knobwerk [options] [file]\n"));
+        const QString man = manPage();
+        QVERIFY(man.startsWith(".TH KNOBWERK 1 "));
+        QCOMPARE(optionDocs().size(), size_t(5));
+        for (const OptionDoc& doc : optionDocs()) {
+            QStringList helpNames, manNames;
+            for (const QString& n : doc.names) {
+                const QString dashes = n.size() == 1 ? "-" : "--";
+                helpNames << dashes + n;
+                manNames << "\\fB" + QString(dashes).replace("-", "\\-") +
+                                QString(n).replace("-", "\\-") + "\\fR";
+            }
+            QString helpLine = helpNames.join(", ");
+            QString manLine = ".TP\n" + manNames.join(", ");
+            if (!doc.valueName.isEmpty()) {
+                helpLine += " <" + doc.valueName + ">";
+                manLine += " \\fI" + doc.valueName + "\\fR";
+            }
+            QVERIFY2(o.helpText.contains(
+                         QRegularExpression("\n  " + QRegularExpression::escape(helpLine) + " +" +
+                                            QRegularExpression::escape(doc.description) + "\n")),
+                     qPrintable(helpLine));
+            QVERIFY2(
+                man.contains(manLine + "\n" + QString(doc.description).replace("-", "\\-") + "\n"),
+                qPrintable(manLine));
+        }
+    }
+
+    // The window system's options are left for Qt, not taken as files or
+    // refused; the program's own short options still work.
+    void acceptsTheWindowSystemsOptions_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("-platform")
+            << QStringList{"knobwerk", "-platform", "offscreen", "a.syx"} << QStringList{"a.syx"};
+        QTest::newRow("-style and -reverse")
+            << QStringList{"knobwerk", "-style", "Fusion", "-reverse"} << QStringList{};
+        QTest::newRow("--platform=")
+            << QStringList{"knobwerk", "--platform=xcb", "b.syx"} << QStringList{"b.syx"};
+    }
+    void acceptsTheWindowSystemsOptions() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, files);
+        const Options o = parseOptions(args);
+        QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+        QCOMPARE(o.files, files);
+        QVERIFY(parseOptions({"knobwerk", "-v"}).showVersion);
+        QVERIFY(parseOptions({"knobwerk", "-h"}).showHelp);
+        QVERIFY(!o.helpText.contains("platform"));
     }
 
     void emptyMainWindowCaption() {

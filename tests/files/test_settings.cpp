@@ -1,7 +1,8 @@
 // The settings file as a whole: defaults, the load step by step, the save in
 // its order, the MIDI Setup writes, Reset Settings and where the file lives.
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
-#include <sys/stat.h>
 
 #include "app/options.h"
 #include "app/platform.h"
@@ -454,44 +455,85 @@ private slots:
         QVERIFY(!f.p.shell.Menu_Windows_SavePos.checked);
     }
 
+    // Where the settings live: --ini first; then a file beside the program
+    // (a portable copy) or the build tree; else the XDG configuration folder.
+    void settingsFileLocation_data() {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<bool>("fileBeside");
+        QTest::addColumn<bool>("xdgSet");
+        QTest::addColumn<QString>("expected"); // relative to the temporary folder
+        QTest::newRow("xdg config folder") << "" << false << true << "xdg/knobwerk/Knobwerk.INI";
+        QTest::newRow("home config without XDG_CONFIG_HOME")
+            << "" << false << false << "home/.config/knobwerk/Knobwerk.INI";
+        QTest::newRow("portable copy beside the program")
+            << "" << true << true << "usr/bin/Knobwerk.INI";
+        QTest::newRow("--ini over the config folder")
+            << "other/Mixed Case.INI" << false << true << "other/Mixed Case.INI";
+        QTest::newRow("--ini over a portable copy")
+            << "other/my.ini" << true << true << "other/my.ini";
+    }
     void settingsFileLocation() {
+        QFETCH(QString, ini);
+        QFETCH(bool, fileBeside);
+        QFETCH(bool, xdgSet);
+        QFETCH(QString, expected);
         TempFolder t;
-        const std::string program = t.folder("bin");
-        const std::string config = t.path("config/Knobwerk");
-        auto never = [](const std::string&) {
-            return false;
-        };
-        QCOMPARE(settingsFilePath("/elsewhere/my.ini", program, config, folderWritable),
-                 std::string("/elsewhere/my.ini"));
-        QCOMPARE(settingsFilePath("", program, config, folderWritable), program + "/Knobwerk.INI");
-        QVERIFY(!QFileInfo::exists(QString::fromStdString(config)));
-        QCOMPARE(settingsFilePath("", program, config, never), config + "/Knobwerk.INI");
-        QVERIFY(QFileInfo(QString::fromStdString(config)).isDir());
+        const QString root = QString::fromStdString(t.path()) + "/";
+        const QString program = QString::fromStdString(t.folder("usr/bin"));
+        if (fileBeside)
+            writeAll(t.path("usr/bin/Knobwerk.INI"), textBytes("[MIDI]\n"));
+        const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(root + "home"));
+        if (xdgSet)
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "xdg"));
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        Options o;
+        if (!ini.isEmpty())
+            o.iniPath = root + ini;
+        const std::string path = settingsFileFor(o, program);
+        qputenv("HOME", oldHome);
+        if (oldXdg.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldXdg);
+
+        QCOMPARE(QString::fromStdString(path), root + expected);
+        // The configuration folder is made when it is the one chosen, and
+        // only then; nothing is ever created beside the program.
+        QCOMPARE(QFileInfo::exists(root + "xdg/knobwerk"), expected.startsWith("xdg/"));
+        QCOMPARE(QFileInfo::exists(root + "home/.config/knobwerk"), expected.startsWith("home/"));
+        QCOMPARE(QFileInfo::exists(program + "/Knobwerk.INI"), fileBeside);
     }
 
-    void settingsFileFromTheCommandLine() {
+    // A program run from the build tree keeps its settings beside itself
+    // even before the file exists; the same folder elsewhere does not.
+    void buildTreeKeepsSettingsBeside() {
+        const QString buildBin = QCoreApplication::applicationDirPath();
+        QVERIFY(isBuildTree(buildBin));
+        QVERIFY(isBuildTree(buildBin + "/../bin/")); // the same folder by another path
+        TempFolder t;
+        const std::string elsewhere = t.folder("bin");
+        QVERIFY(!isBuildTree(QString::fromStdString(elsewhere)));
+        const std::string config = t.path("config/knobwerk");
+        QCOMPARE(settingsFilePath("", elsewhere, true, config), elsewhere + "/Knobwerk.INI");
+        QCOMPARE(settingsFilePath("", elsewhere, false, config), config + "/Knobwerk.INI");
         Options o;
-        o.iniPath = "/elsewhere/Mixed Case.INI";
-        QCOMPARE(settingsFileFor(o), std::string("/elsewhere/Mixed Case.INI"));
-        o.iniPath.clear();
-        // The test's own folder can be written.
-        QCOMPARE(QString::fromStdString(settingsFileFor(o)),
-                 QCoreApplication::applicationDirPath() + "/Knobwerk.INI");
+        QCOMPARE(QString::fromStdString(settingsFileFor(o)), buildBin + "/Knobwerk.INI");
         QCOMPARE(QString::fromStdString(platformFacts().currentDirectory), QDir::currentPath());
     }
 
-    void readOnlyProgramFolderIsNotWritable() {
+    // The display font: beside the program in the build tree, else in the
+    // installed data folder.
+    void dataFolderFindsTheFont() {
+        const QString buildBin = QCoreApplication::applicationDirPath();
+        QCOMPARE(dataFolder(buildBin), buildBin);
         TempFolder t;
-        const std::string program = t.folder("bin");
-        ::chmod(program.c_str(), 0555);
-        bool writable;
-        {
-            AsOrdinaryUser user;
-            writable = folderWritable(program);
-        }
-        ::chmod(program.c_str(), 0755);
-        QVERIFY(!writable);
-        QVERIFY(folderWritable(program));
+        const QString bin = QString::fromStdString(t.folder("prefix/bin"));
+        QCOMPARE(dataFolder(bin), QString::fromStdString(t.path("prefix/share/knobwerk")));
+        writeAll(t.path("prefix/bin/JX8P.FNT"), textBytes("font"));
+        QCOMPARE(dataFolder(bin), bin);
     }
 };
 

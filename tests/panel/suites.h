@@ -10,4 +10,5 @@ QObject* makeEditorTest();
 QObject* makeDisplayTest();
 QObject* makeRandomToneTest();
 QObject* makeToneNameDialogTest();
+QObject* makeAccessibilityTest();
 } // namespace kw::test

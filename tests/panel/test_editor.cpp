@@ -13,6 +13,7 @@
 #include "panel/editor.h"
 #include "panel/modal.h"
 #include "panel/widgets.h"
+#include "tests/panel/editor_fixture.h"
 #include "tests/panel/suites.h"
 #include "tests/support/test_program.h"
 
@@ -22,11 +23,7 @@ using kw::test::hexDump;
 
 namespace {
 
-struct Panel {
-    test::TestProgram t;
-    ValueDisplay display{t.p};
-    Editor editor{t.p, &display};
-
+struct Panel : test::EditorFixture {
     PanelWidget* w(const QString& name) { return editor.findChild<PanelWidget*>(name); }
     QWindow* win() { return editor.windowHandle(); }
     QPoint at(QWidget* w, QPoint local) { return w->mapTo(&editor, local); }
@@ -62,9 +59,7 @@ class EditorTest : public QObject {
 private slots:
     void init() {
         f = std::make_unique<Panel>();
-        f->editor.show();
-        f->editor.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&f->editor));
+        QVERIFY(f->showActive());
     }
     void cleanup() {
         f->release();

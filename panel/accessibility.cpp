@@ -1,0 +1,343 @@
+#include "panel/accessibility.h"
+
+#include <QAccessibleActionInterface>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <string_view>
+
+#include "core/params.h"
+#include "panel/widgets.h"
+
+namespace kw {
+
+namespace {
+
+// The positions of each lever switch as printed beside it (icons in words),
+// from the lowest position up.
+struct SwitchLabels {
+    std::string_view control;
+    std::array<const char*, 4> labels;
+};
+constexpr std::array<const char*, 4> Range{"16'", "8'", "4'", "2'"};
+constexpr std::array<const char*, 4> Waves{"noise", "square", "pulse", "saw"};
+constexpr std::array<const char*, 4> EnvModes{"ENV-2 inverted", "ENV-2", "ENV-1 inverted", "ENV-1"};
+constexpr std::array<const char*, 4> Steps{"OFF", "1", "2", "3"};
+constexpr SwitchLabels kSwitchLabels[] = {
+    {"DCO1_Range", Range},
+    {"DCO2_Range", Range},
+    {"DCO1_Waveform", Waves},
+    {"DCO2_Waveform", Waves},
+    {"DCO2_Crossmod", {"OFF", "SYNC1", "SYNC2", "XMOD"}},
+    {"DCO_Dynamics", Steps},
+    {"DCO_Mode", EnvModes},
+    {"Mixer_Dynamics", Steps},
+    {"Mixer_Mode", EnvModes},
+    {"VCF_HPF", {"0", "1", "2", "3"}},
+    {"VCF_Dynamics", Steps},
+    {"VCF_Mode", EnvModes},
+    {"VCA_Mode", {"gate", "ENV-2", nullptr, nullptr}},
+    {"VCA_Dynamics", Steps},
+    {"LFO_Waveform", {"random", "square", "triangle", nullptr}},
+    {"ENV1_Keyfollow", Steps},
+    {"ENV2_Keyfollow", Steps},
+    {"Chorus_Mode", {"OFF", "1", "2", nullptr}},
+};
+
+// The picture buttons of the panels.
+struct ButtonName {
+    std::string_view control;
+    const char* name;
+};
+constexpr ButtonName kButtonNames[] = {
+    {"ED_Seq_Start", "start the sequence"},
+    {"ED_Seq_Stop", "stop the sequence"},
+    {"Keys_Pic", "play the chord"},
+};
+
+std::string_view view(const QByteArray& bytes) {
+    return {bytes.constData(), size_t(bytes.size())};
+}
+
+QString text(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+const ParamInfo* paramByControl(const QString& controlName) {
+    const QByteArray name = controlName.toUtf8();
+    for (const ParamInfo& info : toneParams())
+        if (info.control == view(name))
+            return &info;
+    for (const ParamInfo& info : patchParams())
+        if (info.control == view(name))
+            return &info;
+    return nullptr;
+}
+
+const SwitchLabels* labelsOf(const QString& controlName) {
+    const QByteArray name = controlName.toUtf8();
+    for (const SwitchLabels& s : kSwitchLabels)
+        if (s.control == view(name))
+            return &s;
+    return nullptr;
+}
+
+QAccessible::Role roleOf(const PanelBinding& b) {
+    if (isSlider(b) || isLever(b) || isToggle(b))
+        return QAccessible::Slider; // Qt has no role of its own for a lever switch
+    if (isKnob(b))
+        return QAccessible::Dial;
+    if (isLed(b))
+        return QAccessible::RadioButton;
+    return QAccessible::NoRole;
+}
+
+QString controlNameOf(const PanelBinding& b, const QWidget* widget) {
+    if (const auto* control = dynamic_cast<const QWidget*>(b.control))
+        return control->objectName();
+    return widget->objectName();
+}
+
+// A panel control: slider, lever switch, knob (body and handle) or LED.
+class PanelControlAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit PanelControlAccessible(PanelWidget* w) : QAccessibleWidget(w), widget_(w) {}
+
+    QAccessible::Role role() const override {
+        const PanelBinding* b = binding();
+        return b ? roleOf(*b) : QAccessible::Graphic;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (const PanelBinding* b = binding(); b && isLed(*b)) {
+            s.checkable = true;
+            const auto& leds = b->leds.leds;
+            s.checked = b->leds.selection >= 0 && b->leds.selection < int(leds.size()) &&
+                        leds[b->leds.selection] == widget_.data();
+        }
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        const PanelBinding* b = binding();
+        if (!b)
+            return QAccessibleWidget::text(t);
+        const SpokenControl spoken = spokenControl(*b, controlNameOf(*b, widget_));
+        switch (t) {
+        case QAccessible::Name:
+            return spoken.name;
+        case QAccessible::Value:
+            return spoken.value;
+        case QAccessible::Description:
+            return spoken.description;
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ValueInterface && binding() && !isLed(*binding()))
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    // The value is changed with the keys and the mouse, as on the panel.
+    void setCurrentValue(const QVariant&) override {}
+    QVariant currentValue() const override { return spoken().number; }
+    QVariant maximumValue() const override { return spoken().maximum; }
+    QVariant minimumValue() const override { return spoken().minimum; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    const PanelBinding* binding() const { return widget_ ? widget_->binding : nullptr; }
+    SpokenControl spoken() const {
+        const PanelBinding* b = binding();
+        return b ? spokenControl(*b, controlNameOf(*b, widget_)) : SpokenControl{};
+    }
+
+    QPointer<PanelWidget> widget_;
+};
+
+// The tone name display.
+class DisplayBoxAccessible : public QAccessibleWidget {
+public:
+    explicit DisplayBoxAccessible(DisplayBox* box)
+        : QAccessibleWidget(box, QAccessible::StaticText), box_(box) {}
+
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+        case QAccessible::Name:
+        case QAccessible::Value:
+            return box_ ? spokenToneName(box_->text()) : QString();
+        case QAccessible::Description:
+            return QStringLiteral("tone name; click it or press a key on it to rename the tone");
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+private:
+    QPointer<DisplayBox> box_;
+};
+
+// A picture that acts as a button (the sequencer's start and stop, the
+// keyboard picture): a press is a left button going down and up.
+class PictureButtonAccessible : public QAccessibleWidget {
+public:
+    PictureButtonAccessible(PictureBox* box, const char* name)
+        : QAccessibleWidget(box, QAccessible::Button), box_(box), name_(name) {}
+
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? QString::fromLatin1(name_) : QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (!box_ || !box_->isEnabled())
+            return;
+        if (box_->onPress)
+            box_->onPress(Qt::LeftButton);
+        if (box_ && box_->onRelease)
+            box_->onRelease(Qt::LeftButton);
+    }
+
+private:
+    QPointer<PictureBox> box_;
+    const char* name_;
+};
+
+QAccessibleInterface* panelFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("kw::PanelWidget"))
+        return new PanelControlAccessible(static_cast<PanelWidget*>(object));
+    if (className == QLatin1String("kw::DisplayBox"))
+        return new DisplayBoxAccessible(static_cast<DisplayBox*>(object));
+    if (className == QLatin1String("kw::PictureBox")) {
+        const QByteArray name = object->objectName().toUtf8();
+        for (const ButtonName& b : kButtonNames)
+            if (b.control == view(name))
+                return new PictureButtonAccessible(static_cast<PictureBox*>(object), b.name);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void installPanelAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(panelFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+SpokenControl spokenControl(const PanelBinding& b, const QString& controlName) {
+    SpokenControl s;
+    s.role = roleOf(b);
+    const ParamInfo* info = paramByControl(controlName);
+    if (!info)
+        return s;
+    s.name = text(info->description);
+    const int byte = b.hooks ? b.hooks->Value(b.parameter) : 0;
+    switch (info->kind) {
+    case Kind::Level:
+        s.number = Slider_Display(byte);
+        s.maximum = 99;
+        break;
+    case Kind::Tune:
+        s.number = Tune_To_Semitones(byte);
+        s.minimum = -12;
+        s.maximum = 12;
+        break;
+    case Kind::Fine:
+        s.number = Fine_To_Cents(byte);
+        s.minimum = Fine_To_Cents(0);
+        s.maximum = Fine_To_Cents(127);
+        break;
+    case Kind::Switch4:
+    case Kind::Switch3:
+    case Kind::Switch2: {
+        const int positions = switchPositions(info->kind);
+        int position = switchPosition(info->kind, byte);
+        if (position < 0 && b.control) // a byte from a file above every band:
+            position = positions - 1 - (b.control->top() - b.top) / 10; // where it is shown
+        s.number = position;
+        s.maximum = positions - 1;
+        const SwitchLabels* labels = labelsOf(controlName);
+        QStringList all;
+        for (int i = 0; labels && i < positions; ++i)
+            all << QString::fromUtf8(labels->labels[size_t(i)]);
+        if (position >= 0 && position < all.size())
+            s.value = all[position];
+        s.description = QStringLiteral("lever switch, from the lowest position up: ") +
+                        all.join(QStringLiteral(", "));
+        return s;
+    }
+    case Kind::Choice:
+        s.number = choiceLamp(*info, byte);
+        s.maximum = info->codeCount - 1;
+        s.value = QString::number(int(s.number) + 1);
+        return s;
+    default:
+        return s;
+    }
+    s.value = QString::number(int(s.number));
+    s.description = isKnob(b) ? QStringLiteral("knob") : QStringLiteral("slider");
+    return s;
+}
+
+QString spokenToneName(const QString& shown) {
+    return shown.trimmed();
+}
+
+void AnnouncingHooks::watch(uint8_t parameter, PanelWidget* widget) {
+    watched_.push_back({parameter, widget, {}});
+    announce(watched_.back()); // only remembers the value: nothing changed yet
+}
+
+void AnnouncingHooks::Commit(uint8_t parameter, uint8_t value) {
+    inner_.Commit(parameter, value);
+    announceParameter(parameter);
+}
+
+void AnnouncingHooks::Store(uint8_t parameter, uint8_t value) {
+    inner_.Store(parameter, value);
+    announceParameter(parameter);
+}
+
+void AnnouncingHooks::announceChanges() {
+    for (Watched& w : watched_)
+        announce(w);
+}
+
+void AnnouncingHooks::announceParameter(uint8_t parameter) {
+    for (Watched& w : watched_)
+        if (w.parameter == parameter)
+            announce(w);
+}
+
+void AnnouncingHooks::announce(Watched& w) {
+    if (!w.widget || !w.widget->binding)
+        return;
+    const PanelBinding& b = *w.widget->binding;
+    const SpokenControl spoken = spokenControl(b, controlNameOf(b, w.widget));
+    const bool first = !w.known;
+    if (!first && spoken.value == w.told)
+        return;
+    w.told = spoken.value;
+    w.known = true;
+    if (first)
+        return;
+    QAccessibleValueChangeEvent event(w.widget, spoken.number);
+    if (tell)
+        tell(&event);
+}
+
+} // namespace kw

@@ -1,0 +1,79 @@
+// What screen readers and other assistive tools learn about a front panel:
+// each control's name (its parameter's description), role and value as the
+// panel shows it, the value changes as they happen, the tone name display and
+// the picture buttons.
+#pragma once
+
+#include <QAccessible>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "panel/engine.h"
+
+namespace kw {
+
+class PanelWidget;
+
+// Gives the panel widgets their accessible interfaces. Safe to call again.
+void installPanelAccessibility();
+
+// What one control says about itself.
+struct SpokenControl {
+    QString name; // the parameter's description, "VCF cutoff frequency"
+    QAccessible::Role role = QAccessible::NoRole;
+    QString value;     // the number the display shows, or the position's label
+    double number = 0; // the value as a number: shown number, or position 0 = lowest
+    double minimum = 0;
+    double maximum = 0;
+    QString description; // what the control is, with the positions of a switch
+};
+
+// The spoken form of the control bound by `b`, read from the parameter
+// tables and the value the binding's hooks hold now. `controlName` is the
+// control's name in the tables ("VCF_CutoffF"; a knob handle goes by its
+// knob's name).
+SpokenControl spokenControl(const PanelBinding& b, const QString& controlName);
+
+// The tone name display's spoken form: what it shows (the tone's name, or
+// for a second after an edit the edited value).
+QString spokenToneName(const QString& shown);
+
+// Passes every call on to the window's own hooks and tells assistive tools
+// when a watched control's value has changed.
+class AnnouncingHooks : public PanelHooks {
+public:
+    explicit AnnouncingHooks(PanelHooks& inner) : inner_(inner) {}
+    // A widget that shows `parameter` (a knob has two: body and handle).
+    void watch(uint8_t parameter, PanelWidget* widget);
+    // Announces every watched control whose value differs from the last
+    // one told (after the whole panel was refreshed).
+    void announceChanges();
+
+    uint8_t Value(uint8_t parameter) override { return inner_.Value(parameter); }
+    void Commit(uint8_t parameter, uint8_t value) override;
+    void Store(uint8_t parameter, uint8_t value) override;
+    void Send(uint8_t parameter) override { inner_.Send(parameter); }
+
+    // Where the announcements go: Qt, which hands them to the assistive
+    // tools when a bridge to them is active (tests listen here instead).
+    std::function<void(QAccessibleEvent*)> tell = [](QAccessibleEvent* event) {
+        QAccessible::updateAccessibility(event);
+    };
+
+private:
+    struct Watched {
+        uint8_t parameter;
+        QPointer<PanelWidget> widget;
+        QString told; // the value last announced
+        bool known = false;
+    };
+    void announce(Watched& w);
+    void announceParameter(uint8_t parameter);
+
+    PanelHooks& inner_;
+    std::vector<Watched> watched_;
+};
+
+} // namespace kw
