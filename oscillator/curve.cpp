@@ -22,6 +22,13 @@ int16_t sineRow(int k, bool rectified) {
 
 } // namespace
 
+const char* oscShapeName(int shape) {
+    static const char* const names[OscShapeCount] = {
+        "double sawtooth", "ramp",  "square",      "triangle", "sine",
+        "rectified sine",  "pulse", "alternating", "drawn",    "random"};
+    return shape >= 0 && shape < OscShapeCount ? names[shape] : "";
+}
+
 void buildOscShape(int shape, OscRows& rows, int16_t& level,
                    const std::function<double()>& random) {
     switch (shape) {

@@ -19,6 +19,9 @@ inline constexpr int OscRandomShape = 9;
 // Where the builder level stands when the window loads.
 inline constexpr int16_t OscBuilderLevelAtLoad = 63;
 
+// What shape i is called: "double sawtooth", "ramp", ... "random".
+const char* oscShapeName(int shape);
+
 struct OscSegment {
     int16_t start = 0; // row
     int16_t end = 0;   // row

@@ -101,6 +101,33 @@ QPalette panelPalette(QPalette pal) {
     return pal;
 }
 
+// What assistive tools call each control.
+QString spokenName(const OscControl& c) {
+    switch (c.binding) {
+    case OscBinding::Drawing:
+        return QStringLiteral("curve");
+    case OscBinding::Offset:
+        return QStringLiteral("offset");
+    case OscBinding::Amplitude:
+        return QStringLiteral("amplitude");
+    case OscBinding::Interval:
+        return QStringLiteral("tick interval in milliseconds");
+    case OscBinding::Level:
+        return QStringLiteral("level");
+    case OscBinding::Target:
+        return QStringLiteral("target");
+    case OscBinding::Invert:
+        return QStringLiteral("invert");
+    case OscBinding::Shape:
+        return QStringLiteral("%1 shape").arg(QString::fromLatin1(oscShapeName(c.index)));
+    case OscBinding::Start:
+        return QStringLiteral("start the oscillator");
+    case OscBinding::Stop:
+        return QStringLiteral("stop the oscillator");
+    }
+    return {};
+}
+
 void setText(QLabel* label, const std::string& text) {
     const QString shown = QString::fromStdString(text);
     if (label->text() != shown)
@@ -139,6 +166,9 @@ Oscillator::Oscillator(Program& p, QWidget* parent)
     // The window loads.
     Unhighlight_Focused(p_);
     buildControls();
+    setTabOrder(offset_, amplitude_);
+    setTabOrder(amplitude_, interval_);
+    setTabOrder(interval_, targets_);
     engine_.load();
     showState();
 }
@@ -168,6 +198,7 @@ void Oscillator::buildControls() {
             bar->setGeometry(place);
             const ScrollRange r = rangeOf(c.binding);
             bar->setRange(0, r.top - r.bottom);
+            bar->setFocusPolicy(Qt::StrongFocus); // a tab stop, moved with the keys
             bar->setSingleStep(1);
             bar->setPageStep(c.binding == OscBinding::Interval ? OscIntervalLargeChange
                                                                : ScrollPageStep);
@@ -272,6 +303,10 @@ void Oscillator::buildControls() {
             break;
         }
         }
+        // The numbers below the scroll controls read as their own text.
+        if (c.kind != OscKind::Number)
+            if (QWidget* w = findChild<QWidget*>(qName(c.name), Qt::FindDirectChildrenOnly))
+                w->setAccessibleName(spokenName(c));
     }
 }
 

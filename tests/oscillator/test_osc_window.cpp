@@ -104,6 +104,40 @@ private slots:
         QCOMPARE(f->picture("Osc_Stop_Pic"), QString("stop_enabled"));
     }
 
+    void controlsTellAssistiveToolsWhatTheyAre_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("drawing area") << "Picture1"
+                                      << "curve";
+        QTest::newRow("offset") << "VScrollDelta"
+                                << "offset";
+        QTest::newRow("amplitude") << "VScrollA"
+                                   << "amplitude";
+        QTest::newRow("interval") << "Osc_Time"
+                                  << "tick interval in milliseconds";
+        QTest::newRow("level") << "Label2"
+                               << "level";
+        QTest::newRow("target") << "Combo1"
+                                << "target";
+        QTest::newRow("invert") << "Osc_Invert"
+                                << "invert";
+        QTest::newRow("shape 0") << "Osc_Wave_0"
+                                 << "double sawtooth shape";
+        QTest::newRow("shape 5") << "Osc_Wave_5"
+                                 << "rectified sine shape";
+        QTest::newRow("shape 9") << "Osc_Wave_9"
+                                 << "random shape";
+        QTest::newRow("start") << "Osc_Start"
+                               << "start the oscillator";
+        QTest::newRow("stop") << "Osc_Stop"
+                              << "stop the oscillator";
+    }
+    void controlsTellAssistiveToolsWhatTheyAre() {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QCOMPARE(f->w(control)->accessibleName(), name);
+    }
+
     void windowLoadsInItsStatedState() {
         QCOMPARE(f->text("Label3"), QString("0"));
         QCOMPARE(f->text("Label4"), QString("64"));
@@ -174,6 +208,16 @@ private slots:
                         : name == "VScrollA"   ? e.amplitude()
                                                : e.interval();
         QCOMPARE(now, bottom);
+    }
+
+    void tabWalksTheScrollControlsAndTheList() {
+        f->w("VScrollDelta")->setFocus();
+        QStringList order;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(f->osc.focusWidget(), Qt::Key_Tab);
+            order << f->osc.focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{"VScrollA", "Osc_Time", "Combo1"}));
     }
 
     void offsetMovesTheCentreLineAndTheCurve() {
