@@ -4,11 +4,11 @@
 //
 //   knobwerk_osc_screenshot OUT.png
 #include <QApplication>
-#include <QPixmap>
 #include <cstdio>
 
 #include "core/program.h"
 #include "oscillator/oscillator_window.h"
+#include "panel/screenshot.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -36,14 +36,5 @@ int main(int argc, char** argv) {
         e.Timer_Osc_Tick();
     osc.stopTicks();
     osc.showState();
-    osc.show();
-    QCoreApplication::processEvents();
-    const QPixmap shot = osc.grab();
-    if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        std::fprintf(stderr, "knobwerk_osc_screenshot: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    std::printf("%s: %dx%d pixels at device pixel ratio %g\n", argv[1], shot.width(), shot.height(),
-                shot.devicePixelRatio());
-    return 0;
+    return kw::saveWindowPng(osc, argv[1], "knobwerk_osc_screenshot");
 }

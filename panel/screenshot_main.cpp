@@ -4,12 +4,12 @@
 //
 //   knobwerk_screenshot OUT.png
 #include <QApplication>
-#include <QPixmap>
 #include <cstdio>
 
 #include "core/program.h"
 #include "panel/display.h"
 #include "panel/editor.h"
+#include "panel/screenshot.h"
 
 namespace {
 
@@ -47,14 +47,5 @@ int main(int argc, char** argv) {
     editor.Timer1().stop(); // every control in its normal look
     demoTone(program.tone.ToneData);
     editor.Refresh_Tone_Panel();
-    editor.show();
-    QCoreApplication::processEvents();
-    const QPixmap shot = editor.grab();
-    if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        std::fprintf(stderr, "knobwerk_screenshot: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    std::printf("%s: %dx%d pixels at device pixel ratio %g\n", argv[1], shot.width(), shot.height(),
-                shot.devicePixelRatio());
-    return 0;
+    return kw::saveWindowPng(editor, argv[1], "knobwerk_screenshot");
 }
