@@ -38,8 +38,13 @@ namespace kw {
 namespace {
 
 // The six top-level menus that a modal dialog freezes.
-const char* const kMainMenus[] = {"Menu_File", "Menu_Edit",    "Menu_MIDI",
-                                  "Menu_Tone", "Menu_Windows", "Menu_Help"};
+constexpr MenuId kMainMenus[] = {MenuId::File, MenuId::Edit,    MenuId::MIDI,
+                                 MenuId::Tone, MenuId::Windows, MenuId::Help};
+
+// Recent file item n (0..3) after the first.
+MenuId recentItem(MenuId first, int n) {
+    return static_cast<MenuId>(static_cast<int>(first) + n);
+}
 
 void applyItem(QAction* action, const MenuItemState& state) {
     if (!action)
@@ -90,6 +95,7 @@ Application::~Application() {
     // The editor's widgets go with the main window; nothing may call back
     // into the program object afterwards.
     p_.hooks = ProgramHooks{};
+    p_.tone.removeObserver(this);
     window_->closeRequested = nullptr;
     window_->mdiArea()->viewport()->removeEventFilter(this);
     delete window_.release();
@@ -100,14 +106,9 @@ void Application::wireHooks() {
     p_.hooks.shellChanged = [this] {
         showShell();
     };
-    p_.hooks.toneSavedChanged = [this] {
-        window_->setWindowModified(!p_.tone.ToneSaved);
-    };
+    p_.tone.addObserver(this);
     p_.hooks.mainGeometryChanged = [this] {
         applyMainGeometry();
-    };
-    p_.hooks.processEvents = [] {
-        QCoreApplication::processEvents();
     };
     p_.hooks.setMainMenusEnabled = [this](bool on) {
         setMainMenusEnabled(on);
@@ -130,45 +131,43 @@ void Application::wireHooks() {
 }
 
 void Application::wireMenus() {
-    auto on = [this](const char* name, auto handler) {
-        if (QAction* a = window_->action(name))
+    auto on = [this](MenuId id, auto handler) {
+        if (QAction* a = window_->action(id))
             connect(a, &QAction::triggered, this, handler);
     };
-    on("Menu_File_SYX_New", [this] { Menu_File_SYX_New(p_); });
-    on("Menu_File_SYX_Open", [this] { Menu_File_SYX_Open(p_); });
-    on("Menu_File_SYX_Save", [this] { Menu_File_SYX_Save(p_); });
-    on("Menu_File_SYX_SaveAs", [this] { Menu_File_SYX_SaveAs(p_); });
-    on("Menu_File_Seq_New", [this] { Menu_File_Seq_New(p_); });
-    on("Menu_File_Seq_Open", [this] { Menu_File_Seq_Open(p_); });
-    on("Menu_File_Seq_Save", [this] { Menu_File_Seq_Save(p_); });
-    on("Menu_File_Seq_SaveAs", [this] { Menu_File_Seq_SaveAs(p_); });
+    on(MenuId::File_SYX_New, [this] { Menu_File_SYX_New(p_); });
+    on(MenuId::File_SYX_Open, [this] { Menu_File_SYX_Open(p_); });
+    on(MenuId::File_SYX_Save, [this] { Menu_File_SYX_Save(p_); });
+    on(MenuId::File_SYX_SaveAs, [this] { Menu_File_SYX_SaveAs(p_); });
+    on(MenuId::File_Seq_New, [this] { Menu_File_Seq_New(p_); });
+    on(MenuId::File_Seq_Open, [this] { Menu_File_Seq_Open(p_); });
+    on(MenuId::File_Seq_Save, [this] { Menu_File_Seq_Save(p_); });
+    on(MenuId::File_Seq_SaveAs, [this] { Menu_File_Seq_SaveAs(p_); });
     for (int n = 1; n <= 4; ++n) {
-        const QByteArray tone = "Menu_File_SYX_" + QByteArray::number(n);
-        const QByteArray seq = "Menu_File_Seq_" + QByteArray::number(n);
-        on(tone.constData(), [this, n] { Menu_File_SYX_Recent(p_, n); });
-        on(seq.constData(), [this, n] { Menu_File_Seq_Recent(p_, n); });
+        on(recentItem(MenuId::File_SYX_1, n - 1), [this, n] { Menu_File_SYX_Recent(p_, n); });
+        on(recentItem(MenuId::File_Seq_1, n - 1), [this, n] { Menu_File_Seq_Recent(p_, n); });
     }
-    on("Menu_File_Exit", [this] { window_->close(); });
-    on("Menu_MIDI_CloseOutput", [this] { Menu_MIDI_CloseOutput(p_); });
-    on("Menu_MIDI_Setup", [this] { Menu_MIDI_Setup(); });
-    on("Menu_MIDI_Osc", [this] { Menu_MIDI_Osc(); });
-    on("Menu_MIDI_Seq_Load", [this] { Menu_MIDI_Seq_Load(p_); });
-    on("Menu_Tone_Send", [this] { Menu_Tone_Send(); });
-    on("Menu_Tone_Name", [this] { callHook(p_.hooks.openToneNameDialog); });
-    on("Menu_Tone_Random", [this] { Random_Tone(p_); });
-    on("Menu_Edit_Undo", [this] { Undo_Random(p_); });
-    on("Menu_Windows_SavePos", [this] {
+    on(MenuId::File_Exit, [this] { window_->close(); });
+    on(MenuId::MIDI_CloseOutput, [this] { Menu_MIDI_CloseOutput(p_); });
+    on(MenuId::MIDI_Setup, [this] { Menu_MIDI_Setup(); });
+    on(MenuId::MIDI_Osc, [this] { Menu_MIDI_Osc(); });
+    on(MenuId::MIDI_Seq_Load, [this] { Menu_MIDI_Seq_Load(p_); });
+    on(MenuId::Tone_Send, [this] { Menu_Tone_Send(); });
+    on(MenuId::Tone_Name, [this] { openToneNameDialog(p_, window_->mdiArea(), editor_); });
+    on(MenuId::Tone_Random, [this] { Random_Tone(p_); });
+    on(MenuId::Edit_Undo, [this] { Undo_Random(p_); });
+    on(MenuId::Windows_SavePos, [this] {
         Menu_Windows_SavePos(p_);
         showShell();
     });
-    on("Menu_Windows_Reset", [this] { Menu_Windows_Reset(p_, platformFacts(window_.get())); });
-    if (QMenu* tone = window_->menu("Menu_File_SYX"))
+    on(MenuId::Windows_Reset, [this] { Menu_Windows_Reset(p_, platformFacts(window_.get())); });
+    if (QMenu* tone = window_->menu(MenuId::File_SYX))
         connect(tone, &QMenu::aboutToShow, this, &Application::stopPlayingSequence);
 }
 
 bool Application::startUp() {
     // 1. No dialog is open yet; the display font.
-    p_.panel.OpenDialogName.clear();
+    p_.panel.OpenDialogName = ModalDialog::None;
     display_->Load_Display_Font(dataFolder(env_.programFolder));
 
     // 2. The tone editor, with the focus on DCO1_Range.
@@ -188,7 +187,7 @@ bool Application::startUp() {
                 " ppi (pixel per inch).\rPlease set the font size to 'small fonts' (96 ppi) or "
                 "'large fonts (120 ppi).\r\rFor additional informations, see the README.TXT file.",
             {}, Icon::Error, Buttons::Ok);
-        setToneSaved(p_, true);
+        p_.tone.markSaved(true);
         p_.sequence.SequenceSaved = true;
         shutDown_ = true; // nothing was started that needs stopping
         window_->close();
@@ -224,7 +223,7 @@ bool Application::startUp() {
     Sequence_Startup(p_);
 
     // 10.
-    setToneSaved(p_, true);
+    p_.tone.markSaved(true);
 
     // 11. The editor at its size, shown; everything enabled.
     editorWindow_->resize(EditorWidth, EditorHeight);
@@ -232,7 +231,7 @@ bool Application::startUp() {
     editorWindow_->move(0, 0);
     window_->unsetCursor();
     editor_->setEnabled(true);
-    p_.panel.OpenDialogName.clear();
+    p_.panel.OpenDialogName = ModalDialog::None;
     setMainMenusEnabled(true);
     window_->show();
     editorWindow_->show();
@@ -243,7 +242,7 @@ bool Application::startUp() {
 
     // 13. Without MIDI the MIDI menu and Tone > Send are off.
     if (!p_.midiOut.MidiEnabled) {
-        window_->menu("Menu_MIDI")->menuAction()->setEnabled(false);
+        window_->menu(MenuId::MIDI)->menuAction()->setEnabled(false);
         p_.shell.Menu_Tone_Send.enabled = false;
     }
 
@@ -253,7 +252,7 @@ bool Application::startUp() {
     showShell();
 
     // 15. The blink; an open setup dialog starts it when it closes.
-    if (p_.panel.OpenDialogName.empty())
+    if (p_.panel.OpenDialogName == ModalDialog::None)
         editor_->Timer1().start();
 
     // A tone file named on the command line opens as File > Open would.
@@ -267,20 +266,20 @@ bool Application::queryClose() {
         return true;
     // 1.-3. Silence, and close the windows that hang on the tone.
     if (p_.playback.SequencerRunning)
-        callHook(p_.hooks.stopSequenceTimer);
+        callHook(stopSequenceTimer);
     MIDI_AllNotesOff(p_);
-    callHook(p_.hooks.closeSequencerWindow);
-    callHook(p_.hooks.closePatchWindow);
+    callHook(closeSequencerWindow);
+    callHook(closePatchWindow);
 
     // 4.-5. Both questions, each on its own; Cancel on either refuses.
     Answer last = Answer::Ok;
-    if (!p_.tone.ToneSaved) {
+    if (!p_.tone.ToneSaved()) {
         last = p_.services.prompter->message("Save actual TONE first?", {}, Icon::Question,
                                              Buttons::YesNoCancel);
         if (last == Answer::Yes)
             Menu_File_SYX_Save(p_);
         else if (last == Answer::No)
-            setToneSaved(p_, true);
+            p_.tone.markSaved(true);
     }
     if (!p_.sequence.SequenceSaved) {
         last = p_.services.prompter->message("Save actual SEQUENCE first?", {}, Icon::Question,
@@ -293,7 +292,7 @@ bool Application::queryClose() {
     // 6.
     if (last == Answer::Cancel)
         return false;
-    return p_.tone.ToneSaved && p_.sequence.SequenceSaved;
+    return p_.tone.ToneSaved() && p_.sequence.SequenceSaved;
 }
 
 void Application::shutdown() {
@@ -309,7 +308,7 @@ void Application::shutdown() {
     display_->Timer_Display().stop();
     if (editor_)
         editor_->Timer1().stop();
-    callHook(p_.hooks.stopSequenceTimer);
+    callHook(stopSequenceTimer);
     if (oscillator_)
         oscillator_->stopTicks();
     // 3. The settings.
@@ -330,7 +329,7 @@ void Application::Menu_Tone_Send() {
 void Application::Menu_MIDI_Setup() {
     if (p_.midiOut.MidiEnabled)
         stopPlayingSequence();
-    if (p_.panel.OpenDialogName.empty())
+    if (p_.panel.OpenDialogName == ModalDialog::None)
         showMidiSetup();
 }
 
@@ -345,7 +344,7 @@ void Application::showMidiSetup() {
 void Application::stopPlayingSequence() {
     if (!p_.playback.SequencerRunning)
         return;
-    callHook(p_.hooks.stopSequenceTimer);
+    callHook(stopSequenceTimer);
     MIDI_AllNotesOff(p_);
     callHook(p_.hooks.stopSequence); // step 0, port closed, playing flag cleared
 }
@@ -357,23 +356,25 @@ void Application::showShell() {
     QString caption = QString::fromStdString(s.Caption);
     caption.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
     window_->setWindowTitle(caption + QLatin1String("[*]"));
-    window_->setWindowModified(!p_.tone.ToneSaved);
+    window_->setWindowModified(!p_.tone.ToneSaved());
     QApplication::setApplicationDisplayName(QString::fromStdString(s.ApplicationTitle));
-    applyItem(window_->action("Menu_File_SYX_Save"), s.Menu_File_SYX_Save);
-    applyItem(window_->action("Menu_File_SYX_Trenn_1"), s.Menu_File_SYX_Trenn_1);
-    applyItem(window_->action("Menu_File_Seq_Save"), s.Menu_File_Seq_Save);
-    applyItem(window_->action("Menu_File_Seq_Trenn_1"), s.Menu_File_Seq_Trenn_1);
+    applyItem(window_->action(MenuId::File_SYX_Save), s.Menu_File_SYX_Save);
+    applyItem(window_->action(MenuId::File_SYX_Trenn_1), s.Menu_File_SYX_Trenn_1);
+    applyItem(window_->action(MenuId::File_Seq_Save), s.Menu_File_Seq_Save);
+    applyItem(window_->action(MenuId::File_Seq_Trenn_1), s.Menu_File_Seq_Trenn_1);
     for (int i = 0; i < 4; ++i) {
-        applyItem(window_->action(QStringLiteral("Menu_File_SYX_%1").arg(i + 1)),
-                  s.Menu_File_SYX_Recent[i]);
-        applyItem(window_->action(QStringLiteral("Menu_File_Seq_%1").arg(i + 1)),
-                  s.Menu_File_Seq_Recent[i]);
+        applyItem(window_->action(recentItem(MenuId::File_SYX_1, i)), s.Menu_File_SYX_Recent[i]);
+        applyItem(window_->action(recentItem(MenuId::File_Seq_1, i)), s.Menu_File_Seq_Recent[i]);
     }
-    applyItem(window_->action("Menu_Edit_Undo"), s.Menu_Edit_Undo);
-    applyItem(window_->action("Menu_Tone_Send"), s.Menu_Tone_Send);
-    applyItem(window_->action("Menu_Tone_Receive"), s.Menu_Tone_Receive);
-    window_->action("Menu_MIDI_Seq_Load")->setChecked(s.Menu_MIDI_Seq_Load.checked);
-    window_->action("Menu_Windows_SavePos")->setChecked(s.Menu_Windows_SavePos.checked);
+    applyItem(window_->action(MenuId::Edit_Undo), s.Menu_Edit_Undo);
+    applyItem(window_->action(MenuId::Tone_Send), s.Menu_Tone_Send);
+    applyItem(window_->action(MenuId::Tone_Receive), s.Menu_Tone_Receive);
+    window_->action(MenuId::MIDI_Seq_Load)->setChecked(s.Menu_MIDI_Seq_Load.checked);
+    window_->action(MenuId::Windows_SavePos)->setChecked(s.Menu_Windows_SavePos.checked);
+}
+
+void Application::savedChanged(bool saved) {
+    window_->setWindowModified(!saved);
 }
 
 void Application::applyMainGeometry() {
@@ -402,13 +403,13 @@ void Application::storeMainGeometry() {
 }
 
 void Application::setMainMenusEnabled(bool enabled) {
-    for (const char* name : kMainMenus)
-        if (QMenu* m = window_->menu(name))
+    for (MenuId id : kMainMenus)
+        if (QMenu* m = window_->menu(id))
             m->menuAction()->setEnabled(enabled);
 }
 
 void Application::backgroundClicked() {
-    if (!p_.panel.OpenDialogName.empty())
+    if (p_.panel.OpenDialogName != ModalDialog::None)
         p_.services.prompter->beep();
 }
 

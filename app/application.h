@@ -39,7 +39,7 @@ struct Environment {
     QString programFolder;            // "": the executable's folder (font, settings)
 };
 
-class Application : public QObject {
+class Application : public QObject, private ToneObserver {
     Q_OBJECT
 public:
     explicit Application(Environment env);
@@ -76,6 +76,13 @@ public:
     void Menu_MIDI_Osc();
     Oscillator* oscillator() const { return oscillator_; }
 
+    // What the sequencer and patch windows do for the closing and shutdown
+    // sequences and for a stopping sequence; set by those windows while they
+    // exist. The step timer Seq_Tmr stops; each window closes when it is open.
+    std::function<void()> stopSequenceTimer;
+    std::function<void()> closeSequencerWindow;
+    std::function<void()> closePatchWindow;
+
 private:
     void wireMenus();
     void wireHooks();
@@ -86,6 +93,8 @@ private:
     void showMidiSetup();
     void backgroundClicked();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The title's unsaved mark follows the tone's saved flag.
+    void savedChanged(bool saved) override;
 
     Environment env_;
     Program p_;

@@ -1,7 +1,9 @@
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 
 namespace kw {
@@ -12,6 +14,20 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea
     setCentralWidget(mdi_);
     menus_ = buildMenus(menuBar());
     resize(541, 508);
+}
+
+QAction* MainWindow::action(const QString& name) const {
+    for (QAction* a : menus_.actions)
+        if (a && a->objectName() == name)
+            return a;
+    return nullptr;
+}
+
+QMenu* MainWindow::menu(const QString& name) const {
+    for (QMenu* m : menus_.menus)
+        if (m && m->objectName() == name)
+            return m;
+    return nullptr;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

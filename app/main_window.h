@@ -15,8 +15,11 @@ class MainWindow : public QMainWindow {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     QMdiArea* mdiArea() const { return mdi_; }
-    QAction* action(const QString& name) const { return menus_.actions.value(name); }
-    QMenu* menu(const QString& name) const { return menus_.menus.value(name); }
+    QAction* action(MenuId id) const { return menus_.action(id); }
+    QMenu* menu(MenuId id) const { return menus_.menu(id); }
+    // By object name ("Menu_Tone_Send"), as the tests and tools find them.
+    QAction* action(const QString& name) const;
+    QMenu* menu(const QString& name) const;
 
     // Asked whenever the window is to close; false keeps it open.
     std::function<bool()> closeRequested;

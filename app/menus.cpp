@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <iterator>
 
 namespace kw {
 
@@ -17,9 +18,11 @@ enum Flags {
     Disabled = 16, // disabled at start
 };
 
+using M = MenuId;
+
 struct Entry {
-    const char* parent; // "" for the menu bar
-    const char* name;
+    MenuId parent; // None for the menu bar
+    MenuId id;
     const char* caption;
     const char* shortcut;
     int flags;
@@ -27,70 +30,84 @@ struct Entry {
 
 // In menu order.
 constexpr Entry kMenuTree[] = {
-    {"", "Menu_File", "&File", "", Submenu},
-    {"Menu_File", "Menu_File_SYX", "&Tone", "", Submenu},
-    {"Menu_File_SYX", "Menu_File_SYX_New", "&New", "Ctrl+N", None},
-    {"Menu_File_SYX", "Menu_File_SYX_Open", "&Open...", "Ctrl+O", None},
-    {"Menu_File_SYX", "Menu_File_SYX_Save", "&Save", "Ctrl+S", Disabled},
-    {"Menu_File_SYX", "Menu_File_SYX_SaveAs", "Save &as...", "", None},
-    {"Menu_File_SYX", "Menu_File_SYX_Trenn_1", "", "", Separator | Hidden},
-    {"Menu_File_SYX", "Menu_File_SYX_1", "&1 ", "", Hidden},
-    {"Menu_File_SYX", "Menu_File_SYX_2", "&2 ", "", Hidden},
-    {"Menu_File_SYX", "Menu_File_SYX_3", "&3 ", "", Hidden},
-    {"Menu_File_SYX", "Menu_File_SYX_4", "&4 ", "", Hidden},
-    {"Menu_File", "Menu_File_Seq", "Se&quence", "", Submenu},
-    {"Menu_File_Seq", "Menu_File_Seq_New", "&New", "", None},
-    {"Menu_File_Seq", "Menu_File_Seq_Open", "&Open...", "", None},
-    {"Menu_File_Seq", "Menu_File_Seq_Save", "&Save", "", None},
-    {"Menu_File_Seq", "Menu_File_Seq_SaveAs", "Save &as...", "", None},
-    {"Menu_File_Seq", "Menu_File_Seq_Trenn_1", "", "", Separator | Hidden},
-    {"Menu_File_Seq", "Menu_File_Seq_1", "&1 ", "", Hidden},
-    {"Menu_File_Seq", "Menu_File_Seq_2", "&2 ", "", Hidden},
-    {"Menu_File_Seq", "Menu_File_Seq_3", "&3 ", "", Hidden},
-    {"Menu_File_Seq", "Menu_File_Seq_4", "&4 ", "", Hidden},
-    {"Menu_File", "Menu_File_Osc", "Os&cillator", "", Submenu | Hidden},
-    {"Menu_File", "Menu_File_Trenn_2", "", "", Separator},
-    {"Menu_File", "Menu_File_Exit", "E&xit", "Ctrl+X", None},
-    {"", "Menu_Edit", "&Edit", "", Submenu},
-    {"Menu_Edit", "Menu_Edit_Undo", "&Undo", "Ctrl+Z", Disabled},
-    {"", "Menu_MIDI", "&MIDI", "", Submenu},
-    {"Menu_MIDI", "Menu_MIDI_CloseOutput", "&Close MIDI Output", "Ctrl+C", None},
-    {"Menu_MIDI", "Menu_MIDI_Setup", "&Setup...", "", None},
-    {"Menu_MIDI", "Menu_MIDI_Trenn", "", "", Separator},
-    {"Menu_MIDI", "Menu_MIDI_Osc", "Osc&illator...", "Ctrl+I", None},
-    {"Menu_MIDI", "Menu_MIDI_Seq", "Seq&uencer...", "Ctrl+U", None},
-    {"Menu_MIDI", "Menu_MIDI_Seq_Load", "Preload Sequence", "", Checkable},
-    {"", "Menu_Tone", "&Tone", "", Submenu},
-    {"Menu_Tone", "Menu_Tone_Name", "&Name...", "", None},
-    {"Menu_Tone", "Menu_Tone_Patch", "&Patch...", "Ctrl+P", None},
-    {"Menu_Tone", "Menu_Tone_Trenn1", "", "", Separator},
-    {"Menu_Tone", "Menu_Tone_Random", "&Random", "Ctrl+R", None},
-    {"Menu_Tone", "Menu_Tone_Trenn2", "", "", Separator},
-    {"Menu_Tone", "Menu_Tone_Receive", "Recei&ve ", "Ctrl+V", Disabled},
-    {"Menu_Tone", "Menu_Tone_Send", "Sen&d", "Ctrl+T", None},
-    {"", "Menu_Windows", "&Windows", "", Submenu},
-    {"Menu_Windows", "Menu_Windows_SavePos", "&Save Positions", "", Checkable},
-    {"Menu_Windows", "Menu_Windows_Reset", "&Reset Settings...", "", None},
-    {"", "Menu_Help", "&Help", "", Submenu},
-    {"Menu_Help", "Menu_Help_Howto", "&How to use Knobwerk...", "", None},
-    {"Menu_Help", "Menu_Help_Search", "&Search...", "F1", None},
-    {"Menu_Help", "Menu_Help_Trenn", "", "", Separator},
-    {"Menu_Help", "Menu_Help_About", "&About...", "", None},
+    {M::None, M::File, "&File", "", Submenu},
+    {M::File, M::File_SYX, "&Tone", "", Submenu},
+    {M::File_SYX, M::File_SYX_New, "&New", "Ctrl+N", None},
+    {M::File_SYX, M::File_SYX_Open, "&Open...", "Ctrl+O", None},
+    {M::File_SYX, M::File_SYX_Save, "&Save", "Ctrl+S", Disabled},
+    {M::File_SYX, M::File_SYX_SaveAs, "Save &as...", "", None},
+    {M::File_SYX, M::File_SYX_Trenn_1, "", "", Separator | Hidden},
+    {M::File_SYX, M::File_SYX_1, "&1 ", "", Hidden},
+    {M::File_SYX, M::File_SYX_2, "&2 ", "", Hidden},
+    {M::File_SYX, M::File_SYX_3, "&3 ", "", Hidden},
+    {M::File_SYX, M::File_SYX_4, "&4 ", "", Hidden},
+    {M::File, M::File_Seq, "Se&quence", "", Submenu},
+    {M::File_Seq, M::File_Seq_New, "&New", "", None},
+    {M::File_Seq, M::File_Seq_Open, "&Open...", "", None},
+    {M::File_Seq, M::File_Seq_Save, "&Save", "", None},
+    {M::File_Seq, M::File_Seq_SaveAs, "Save &as...", "", None},
+    {M::File_Seq, M::File_Seq_Trenn_1, "", "", Separator | Hidden},
+    {M::File_Seq, M::File_Seq_1, "&1 ", "", Hidden},
+    {M::File_Seq, M::File_Seq_2, "&2 ", "", Hidden},
+    {M::File_Seq, M::File_Seq_3, "&3 ", "", Hidden},
+    {M::File_Seq, M::File_Seq_4, "&4 ", "", Hidden},
+    {M::File, M::File_Osc, "Os&cillator", "", Submenu | Hidden},
+    {M::File, M::File_Trenn_2, "", "", Separator},
+    {M::File, M::File_Exit, "E&xit", "Ctrl+X", None},
+    {M::None, M::Edit, "&Edit", "", Submenu},
+    {M::Edit, M::Edit_Undo, "&Undo", "Ctrl+Z", Disabled},
+    {M::None, M::MIDI, "&MIDI", "", Submenu},
+    {M::MIDI, M::MIDI_CloseOutput, "&Close MIDI Output", "Ctrl+C", None},
+    {M::MIDI, M::MIDI_Setup, "&Setup...", "", None},
+    {M::MIDI, M::MIDI_Trenn, "", "", Separator},
+    {M::MIDI, M::MIDI_Osc, "Osc&illator...", "Ctrl+I", None},
+    {M::MIDI, M::MIDI_Seq, "Seq&uencer...", "Ctrl+U", None},
+    {M::MIDI, M::MIDI_Seq_Load, "Preload Sequence", "", Checkable},
+    {M::None, M::Tone, "&Tone", "", Submenu},
+    {M::Tone, M::Tone_Name, "&Name...", "", None},
+    {M::Tone, M::Tone_Patch, "&Patch...", "Ctrl+P", None},
+    {M::Tone, M::Tone_Trenn1, "", "", Separator},
+    {M::Tone, M::Tone_Random, "&Random", "Ctrl+R", None},
+    {M::Tone, M::Tone_Trenn2, "", "", Separator},
+    {M::Tone, M::Tone_Receive, "Recei&ve ", "Ctrl+V", Disabled},
+    {M::Tone, M::Tone_Send, "Sen&d", "Ctrl+T", None},
+    {M::None, M::Windows, "&Windows", "", Submenu},
+    {M::Windows, M::Windows_SavePos, "&Save Positions", "", Checkable},
+    {M::Windows, M::Windows_Reset, "&Reset Settings...", "", None},
+    {M::None, M::Help, "&Help", "", Submenu},
+    {M::Help, M::Help_Howto, "&How to use Knobwerk...", "", None},
+    {M::Help, M::Help_Search, "&Search...", "F1", None},
+    {M::Help, M::Help_Trenn, "", "", Separator},
+    {M::Help, M::Help_About, "&About...", "", None},
 };
 
+// The names after "Menu_", in MenuId order.
+// clang-format off
+constexpr const char* kNames[] = {
+    "",
+#define KW_MENU_NAME(name) #name,
+    KW_MENU_IDS(KW_MENU_NAME)
+#undef KW_MENU_NAME
+};
+// clang-format on
+
 } // namespace
+
+QString menuName(MenuId id) {
+    return QStringLiteral("Menu_") + QString::fromLatin1(kNames[static_cast<size_t>(id)]);
+}
 
 MenuTree buildMenus(QMenuBar* bar) {
     MenuTree tree;
     for (const Entry& e : kMenuTree) {
-        const QString name = QString::fromLatin1(e.name);
-        QMenu* parent = *e.parent ? tree.menus.value(QString::fromLatin1(e.parent)) : nullptr;
+        const QString name = menuName(e.id);
+        QMenu* parent = e.parent != MenuId::None ? tree.menu(e.parent) : nullptr;
         QAction* action = nullptr;
         if (e.flags & Submenu) {
             QMenu* menu = parent ? parent->addMenu(QString::fromLatin1(e.caption))
                                  : bar->addMenu(QString::fromLatin1(e.caption));
             menu->setObjectName(name);
-            tree.menus.insert(name, menu);
+            tree.menus[static_cast<size_t>(e.id)] = menu;
             action = menu->menuAction();
         } else if (e.flags & Separator) {
             action = parent->addSeparator();
@@ -103,7 +120,7 @@ MenuTree buildMenus(QMenuBar* bar) {
         action->setObjectName(name);
         action->setVisible(!(e.flags & Hidden));
         action->setEnabled(!(e.flags & Disabled));
-        tree.actions.insert(name, action);
+        tree.actions[static_cast<size_t>(e.id)] = action;
     }
     return tree;
 }

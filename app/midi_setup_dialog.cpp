@@ -69,7 +69,7 @@ MidiSetupDialog* MidiSetupDialog::open(Program& p, QMdiArea* area) {
         dialog, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName("MIDI_Setup_Window");
-    Begin_Modal_Dialog(p, dialog, "MIDI_Setup");
+    Begin_Modal_Dialog(p, dialog, ModalDialog::MIDI_Setup);
     dialog->fill();
     window->adjustSize();
     const QSize room = area->viewport()->size();

@@ -8,6 +8,16 @@
 
 namespace kw {
 
+std::array<PreviewCell, SequenceCells> sequencePreview(const SequenceRecord& sequence) {
+    std::array<PreviewCell, SequenceCells> cells{};
+    for (int i = 0; i < SequenceCells; ++i) {
+        const int value = sequence.cells[i];
+        const int picture = value == 127 ? 2 : value == 63 ? 3 : 0;
+        cells[i] = {i / SequenceRows * 8 + 1, i % SequenceRows * 8 + 1, picture};
+    }
+    return cells;
+}
+
 namespace {
 
 QString fromPath(const std::string& path) {

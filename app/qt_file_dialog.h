@@ -6,12 +6,23 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <array>
 
 #include "core/file_dialog.h"
+#include "core/program.h"
 
 namespace kw {
 
-struct Program;
+// One cell of the dialog's sequence miniature: where its picture sits, in
+// pixels, and which picture (FD_SEQ_Pics index) it shows.
+struct PreviewCell {
+    int x;
+    int y;
+    int picture;
+};
+// The miniature of a sequence: one 8-pixel cell per step and row, in cell
+// order; 127 shows picture 2, 63 picture 3, any other value picture 0.
+std::array<PreviewCell, SequenceCells> sequencePreview(const SequenceRecord& sequence);
 
 class QtFileDialog : public FileDialog {
 public:

@@ -6,15 +6,17 @@ so they are sharp at 1x and scale cleanly at any device pixel ratio. Printed
 text is turned into outlines from DejaVu Sans Condensed Bold (fonts-dejavu-core),
 so the pictures look the same on every machine and need no font at run time.
 
-The tone editor's panel is drawn from the editor's control table below: every
+The tone editor's panel is drawn from the editor's control table: every
 slider track and scale, every switch slot with its position labels and every
 knob scale sits exactly where the control sits. Before anything is written the
 script checks that no printed label, tick or frame lies under a control, where
 the control would cover it.
 
-Run it after changing the art: python3 art/draw_art.py
+Run it after changing the art or the control table, once the build has
+exported the table: python3 art/draw_art.py [build/editor_controls.json]
 """
 
+import json
 import math
 import os
 import sys
@@ -133,85 +135,86 @@ def write(name, svg):
 
 # ---------------------------------------------------------------- the editor's controls
 
-# Sliders: (control, Left, bottom, label lines). A thumb is 16 x 16; its Top runs
-# from bottom (value 0) to bottom - 80 (value 127).
-SLIDERS = [
-    ("DCO1_LFO", 19, 232, ["LFO"]),
-    ("DCO1_ENV", 58, 232, ["ENV"]),
-    ("DCO2_LFO", 119, 232, ["LFO"]),
-    ("DCO2_ENV", 158, 232, ["ENV"]),
-    ("Mixer_DCO1", 259, 112, ["DCO-1"]),
-    ("Mixer_DCO2", 298, 112, ["DCO-2"]),
-    ("Mixer_ENV", 299, 232, ["ENV"]),
-    ("VCF_CutoffF", 399, 112, ["CUTOFF", "FREQ"]),
-    ("VCF_Res", 438, 112, ["RES"]),
-    ("VCF_LFO", 360, 232, ["LFO"]),
-    ("VCF_ENV", 399, 232, ["ENV"]),
-    ("VCF_Keyfollow", 438, 232, ["KEY", "FOLLOW"]),
-    ("VCA_Level", 489, 112, ["LEVEL"]),
-    ("LFO_DelayT", 45, 437, ["DELAY"]),
-    ("LFO_Rate", 84, 437, ["RATE"]),
-    ("ENV1_Attack", 135, 437, ["A"]),
-    ("ENV1_Decay", 165, 437, ["D"]),
-    ("ENV1_Sustain", 195, 437, ["S"]),
-    ("ENV1_Release", 225, 437, ["R"]),
-    ("ENV2_Attack", 315, 437, ["A"]),
-    ("ENV2_Decay", 345, 437, ["D"]),
-    ("ENV2_Sustain", 375, 437, ["S"]),
-    ("ENV2_Release", 405, 437, ["R"]),
-]
+# The controls' names, kinds and places come from the editor's control table,
+# which the build exports as editor_controls.json (build/ by default; give
+# another path as the first argument). Here is only what is printed for them.
+
+# Slider names, by control, as lines from the top.
+SLIDER_LINES = {
+    "DCO1_LFO": ["LFO"], "DCO1_ENV": ["ENV"], "DCO2_LFO": ["LFO"], "DCO2_ENV": ["ENV"],
+    "Mixer_DCO1": ["DCO-1"], "Mixer_DCO2": ["DCO-2"], "Mixer_ENV": ["ENV"],
+    "VCF_CutoffF": ["CUTOFF", "FREQ"], "VCF_Res": ["RES"], "VCF_LFO": ["LFO"],
+    "VCF_ENV": ["ENV"], "VCF_Keyfollow": ["KEY", "FOLLOW"], "VCA_Level": ["LEVEL"],
+    "LFO_DelayT": ["DELAY"], "LFO_Rate": ["RATE"],
+    "ENV1_Attack": ["A"], "ENV1_Decay": ["D"], "ENV1_Sustain": ["S"], "ENV1_Release": ["R"],
+    "ENV2_Attack": ["A"], "ENV2_Decay": ["D"], "ENV2_Sustain": ["S"], "ENV2_Release": ["R"],
+}
 # Sliders that carry the numbers 0, 5 and 10 beside their ticks (where there is room).
 NUMBERED = {"DCO1_LFO", "DCO2_LFO", "VCF_CutoffF", "VCF_LFO", "VCA_Level", "LFO_Rate",
             "ENV1_Attack"}
 
-# Lever switches: (control, Left, top, positions, labels from the lowest position up,
-# side of the labels, label lines). "bl" switches carry their labels on the left,
-# "br" switches on the right. A label is a text or an icon name ("@...").
-SWITCHES = [
-    ("DCO1_Range", 19, 32, 4, ["16'", "8'", "4'", "2'"], "left", ["RANGE"]),
-    ("DCO1_Waveform", 59, 32, 4, ["@noise", "@square", "@pulse", "@saw"], "left",
-     ["WAVE"]),
-    ("DCO2_Range", 119, 32, 4, ["16'", "8'", "4'", "2'"], "left", ["RANGE"]),
-    ("DCO2_Waveform", 159, 32, 4, ["@noise", "@square", "@pulse", "@saw"], "left",
-     ["WAVE"]),
-    ("DCO2_Crossmod", 189, 32, 4, ["OFF", "SYNC1", "SYNC2", "XMOD"], "right",
-     ["CROSS", "MOD"]),
-    ("DCO_Dynamics", 19, 278, 4, ["OFF", "1", "2", "3"], "left", ["DYNA"]),
-    ("DCO_Mode", 59, 278, 4, ["@env2inv", "@env2", "@env1inv", "@env1"], "left",
-     ["ENV MODE"]),
-    ("Mixer_Dynamics", 259, 278, 4, ["OFF", "1", "2", "3"], "left", ["DYNA"]),
-    ("Mixer_Mode", 299, 278, 4, ["@env2inv", "@env2", "@env1inv", "@env1"], "left",
-     ["ENV MODE"]),
-    ("VCF_HPF", 359, 32, 4, ["0", "1", "2", "3"], "left", ["HPF"]),
-    ("VCF_Dynamics", 359, 278, 4, ["OFF", "1", "2", "3"], "left", ["DYNA"]),
-    ("VCF_Mode", 399, 278, 4, ["@env2inv", "@env2", "@env1inv", "@env1"], "left",
-     ["ENV MODE"]),
-    ("VCA_Mode", 489, 152, 2, ["@gate", "@env2"], "right", ["ENV MODE"]),
-    ("VCA_Dynamics", 489, 278, 4, ["OFF", "1", "2", "3"], "left", ["DYNA"]),
-    ("LFO_Waveform", 18, 377, 3, ["@random", "@square", "@triangle"], "left",
-     ["WAVE"]),
-    ("ENV1_Keyfollow", 265, 388, 4, ["OFF", "1", "2", "3"], "right", ["KEY", "FOLLOW"]),
-    ("ENV2_Keyfollow", 445, 388, 4, ["OFF", "1", "2", "3"], "right", ["KEY", "FOLLOW"]),
-    ("Chorus_Mode", 488, 398, 3, ["OFF", "1", "2"], "right", []),
-]
+# Switch labels, by control: the position labels from the lowest position up
+# (a text or an icon name "@..."), and the name lines. "bl" switches carry their
+# labels on the left, "br" switches on the right.
+_LEVELS = ["OFF", "1", "2", "3"]
+_ENV_MODES = ["@env2inv", "@env2", "@env1inv", "@env1"]
+_WAVES = ["@noise", "@square", "@pulse", "@saw"]
+_RANGES = ["16'", "8'", "4'", "2'"]
+SWITCH_LABELS = {
+    "DCO1_Range": (_RANGES, ["RANGE"]),
+    "DCO1_Waveform": (_WAVES, ["WAVE"]),
+    "DCO2_Range": (_RANGES, ["RANGE"]),
+    "DCO2_Waveform": (_WAVES, ["WAVE"]),
+    "DCO2_Crossmod": (["OFF", "SYNC1", "SYNC2", "XMOD"], ["CROSS", "MOD"]),
+    "DCO_Dynamics": (_LEVELS, ["DYNA"]),
+    "DCO_Mode": (_ENV_MODES, ["ENV MODE"]),
+    "Mixer_Dynamics": (_LEVELS, ["DYNA"]),
+    "Mixer_Mode": (_ENV_MODES, ["ENV MODE"]),
+    "VCF_HPF": (["0", "1", "2", "3"], ["HPF"]),
+    "VCF_Dynamics": (_LEVELS, ["DYNA"]),
+    "VCF_Mode": (_ENV_MODES, ["ENV MODE"]),
+    "VCA_Mode": (["@gate", "@env2"], ["ENV MODE"]),
+    "VCA_Dynamics": (_LEVELS, ["DYNA"]),
+    "LFO_Waveform": (["@random", "@square", "@triangle"], ["WAVE"]),
+    "ENV1_Keyfollow": (_LEVELS, ["KEY", "FOLLOW"]),
+    "ENV2_Keyfollow": (_LEVELS, ["KEY", "FOLLOW"]),
+    "Chorus_Mode": (["OFF", "1", "2"], []),
+}
 
-# Knobs: (control, Left, Top, coarse?, label). The body is 28 x 26; the handle
-# circles the body point (14, 12) at a radius of 5 pixels.
-KNOBS = [
-    ("DCO1_Tune", 32, 102, True, "TUNE"),
-    ("DCO2_Tune", 122, 102, True, "TUNE"),
-    ("DCO2_FTune", 182, 102, False, "FINE TUNE"),
-]
+# Knob names, by control.
+KNOB_LABELS = {"DCO1_Tune": "TUNE", "DCO2_Tune": "TUNE", "DCO2_FTune": "FINE TUNE"}
 
-# Everything else that covers the panel: (name, Left, Top, width, height).
-OTHERS = [
-    ("Pic_Knobwerk", 181, 150, 110, 50),
-    ("Pic_MS", 196, 200, 79, 14),
-    ("ED_Seq_Start", 188, 223, 22, 22),
-    ("Keys_Pic", 214, 223, 43, 22),
-    ("ED_Seq_Stop", 261, 223, 22, 22),
-    ("Tone_Name", 105, 291, 121, 18),
-]
+
+def load_controls(path):
+    """The control table as the lists the drawing uses, in table order.
+
+    Sliders: (control, Left, bottom, label lines); a thumb is 16 x 16 and its Top
+    runs from bottom (value 0) to bottom - 80 (value 127). Switches: (control,
+    Left, top, positions, labels, side, label lines). Knobs: (control, Left, Top,
+    coarse?, label); the body is 28 x 26 and the handle circles the body point
+    (14, 12) at a radius of 5 pixels. Others: (name, Left, Top, width, height).
+    """
+    with open(path, encoding="utf-8") as f:
+        table = json.load(f)
+    sliders, switches, knobs = [], [], []
+    for c in table["controls"]:
+        name, tag, left, y = c["name"], c["tag"], c["left"], c["y"]
+        if tag == "bm":
+            sliders.append((name, left, y, SLIDER_LINES[name]))
+        elif tag in ("bl", "br"):
+            labels, lines = SWITCH_LABELS[name]
+            if len(labels) != c["positions"]:
+                sys.exit("%s: %d labels for %d positions" % (name, len(labels), c["positions"]))
+            switches.append((name, left, y, c["positions"], labels,
+                             "left" if tag == "bl" else "right", lines))
+        else:
+            knobs.append((name, left, y, tag in ("kn1", "kn2", "knh"), KNOB_LABELS[name]))
+    others = [(o["name"], o["left"], o["top"], o["width"], o["height"])
+              for o in table["others"]]
+    return sliders, switches, knobs, others
+
+
+SLIDERS, SWITCHES, KNOBS, OTHERS = [], [], [], []
 
 # Section frames: (title, outline as a list of corners). Frames are 1 px lines
 # through the pixel centres of these corner coordinates.
@@ -429,7 +432,7 @@ def draw_editor_panel():
         p.label("name of %s" % name, label, cx, top - 15, 5, anchor="middle", spacing=0.3)
 
     # the display: a bezel around the box, its lamp-black window under the box
-    x, y, w, h = 105, 291, 121, 18
+    _, x, y, w, h = next(o for o in OTHERS if o[0] == "Tone_Name")
     bezel = "M%g %gh%gv%gh%gZ" % (x - 5, y - 5, w + 10, h + 10, -(w + 10))
     hole = "M%g %gv%gh%gv%gZ" % (x, y, h, w, -h)
     p.path(bezel + hole, fill="#0b0b0d", extra=' fill-rule="evenodd"')
@@ -618,6 +621,10 @@ def draw_logos():
 
 
 def main():
+    table = sys.argv[1] if len(sys.argv) > 1 else \
+        os.path.join(HERE, "..", "build", "editor_controls.json")
+    global SLIDERS, SWITCHES, KNOBS, OTHERS
+    SLIDERS, SWITCHES, KNOBS, OTHERS = load_controls(table)
     draw_editor_panel()
     draw_switch("buttons_0", "left", False)
     draw_switch("buttons_1", "left", True)

@@ -1,28 +1,27 @@
 #!/usr/bin/env python3
 """Draws the oscillator window's panel, art/oscillator_panel.svg.
 
-The controls' places are read from the window's own control table,
-oscillator/osc_controls.h, so the printed captions, frames and shape icons sit
-beside the controls the window puts there. Before anything is written the
-script checks that nothing printed lies under a control.
+The controls' places are read from the window's own control table, as the
+build exports it (build/oscillator_controls.json), so the printed captions,
+frames and shape icons sit beside the controls the window puts there. Before
+anything is written the script checks that nothing printed lies under a
+control.
 
-Run it after changing the table or the art:   python3 art/draw_osc_art.py
-Check that the committed picture is current:  python3 art/draw_osc_art.py --check
+Run it after changing the table or the art, once the build has exported the
+table:                      python3 art/draw_osc_art.py [build/oscillator_controls.json]
+Check that the committed picture is current:
+                            python3 art/draw_osc_art.py --check [build/oscillator_controls.json]
 """
 
+import json
 import os
-import re
 import sys
 
 import draw_art
 from draw_art import FRAME, PANEL, PRINT, SCALE, Panel
 
-TABLE = os.path.join(draw_art.HERE, "..", "oscillator", "osc_controls.h")
+TABLE = os.path.join(draw_art.HERE, "..", "build", "oscillator_controls.json")
 NAME = "oscillator_panel"
-
-ROW = re.compile(r'\{"(\w+)",\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+),\s*OscKind::(\w+),'
-                 r'\s*OscBinding::(\w+)(?:,\s*(\d+))?\}')
-SIZE = re.compile(r"OscWindow(Width|Height)\s*=\s*(\d+)")
 
 # The printed name of each shape lamp, by shape number.
 SHAPE_NAMES = ["DBL SAW", "RAMP", "SQUARE", "TRIANGLE", "SINE", "RECT SINE", "PULSE",
@@ -42,18 +41,17 @@ SHAPE_ICONS = [
 ]
 
 
-def read_table():
-    with open(TABLE, encoding="utf-8") as f:
-        text = f.read()
-    size = {m.group(1): int(m.group(2)) for m in SIZE.finditer(text)}
+def read_table(path):
+    with open(path, encoding="utf-8") as f:
+        table = json.load(f)
     rows = []
-    for m in ROW.finditer(text):
-        name, l, t, w, h, kind, binding, index = m.groups()
-        rows.append({"name": name, "box": (int(l), int(t), int(l) + int(w), int(t) + int(h)),
-                     "kind": kind, "binding": binding, "index": int(index or 0)})
-    if not rows or "Width" not in size or "Height" not in size:
-        sys.exit("no control rows found in " + TABLE)
-    return size["Width"], size["Height"], rows
+    for c in table["controls"]:
+        l, t = c["left"], c["top"]
+        rows.append({"name": c["name"], "box": (l, t, l + c["width"], t + c["height"]),
+                     "kind": c["kind"], "binding": c["binding"], "index": c["index"]})
+    if not rows:
+        sys.exit("no controls in " + path)
+    return table["width"], table["height"], rows
 
 
 def sine_points(rectified):
@@ -72,8 +70,8 @@ def icon(panel, what, points, x, y):
     panel.mark(what, (x - 0.5, y - 0.5, x + 14.5, y + 8.5))
 
 
-def draw():
-    width, height, rows = read_table()
+def draw(table):
+    width, height, rows = read_table(table)
     by_name = {r["name"]: r for r in rows}
     p = Panel(width, height)
     p.rect(0, 0, width, height, PANEL)
@@ -147,9 +145,13 @@ def draw():
 
 
 def main():
-    panel = draw()
+    args = sys.argv[1:]
+    check = args[:1] == ["--check"]
+    if check:
+        args = args[1:]
+    panel = draw(args[0] if args else TABLE)
     path = os.path.join(draw_art.HERE, NAME + ".svg")
-    if sys.argv[1:] == ["--check"]:
+    if check:
         with open(path, encoding="utf-8") as f:
             if f.read() != panel.render():
                 sys.exit(path + " is not what the control table gives: run art/draw_osc_art.py")

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     auto* thumb = editor.findChild<kw::PanelWidget*>("VCF_CutoffF");
     QWidget* toneName = editor.toneName();
 
-    t.p.tone.ToneData[34] = 64;
+    t.p.tone.setParameter(34, 64);
     editor.Refresh_Tone_Panel();
     QTest::mousePress(window, Qt::LeftButton, {}, thumb->geometry().center());
     QCoreApplication::processEvents();

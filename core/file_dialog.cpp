@@ -80,7 +80,7 @@ bool fileDialogAccept(Program& p, FileDialogMode mode, const std::string& path) 
         break;
     case FileDialogMode::SaveAs_SYX:
         if (mayOverwrite(p, path, "Write TONE file")) {
-            p.tone.ToneFileName = path;
+            p.toneFile.ToneFileName = path;
             p.windows.FileDialogDone = Write_SYX(p);
         }
         break;

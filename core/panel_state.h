@@ -3,11 +3,30 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace kw {
 
 class PanelControl;
+
+// The dialogs that behave as modal; at most one is open.
+enum class ModalDialog { None, File_Dlg, TName, Help, MIDI_Setup };
+// The dialog's name ("File_Dlg", "TName", "Help", "MIDI_Setup"), "" for None.
+constexpr std::string_view modalDialogName(ModalDialog d) {
+    switch (d) {
+    case ModalDialog::File_Dlg:
+        return "File_Dlg";
+    case ModalDialog::TName:
+        return "TName";
+    case ModalDialog::Help:
+        return "Help";
+    case ModalDialog::MIDI_Setup:
+        return "MIDI_Setup";
+    case ModalDialog::None:
+        break;
+    }
+    return {};
+}
 
 struct PanelState {
     // The control that blinks: a slider or switch itself, a knob's handle, an
@@ -21,9 +40,8 @@ struct PanelState {
     int16_t LastDragX = 0;
     int16_t LastSwitchValue = 0; // value left by the previous switch drag step
     int16_t LastSwitchParam = 0; // parameter of the previous switch drag step
-    // "" when no modal dialog is open, else "File_Dlg", "TName", "Help" or
-    // "MIDI_Setup".
-    std::string OpenDialogName;
+    // The modal dialog that is open, None when none is.
+    ModalDialog OpenDialogName = ModalDialog::None;
     int16_t CurrentHelpTopic = 0; // help number of FocusedControl at the last blink
     // True while a whole tone is being put on the panels: commits then leave
     // the display alone.

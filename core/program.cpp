@@ -6,7 +6,6 @@
 namespace kw {
 
 Program::Program() {
-    setInitialTone(tone.ToneData, tone.PatchData);
     Build_SysEx_Heads(*this);
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/panel_state.h"
+#include "core/sysex.h"
+#include "core/tone.h"
 #include "core/types.h"
 
 namespace kw {
@@ -21,12 +23,8 @@ class FileDialog;
 // Four recently used files, entry 0 the most recent; "" is an empty slot.
 using RecentList = std::array<std::string, 4>;
 
-// The tone being edited and what describes it as a whole.
-struct ToneState {
-    ToneRecord ToneData{};
-    PatchRecord PatchData{};
-    std::string ToneNameText; // name as shown: trimmed, upper case
-    bool ToneSaved = true;    // no unsaved change
+// The tone's file and the recent tone files.
+struct ToneFileState {
     std::string ToneFileName; // file last opened or saved, "" when none
     RecentList RecentTones;   // File > Tone's recent items, paths exactly as given
 };
@@ -160,9 +158,9 @@ struct ShellState {
 // System-exclusive heads held ready for the current model and channel, the
 // last tone image and the text of the last pair message built.
 struct SysExState {
-    std::string ToneHead;
-    std::string ParamHead;
-    std::string PatchHead;
+    SysExHead ToneHead;
+    SysExHead ParamHead;
+    SysExHead PatchHead;
     ToneImageBytes ToneImage{};
     std::string LastSysExText;
 };
@@ -190,25 +188,19 @@ struct MidiSetupState {
 // MIDI output, the windows). An unset hook does nothing.
 struct ProgramHooks {
     // Hands a system-exclusive byte string to the MIDI output.
-    std::function<void(const Bytes&)> sendLong;
+    std::function<void(ByteView)> sendLong;
     // Stops the sequence when one is playing: sequencer timer off, step 0,
     // MIDI_Out_Close, playing flag cleared, the editor's start button shown
     // released. Nothing when none is playing.
     std::function<void()> stopSequence;
 
-    // Tone files and commands. The editor panel shows the whole record again
-    // (ToneNameText is already rebuilt); the patch panel likewise, called
-    // only while the patch window is open.
-    std::function<void()> refreshTonePanel;
+    // Tone files and commands: the patch panel shows the whole patch record
+    // again, called only while the patch window is open.
     std::function<void()> refreshPatchPanel;
     // The main window shows ShellState again.
     std::function<void()> shellChanged;
-    // ToneSaved changed (setToneSaved): the title's unsaved mark follows.
-    std::function<void()> toneSavedChanged;
     // The main window applies settings.MainWindow now (Reset Settings).
     std::function<void()> mainGeometryChanged;
-    // Lets pending window events run once.
-    std::function<void()> processEvents;
 
     // Sequence files, each called only while its window is open. The
     // sequencer shows a loaded file's tempo, range index (through its own
@@ -218,23 +210,9 @@ struct ProgramHooks {
     std::function<void()> sequencerCaptionChanged;
     // The step timer takes playback.StepInterval.
     std::function<void()> stepIntervalChanged;
-    // The file dialog's sequence miniature: cleared, then one picture
-    // (FD_SEQ_Pics index) per cell at x, y pixels.
-    std::function<void()> clearSequencePreview;
-    std::function<void(int x, int y, int picture)> paintSequencePreview;
-
-    // The sequencer's step timer Seq_Tmr stops (the sequencer).
-    std::function<void()> stopSequenceTimer;
-    // The sequencer and patch windows close when they are open (their owners).
-    std::function<void()> closeSequencerWindow;
-    std::function<void()> closePatchWindow;
-
-    // The value display: shows a text and restarts its one-second timer;
-    // restarts the timer alone (the display object).
-    std::function<void(const std::string&)> showDisplayValue;
-    std::function<void()> restartDisplayTimer;
-    // Opens the tone name dialog (its owner).
-    std::function<void()> openToneNameDialog;
+    // The file dialog's sequence miniature shows SequenceData again (called
+    // only while the dialog is open; the dialog owns its geometry).
+    std::function<void()> showSequencePreview;
 
     // What a modal dialog freezes, false to freeze and true to release:
     // the tone editor's blink timer Timer1 and the editor window (the editor);
@@ -267,7 +245,8 @@ inline void callHook(const std::function<void()>& hook) {
 struct Program {
     Program();
 
-    ToneState tone;
+    ToneModel tone;
+    ToneFileState toneFile;
     Settings settings;
     SysExState sysex;
     MidiOutState midiOut;

@@ -11,19 +11,6 @@
 
 namespace kw {
 
-namespace {
-
-// The picture the file dialog's miniature shows for a cell.
-int previewPicture(int value) {
-    if (value == 127)
-        return 2;
-    if (value == 63)
-        return 3;
-    return 0;
-}
-
-} // namespace
-
 std::optional<SequenceRecord> parseSequenceFile(const uint8_t* data, size_t size) {
     if (size < SequenceFileSize)
         return std::nullopt;
@@ -95,17 +82,9 @@ bool Load_Sequence(Program& p, const std::string& path, LoadMode mode) {
     Set_Step_Interval(p, sq.SequenceData.tempo);
     if (open && p.windows.SequencerOpen)
         callHook(p.hooks.sequencerShowLoaded);
+    sq.SequenceData.cells = file->cells;
     if (p.windows.FileDialogOpen)
-        callHook(p.hooks.clearSequencePreview);
-    for (int i = 0; i < SequenceCells; ++i) {
-        sq.SequenceData.cells[i] = file->cells[i];
-        if (p.windows.FileDialogOpen && p.hooks.paintSequencePreview) {
-            const int step = i / SequenceRows;
-            const int row = i % SequenceRows;
-            p.hooks.paintSequencePreview(step * 8 + 1, row * 8 + 1,
-                                         previewPicture(sq.SequenceData.cells[i]));
-        }
-    }
+        callHook(p.hooks.showSequencePreview);
     if (open && p.windows.SequencerOpen)
         callHook(p.hooks.seqRedraw);
     sq.SequenceLoaded = true;

@@ -131,7 +131,8 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
 
     // 6. Recent files, exactly as stored.
     for (int n = 0; n < 4; ++n) {
-        p.tone.RecentTones[n] = read(RecentSection, ("Tone" + std::to_string(n + 1)).c_str(), "");
+        p.toneFile.RecentTones[n] =
+            read(RecentSection, ("Tone" + std::to_string(n + 1)).c_str(), "");
         p.sequence.RecentSequences[n] =
             read(RecentSection, ("Sequence" + std::to_string(n + 1)).c_str(), "");
     }
@@ -192,12 +193,11 @@ void Save_Settings(Program& p) {
         write(RecentSection, "Sequences", s.SequenceDirectory);
         write(RecentSection, "Oscillators", s.OscillatorDirectory);
         for (int n = 0; n < 4; ++n)
-            write(RecentSection, "Tone" + std::to_string(n + 1), p.tone.RecentTones[n]);
+            write(RecentSection, "Tone" + std::to_string(n + 1), p.toneFile.RecentTones[n]);
         for (int n = 0; n < 4; ++n)
             write(RecentSection, "Sequence" + std::to_string(n + 1), p.sequence.RecentSequences[n]);
         ini->save(s.IniPath);
     }
-    callHook(p.hooks.processEvents);
 }
 
 uint8_t channelFromSetting(const std::string& value) {

@@ -9,6 +9,14 @@ namespace kw {
 
 namespace {
 
+constexpr uint8_t AllParameters = 0x35;
+constexpr uint8_t Pairs = 0x36;
+constexpr uint8_t DevJX8P = 0x21;
+constexpr uint8_t DevMKS70 = 0x24;
+constexpr uint8_t ToneBlock = 0x20;
+constexpr uint8_t PatchBlock = 0x30;
+constexpr uint8_t EndOfExclusive = 0xF7;
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -36,17 +44,43 @@ int readHexPair(std::string_view pair) {
     return value;
 }
 
-std::string channelToken(const Program& p) {
-    return hexToken(p.settings.Channel - 1);
+uint8_t channelByte(const Program& p) {
+    return static_cast<uint8_t>(p.settings.Channel - 1);
 }
 
 // A data byte as it may travel inside a message.
-int dataByte(int value, bool sevenBit) {
+uint8_t dataByte(uint8_t value, bool sevenBit) {
     return sevenBit ? (value & 0x7F) : value;
 }
 
-std::string pairText(const std::string& head, int number, int value) {
-    return head + hexToken(number) + " " + hexToken(dataByte(value, true)) + " F7";
+struct Pair {
+    int number;
+    uint8_t value;
+};
+
+// The head, then each pair's number and value (low 7 bits), then F7; the
+// text has the pairs' tokens separated by single spaces and " F7" at the end.
+PairMessage pairMessage(const SysExHead& head, std::span<const Pair> pairs) {
+    PairMessage m;
+    m.bytes.assign(head.bytes.begin(), head.bytes.end());
+    m.text = head.text;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const uint8_t number = static_cast<uint8_t>(pairs[i].number);
+        const uint8_t value = dataByte(pairs[i].value, true);
+        m.bytes.push_back(number);
+        m.bytes.push_back(value);
+        if (i > 0)
+            m.text += ' ';
+        m.text += hexToken(number) + " " + hexToken(value);
+    }
+    m.bytes.push_back(EndOfExclusive);
+    m.text += " F7";
+    return m;
+}
+
+PairMessage onePair(const SysExHead& head, int number, uint8_t value) {
+    const Pair pair{number, value};
+    return pairMessage(head, std::span(&pair, 1));
 }
 
 } // namespace
@@ -78,95 +112,98 @@ Bytes Hex_To_Bytes(const std::string& text) {
     return out;
 }
 
-void Build_SysEx_Heads(Program& p) {
-    std::string dev;
-    if (equalsIgnoreCase(p.settings.Synthesizer, "JX-8P"))
-        dev = "21";
-    else if (equalsIgnoreCase(p.settings.Synthesizer, "MKS-70"))
-        dev = "24";
-    else
-        return;
-    const std::string ch = channelToken(p);
-    p.sysex.ToneHead = "F0 41 35 " + ch + " " + dev + " 20 01 ";
-    p.sysex.ParamHead = "F0 41 36 " + ch + " " + dev + " 20 01 ";
-    p.sysex.PatchHead = "F0 41 36 " + ch + " " + dev + " 30 01 ";
+SysExHead sysExHead(const Program& p, uint8_t kind, uint8_t dev, uint8_t block) {
+    const uint8_t ch = channelByte(p);
+    SysExHead h;
+    h.bytes = {0xF0, 0x41, kind, ch, dev, block, 0x01};
+    h.text = "F0 41 " + hexToken(kind) + " " + hexToken(ch) + " " + hexToken(dev) + " " +
+             hexToken(block) + " 01 ";
+    return h;
 }
 
-std::string toneImageText(const Program& p, const std::string& toneHead,
-                          const std::string& patchHead, bool sevenBit) {
-    std::string text = toneHead;
-    for (uint8_t b : p.tone.ToneData)
-        text += hexToken(dataByte(b, sevenBit)) + " ";
-    text += "F7 " + patchHead;
-    for (int n = 0; n < PatchParams; ++n)
-        text += hexToken(n) + " " + hexToken(dataByte(p.tone.PatchData[n], sevenBit)) + " ";
-    text += "F7";
-    return text;
+void Build_SysEx_Heads(Program& p) {
+    uint8_t dev;
+    if (equalsIgnoreCase(p.settings.Synthesizer, "JX-8P"))
+        dev = DevJX8P;
+    else if (equalsIgnoreCase(p.settings.Synthesizer, "MKS-70"))
+        dev = DevMKS70;
+    else
+        return;
+    p.sysex.ToneHead = sysExHead(p, AllParameters, dev, ToneBlock);
+    p.sysex.ParamHead = sysExHead(p, Pairs, dev, ToneBlock);
+    p.sysex.PatchHead = sysExHead(p, Pairs, dev, PatchBlock);
+}
+
+ToneImageBytes toneImageBytes(const Program& p, const SysExHead& toneHead,
+                              const SysExHead& patchHead, bool sevenBit) {
+    ToneImageBytes image{};
+    auto out = image.begin();
+    out = std::copy(toneHead.bytes.begin(), toneHead.bytes.end(), out);
+    for (uint8_t b : p.tone.ToneData())
+        *out++ = dataByte(b, sevenBit);
+    *out++ = EndOfExclusive;
+    out = std::copy(patchHead.bytes.begin(), patchHead.bytes.end(), out);
+    for (int n = 0; n < PatchParams; ++n) {
+        *out++ = static_cast<uint8_t>(n);
+        *out++ = dataByte(p.tone.PatchData()[n], sevenBit);
+    }
+    *out++ = EndOfExclusive;
+    return image;
 }
 
 void Build_Tone_Image(Program& p) {
-    const std::string ch = channelToken(p);
-    const std::string toneHead = "F0 41 35 " + ch + " 21 20 01 ";
-    const std::string patchHead = "F0 41 36 " + ch + " 21 30 01 ";
-    Bytes bytes = Hex_To_Bytes(toneImageText(p, toneHead, patchHead, false));
-    p.sysex.ToneImage.fill(0);
-    for (size_t i = 0; i < bytes.size() && i < p.sysex.ToneImage.size(); ++i)
-        p.sysex.ToneImage[i] = bytes[i];
+    p.sysex.ToneImage = toneImageBytes(p, sysExHead(p, AllParameters, DevJX8P, ToneBlock),
+                                       sysExHead(p, Pairs, DevJX8P, PatchBlock), false);
     Build_SysEx_Heads(p);
 }
 
 void Send_Tone(Program& p) {
     if (!p.midiOut.MidiEnabled)
         return;
-    Bytes bytes = Hex_To_Bytes(toneImageText(p, p.sysex.ToneHead, p.sysex.PatchHead, true));
+    const ToneImageBytes image = toneImageBytes(p, p.sysex.ToneHead, p.sysex.PatchHead, true);
     if (p.hooks.sendLong)
-        p.hooks.sendLong(bytes);
+        p.hooks.sendLong(image);
 }
 
-std::string toneParamMessageText(const Program& p, int number) {
-    return pairText(p.sysex.ParamHead, number, p.tone.ToneData.at(number));
+PairMessage toneParamMessage(const Program& p, int number) {
+    return onePair(p.sysex.ParamHead, number, p.tone.ToneData().at(number));
 }
 
-std::string toneNameMessageText(const Program& p) {
-    std::string text = "F0 41 36 " + channelToken(p) + " 21 20 01 ";
-    for (int n = 0; n < NameLength; ++n) {
-        if (n > 0)
-            text += " ";
-        text += hexToken(n) + " " + hexToken(dataByte(p.tone.ToneData[n], true));
-    }
-    return text + " F7";
+PairMessage toneNameMessage(const Program& p) {
+    std::array<Pair, NameLength> pairs;
+    for (int n = 0; n < NameLength; ++n)
+        pairs[n] = {n, p.tone.ToneData()[n]};
+    return pairMessage(sysExHead(p, Pairs, DevJX8P, ToneBlock), pairs);
 }
 
-std::string patchWindowMessageText(const Program& p, int number) {
-    return pairText("F0 41 36 " + channelToken(p) + " 21 30 01 ", number,
-                    p.tone.PatchData.at(number));
+PairMessage patchWindowMessage(const Program& p, int number) {
+    return onePair(sysExHead(p, Pairs, DevJX8P, PatchBlock), number, p.tone.PatchData().at(number));
 }
 
-std::string oscPatchMessageText(const Program& p, int number, int value) {
-    return pairText(p.sysex.PatchHead, number, value);
+PairMessage oscPatchMessage(const Program& p, int number, int value) {
+    return onePair(p.sysex.PatchHead, number, static_cast<uint8_t>(value));
 }
 
-std::string oscToneMessageText(const Program& p, int number, int value) {
-    return pairText(p.sysex.ParamHead, number, value);
+PairMessage oscToneMessage(const Program& p, int number, int value) {
+    return onePair(p.sysex.ParamHead, number, static_cast<uint8_t>(value));
 }
 
-bool sendPairMessage(Program& p, const std::string& text) {
+bool sendPairMessage(Program& p, const PairMessage& message) {
     if (p.settings.Autosend != 1 || !p.midiOut.MidiEnabled)
         return false;
-    p.sysex.LastSysExText = text;
-    Bytes bytes = Hex_To_Bytes(text);
+    p.sysex.LastSysExText = message.text;
     if (p.hooks.sendLong)
-        p.hooks.sendLong(bytes);
+        p.hooks.sendLong(message.bytes);
     return true;
 }
 
 HeadKind Match_Head(const uint8_t* h) {
     // "F0 41 35 ?? 21 20 01 " and "F0 41 36 ?? 21 30 01 "; the channel is any.
-    if (h[0] != 0xF0 || h[1] != 0x41 || h[4] != 0x21 || h[6] != 0x01)
+    if (h[0] != 0xF0 || h[1] != 0x41 || h[4] != DevJX8P || h[6] != 0x01)
         return HeadKind::None;
-    if (h[2] == 0x35 && h[5] == 0x20)
+    if (h[2] == AllParameters && h[5] == ToneBlock)
         return HeadKind::Tone;
-    if (h[2] == 0x36 && h[5] == 0x30)
+    if (h[2] == Pairs && h[5] == PatchBlock)
         return HeadKind::Patch;
     return HeadKind::None;
 }

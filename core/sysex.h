@@ -1,7 +1,11 @@
-// System-exclusive messages in the Roland format: the text form, the heads
-// for the chosen model and channel, the tone image and the pair messages.
+// System-exclusive messages in the Roland format: the heads for the chosen
+// model and channel, the tone image and the pair messages. Messages are built
+// as bytes; the text form exists only where the program keeps it (the held
+// heads and the last pair message built).
 #pragma once
 
+#include <array>
+#include <span>
 #include <string>
 
 #include "core/types.h"
@@ -16,6 +20,25 @@ std::string hexToken(int value);
 // Converts a message text to bytes (see the .cpp for the exact reading).
 Bytes Hex_To_Bytes(const std::string& text);
 
+// The seven bytes that open a message, and their held text ("F0 41 35 0 21
+// 20 01 ", ending in one space).
+struct SysExHead {
+    std::string text;
+    std::array<uint8_t, 7> bytes{};
+};
+
+// The head of a message of `kind` (0x35 all parameters, 0x36 pairs) for
+// device `dev` (0x21 JX-8P, 0x24 MKS-70), `block` (0x20 tone, 0x30 patch) and
+// the current channel.
+SysExHead sysExHead(const Program& p, uint8_t kind, uint8_t dev, uint8_t block);
+
+// A pair message in both forms: its bytes, and its text as LastSysExText
+// keeps it.
+struct PairMessage {
+    Bytes bytes;
+    std::string text;
+};
+
 // Rebuilds ToneHead, ParamHead and PatchHead from Synthesizer and Channel; an
 // unknown model leaves them as they were.
 void Build_SysEx_Heads(Program& p);
@@ -27,20 +50,20 @@ void Build_Tone_Image(Program& p);
 // Sends the 89-byte tone image built from the held heads, when MIDI is enabled.
 void Send_Tone(Program& p);
 
-// Message texts. Data bytes go out as their low 7 bits: a byte of 128 or
+// Message builders. Data bytes go out as their low 7 bits: a byte of 128 or
 // more would end the message on the wire.
-std::string toneImageText(const Program& p, const std::string& toneHead,
-                          const std::string& patchHead, bool sevenBit);
-std::string toneParamMessageText(const Program& p, int number);           // ParamHead, by model
-std::string toneNameMessageText(const Program& p);                        // always dev 21
-std::string patchWindowMessageText(const Program& p, int number);         // always dev 21
-std::string oscPatchMessageText(const Program& p, int number, int value); // PatchHead, by model
-std::string oscToneMessageText(const Program& p, int number, int value);  // ParamHead, by model
+ToneImageBytes toneImageBytes(const Program& p, const SysExHead& toneHead,
+                              const SysExHead& patchHead, bool sevenBit);
+PairMessage toneParamMessage(const Program& p, int number);           // ParamHead, by model
+PairMessage toneNameMessage(const Program& p);                        // always dev 21
+PairMessage patchWindowMessage(const Program& p, int number);         // always dev 21
+PairMessage oscPatchMessage(const Program& p, int number, int value); // PatchHead, by model
+PairMessage oscToneMessage(const Program& p, int number, int value);  // ParamHead, by model
 
-// Sends a pair message when Autosend is 1 and MIDI is enabled: stores the text
-// in LastSysExText, converts it and hands the bytes to the MIDI output.
-// Returns true when it was sent.
-bool sendPairMessage(Program& p, const std::string& text);
+// Sends a pair message when Autosend is 1 and MIDI is enabled: stores its
+// text in LastSysExText and hands its bytes to the MIDI output. Returns true
+// when it was sent.
+bool sendPairMessage(Program& p, const PairMessage& message);
 
 enum class HeadKind { None, Tone, Patch };
 // Recognises the JX-8P tone and patch message heads, any channel. Takes the

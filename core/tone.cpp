@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/program.h"
 #include "core/text.h"
 
 namespace kw {
@@ -22,18 +21,73 @@ std::string toneNameFromRecord(const ToneRecord& tone) {
     return toUpper(trimSpaces(raw));
 }
 
-void Set_Tone_Name(ToneState& tone) {
-    const std::string& text = tone.ToneNameText;
-    for (int i = 0; i < NameLength; ++i)
-        tone.ToneData[i] =
-            i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : uint8_t(' ');
+ToneModel::ToneModel() {
+    setInitialTone(tone_, patch_);
 }
 
-void setToneSaved(Program& p, bool saved) {
-    const bool changed = p.tone.ToneSaved != saved;
-    p.tone.ToneSaved = saved;
-    if (changed)
-        callHook(p.hooks.toneSavedChanged);
+std::string ToneModel::ToneNameText() const {
+    return toneNameFromRecord(tone_);
+}
+
+template <typename Call> void ToneModel::notify(Call call) {
+    // An observer may go away while it is told: work on a copy.
+    const std::vector<ToneObserver*> observers = observers_;
+    for (ToneObserver* o : observers)
+        if (std::find(observers_.begin(), observers_.end(), o) != observers_.end())
+            call(*o);
+}
+
+void ToneModel::setParameter(int number, uint8_t value) {
+    tone_.at(number) = value;
+    notify([number](ToneObserver& o) { o.parameterChanged(number); });
+    markSaved(false);
+}
+
+void ToneModel::setPatchParameter(int number, uint8_t value) {
+    patch_.at(number) = value;
+    notify([number](ToneObserver& o) { o.patchParameterChanged(number); });
+    markSaved(false);
+}
+
+void ToneModel::replace(const ToneRecord& tone, const PatchRecord& patch) {
+    tone_ = tone;
+    patch_ = patch;
+    notify([](ToneObserver& o) { o.toneReplaced(); });
+}
+
+void ToneModel::replacePatch(const PatchRecord& patch) {
+    patch_ = patch;
+    notify([](ToneObserver& o) { o.patchReplaced(); });
+}
+
+void writeToneName(ToneRecord& tone, std::string_view name) {
+    for (int i = 0; i < NameLength; ++i)
+        tone[i] = i < static_cast<int>(name.size()) ? static_cast<uint8_t>(name[i]) : uint8_t(' ');
+}
+
+void ToneModel::setName(std::string_view name) {
+    writeToneName(tone_, name);
+    notify([](ToneObserver& o) { o.nameChanged(); });
+}
+
+void ToneModel::markSaved(bool saved) {
+    if (saved_ == saved)
+        return;
+    saved_ = saved;
+    notify([saved](ToneObserver& o) { o.savedChanged(saved); });
+}
+
+void Set_Tone_Name(ToneModel& tone, std::string_view text) {
+    tone.setName(text);
+}
+
+void ToneModel::addObserver(ToneObserver* observer) {
+    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void ToneModel::removeObserver(ToneObserver* observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
 } // namespace kw

@@ -1,26 +1,82 @@
-// Operations on the tone record as a whole.
+// The tone being edited: the record, its patch parameters, the name read from
+// the record and the no-unsaved-change flag. Every change goes through one of
+// its operations, and windows that show the tone observe it.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/types.h"
 
 namespace kw {
 
-struct Program;
-struct ToneState;
+// What a window that shows the tone is told. Each call comes after the
+// change is made.
+class ToneObserver {
+public:
+    virtual ~ToneObserver() = default;
+    // The whole record and patch data were replaced (a file, File > New,
+    // Random, Undo, a tone received).
+    virtual void toneReplaced() {}
+    // The patch parameters were replaced as a whole (a file's patch message).
+    virtual void patchReplaced() {}
+    // One tone parameter (a name byte too) or one patch parameter changed.
+    virtual void parameterChanged(int /*number*/) {}
+    virtual void patchParameterChanged(int /*number*/) {}
+    // The name bytes were rewritten as a whole.
+    virtual void nameChanged() {}
+    virtual void savedChanged(bool /*saved*/) {}
+};
+
+class ToneModel {
+public:
+    // The initial tone, saved.
+    ToneModel();
+    ToneModel(const ToneModel&) = delete;
+    ToneModel& operator=(const ToneModel&) = delete;
+
+    const ToneRecord& ToneData() const { return tone_; }
+    const PatchRecord& PatchData() const { return patch_; }
+    // The name as shown: bytes 0..9 trimmed of spaces and in upper case.
+    std::string ToneNameText() const;
+    bool ToneSaved() const { return saved_; }
+
+    // An edit of one tone parameter: stored, and the tone has an unsaved change.
+    void setParameter(int number, uint8_t value);
+    // An edit of one patch parameter, likewise.
+    void setPatchParameter(int number, uint8_t value);
+    // A whole tone put in place; the saved flag stays as it is.
+    void replace(const ToneRecord& tone, const PatchRecord& patch);
+    // The patch parameters put in place; the saved flag stays as it is.
+    void replacePatch(const PatchRecord& patch);
+    // Writes `name` into bytes 0..9, padded with spaces and cut at ten.
+    void setName(std::string_view name);
+    void markSaved(bool saved);
+
+    void addObserver(ToneObserver* observer);
+    void removeObserver(ToneObserver* observer);
+
+private:
+    template <typename Call> void notify(Call call);
+
+    ToneRecord tone_{};
+    PatchRecord patch_{};
+    bool saved_ = true;
+    std::vector<ToneObserver*> observers_;
+};
 
 // The tone of start-up and File > New: blank name, both tunes at 0
 // semitones, fine tune and detune at 0 cents, everything else 0.
 void setInitialTone(ToneRecord& tone, PatchRecord& patch);
 
-// The name as shown: bytes 0..9 trimmed of spaces and in upper case.
+// The name as shown for a record: bytes 0..9 trimmed of spaces, upper case.
 std::string toneNameFromRecord(const ToneRecord& tone);
 
-// Writes ToneNameText into bytes 0..9, padded with spaces.
-void Set_Tone_Name(ToneState& tone);
+// Writes `name` into bytes 0..9 of a record, padded with spaces, cut at ten.
+void writeToneName(ToneRecord& tone, std::string_view name);
 
-// Sets ToneSaved; the main window's title shows the unsaved mark.
-void setToneSaved(Program& p, bool saved);
+// Sets the tone's name: `text` written into bytes 0..9, padded with spaces.
+void Set_Tone_Name(ToneModel& tone, std::string_view text);
 
 } // namespace kw

@@ -30,9 +30,15 @@ void suppressDisplay(Program& p, bool on) {
     p.panel.PanelLoading = on;
 }
 
-void refreshTonePanel(Program& p) {
-    p.tone.ToneNameText = toneNameFromRecord(p.tone.ToneData);
-    callHook(p.hooks.refreshTonePanel);
+// Unsaved changes before a new tone replaces the current one: Yes saves
+// them, No gives them up. Returns the answer.
+Answer askSaveTone(Program& p, Buttons buttons) {
+    const Answer a = ask(p, "Save actual TONE first?", buttons);
+    if (a == Answer::No)
+        p.tone.markSaved(true);
+    else if (a == Answer::Yes)
+        Save_Tone_As(p);
+    return a;
 }
 
 } // namespace
@@ -68,16 +74,19 @@ bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode) 
                         return toneFound;
                     }
                 }
-                std::copy(data + pos, data + pos + ToneSize, p.tone.ToneData.begin());
+                ToneRecord tone;
+                std::copy(data + pos, data + pos + ToneSize, tone.begin());
                 pos += ToneSize;
                 toneFound = true;
-                refreshTonePanel(p);
+                p.tone.replace(tone, p.tone.PatchData());
                 toneRead = true;
             } else if (toneAtStart && head == HeadKind::Patch) {
                 if (size - start < PatchMessageRead)
                     break;
+                PatchRecord patch = p.tone.PatchData();
                 for (int n = 0; n < PatchParams; ++n)
-                    p.tone.PatchData[n] = data[pos + 2 * n + 1];
+                    patch[n] = data[pos + 2 * n + 1];
+                p.tone.replacePatch(patch);
                 pos += 2 * PatchParams - 2;
                 if (mode == LoadMode::Open && p.windows.PatchOpen)
                     callHook(p.hooks.refreshPatchPanel);
@@ -110,7 +119,7 @@ bool Load_SYX(Program& p, const std::string& path, LoadMode mode) {
             p.shell.Caption = "Knobwerk - " + displayUpper(path);
             p.shell.Menu_File_SYX_Save.enabled = true;
             Update_Recent_Tones(p, path);
-            p.tone.ToneFileName = path;
+            p.toneFile.ToneFileName = path;
             p.windows.FileDialogDone = true;
         } else if (p.services.prompter) {
             p.services.prompter->show("Wrong MIDI system exclusive data!", Icon::Error);
@@ -126,13 +135,13 @@ bool Write_SYX(Program& p) {
     Build_SysEx_Heads(p);
     Build_Tone_Image(p);
     const Bytes image(p.sysex.ToneImage.begin(), p.sysex.ToneImage.end());
-    FileResult r = writeFileAtomically(p.tone.ToneFileName, image);
+    FileResult r = writeFileAtomically(p.toneFile.ToneFileName, image);
     if (!r) {
         reportFileError(p, r);
         return false;
     }
-    Update_Recent_Tones(p, p.tone.ToneFileName);
-    setToneSaved(p, true);
+    Update_Recent_Tones(p, p.toneFile.ToneFileName);
+    p.tone.markSaved(true);
     p.shell.Menu_Edit_Undo.enabled = false;
     callHook(p.hooks.shellChanged);
     return true;
@@ -143,35 +152,31 @@ void Save_Tone_As(Program& p) {
 }
 
 void New_Tone(Program& p) {
-    p.tone.ToneFileName.clear();
-    setToneSaved(p, true);
+    p.toneFile.ToneFileName.clear();
+    p.tone.markSaved(true);
     p.shell.Menu_File_SYX_Save.enabled = false;
     p.shell.Caption = "Knobwerk";
     p.shell.ApplicationTitle = "Knobwerk";
-    p.tone.ToneNameText.clear();
-    setInitialTone(p.tone.ToneData, p.tone.PatchData);
+    ToneRecord tone;
+    PatchRecord patch;
+    setInitialTone(tone, patch);
+    p.tone.replace(tone, patch);
     callHook(p.hooks.shellChanged);
 }
 
 void Update_Recent_Tones(Program& p, const std::string& path) {
-    enterRecent(p.tone.RecentTones, path);
-    showRecent(p.tone.RecentTones, p.shell.Menu_File_SYX_Recent, p.shell.Menu_File_SYX_Trenn_1);
+    enterRecent(p.toneFile.RecentTones, path);
+    showRecent(p.toneFile.RecentTones, p.shell.Menu_File_SYX_Recent, p.shell.Menu_File_SYX_Trenn_1);
     callHook(p.hooks.shellChanged);
 }
 
 void Menu_File_SYX_New(Program& p) {
-    if (!p.tone.ToneSaved) {
-        Answer a = ask(p, "Save actual TONE first?", Buttons::YesNo);
-        if (a == Answer::No)
-            setToneSaved(p, true);
-        else if (a == Answer::Yes)
-            Save_Tone_As(p);
-    }
-    if (!p.tone.ToneSaved)
+    if (!p.tone.ToneSaved())
+        askSaveTone(p, Buttons::YesNo);
+    if (!p.tone.ToneSaved())
         return;
     suppressDisplay(p, true);
     New_Tone(p);
-    refreshTonePanel(p);
     if (p.windows.PatchOpen)
         callHook(p.hooks.refreshPatchPanel);
     suppressDisplay(p, false);
@@ -181,14 +186,9 @@ void Menu_File_SYX_New(Program& p) {
 void Menu_File_SYX_Open(Program& p) {
     try {
         Answer a = Answer::Yes;
-        if (!p.tone.ToneSaved) {
-            a = ask(p, "Save actual TONE first?", Buttons::YesNoCancel);
-            if (a == Answer::No)
-                setToneSaved(p, true);
-            else if (a == Answer::Yes)
-                Save_Tone_As(p);
-        }
-        if (p.tone.ToneSaved && a != Answer::Cancel && p.services.fileDialog)
+        if (!p.tone.ToneSaved())
+            a = askSaveTone(p, Buttons::YesNoCancel);
+        if (p.tone.ToneSaved() && a != Answer::Cancel && p.services.fileDialog)
             p.services.fileDialog->show(FileDialogMode::Open_SYX);
     } catch (const std::exception&) {
         // Nothing of an open that failed on its way is left to undo.
@@ -196,7 +196,7 @@ void Menu_File_SYX_Open(Program& p) {
 }
 
 void Menu_File_SYX_Save(Program& p) {
-    const std::string& name = p.tone.ToneFileName;
+    const std::string& name = p.toneFile.ToneFileName;
     if (!name.empty() && name != ".syx")
         Write_SYX(p);
     else
@@ -210,7 +210,7 @@ void Menu_File_SYX_SaveAs(Program& p) {
 void Menu_File_SYX_Recent(Program& p, int n) {
     if (n < 1 || n > 4)
         return;
-    const std::string path = p.tone.RecentTones[n - 1];
+    const std::string path = p.toneFile.RecentTones[n - 1];
     if (!path.empty())
         Load_SYX(p, path, LoadMode::Open);
 }

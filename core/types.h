@@ -3,12 +3,15 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace kw {
 
 using Bytes = std::vector<uint8_t>;
+// A message handed on without being copied.
+using ByteView = std::span<const uint8_t>;
 
 inline constexpr int ToneSize = 59;   // JX-8P tone record: 10 name bytes, 49 values
 inline constexpr int PatchSize = 9;   // patch record; slots 0..6 are used

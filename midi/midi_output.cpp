@@ -1,6 +1,8 @@
 #include "midi/midi_output.h"
 
-#include <QCoreApplication>
+#include <array>
+#include <chrono>
+#include <thread>
 
 #include "core/program.h"
 #include "core/prompter.h"
@@ -13,10 +15,10 @@ namespace {
 constexpr uint8_t NoteOn = 0x90;
 constexpr uint8_t ControlChange = 0xB0;
 constexpr uint8_t AllNotesOffController = 0x7B;
+// How long a port that reports it is still playing is given to finish.
+constexpr auto CloseRetryLimit = std::chrono::seconds(1);
 
-uint32_t pack(uint8_t status, uint8_t data1, uint8_t data2) {
-    return status | uint32_t(data1) << 8 | uint32_t(data2) << 16;
-}
+using ShortMessage = std::array<uint8_t, 3>;
 
 // Data bytes go out as their low 7 bits: a byte of 128 or more would be read
 // as a status byte on the wire.
@@ -24,8 +26,17 @@ uint8_t dataByte(int value) {
     return static_cast<uint8_t>(value & 0x7F);
 }
 
-uint32_t allNotesOff(const Program& p) {
-    return pack(channelStatus(p, ControlChange), AllNotesOffController, 0);
+ShortMessage allNotesOff(const Program& p) {
+    return {channelStatus(p, ControlChange), AllNotesOffController, 0};
+}
+
+ShortMessage noteOn(const Program& p, int note, int velocity) {
+    return {channelStatus(p, NoteOn), dataByte(note), dataByte(velocity)};
+}
+
+// The device layer takes a short message as status | data 1 << 8 | data 2 << 16.
+uint32_t packed(const ShortMessage& m) {
+    return m[0] | uint32_t(m[1]) << 8 | uint32_t(m[2]) << 16;
 }
 
 std::string errorText(Program& p, int code) {
@@ -41,18 +52,29 @@ void show(Program& p, const std::string& text) {
 // Sends one short message on the open port and reports a failure under
 // `label`. With no port open there is nothing to send to: the failure that
 // left it closed has been reported already.
-int sendShort(Program& p, uint32_t packed, const char* label) {
+int sendShort(Program& p, const ShortMessage& message, const char* label) {
     intptr_t handle = p.midiOut.OutHandle;
     if (handle == -1)
         return midierr::InvalidHandle;
-    int result = p.services.midi->sendShort(handle, packed);
+    int result = p.services.midi->sendShort(handle, packed(message));
     if (result != 0)
         MIDI_Out_Error(p, result, label);
     return result;
 }
 
-// Closes the port after an error: nothing raised here is reported. The handle
-// is given up first, so that handlers running during the retry see no port.
+// Closes `handle`, trying again while the port says it is still playing, for
+// at most CloseRetryLimit. Nothing else runs meanwhile.
+int closeRetrying(MidiServices* midi, intptr_t handle) {
+    const auto deadline = std::chrono::steady_clock::now() + CloseRetryLimit;
+    int result = midi->closeOutput(handle);
+    while (result == midierr::StillPlaying && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        result = midi->closeOutput(handle);
+    }
+    return result;
+}
+
+// Closes the port after an error: nothing raised here is reported.
 void closeAfterError(Program& p, bool notesOff) {
     intptr_t handle = p.midiOut.OutHandle;
     if (handle == -1)
@@ -60,12 +82,8 @@ void closeAfterError(Program& p, bool notesOff) {
     p.midiOut.OutHandle = -1;
     MidiServices* midi = p.services.midi;
     if (notesOff)
-        midi->sendShort(handle, allNotesOff(p));
-    int result;
-    do {
-        QCoreApplication::processEvents();
-        result = midi->closeOutput(handle);
-    } while (result == midierr::StillPlaying);
+        midi->sendShort(handle, packed(allNotesOff(p)));
+    closeRetrying(midi, handle);
 }
 
 } // namespace
@@ -96,47 +114,38 @@ void MIDI_Out_Close(Program& p) {
     const intptr_t handle = p.midiOut.OutHandle;
     if (handle == -1)
         return; // the All Notes Off failed, and its report closed the port
-    int result;
-    do {
-        QCoreApplication::processEvents();
-        if (p.midiOut.OutHandle != handle)
-            return; // a handler that ran meanwhile has closed it
-        result = p.services.midi->closeOutput(handle);
-    } while (result == midierr::StillPlaying);
+    const int result = closeRetrying(p.services.midi, handle);
     p.midiOut.OutHandle = -1;
     if (result != 0)
         MIDI_Out_Error(p, result, "MIDI_Out_Close");
 }
 
 int MIDI_Put(Program& p, const std::string& text) {
-    if (p.midiOut.OutHandle == -1)
-        MIDI_Out_Open(p);
     auto at = [&](size_t i) {
         return i < text.size() ? static_cast<uint8_t>(text[i]) : uint8_t(0);
     };
-    return sendShort(p, pack(at(0), at(1), at(2)), "MIDI_Put");
+    if (p.midiOut.OutHandle == -1)
+        MIDI_Out_Open(p);
+    return sendShort(p, {at(0), at(1), at(2)}, "MIDI_Put");
 }
 
 void MIDI_AllNotesOff(Program& p) {
     if (!p.midiOut.MidiEnabled)
         return;
     MIDI_Out_Open(p);
-    const uint32_t packed = allNotesOff(p);
-    MIDI_Put(p, std::string{char(packed & 0xFF), char((packed >> 8) & 0xFF),
-                            char((packed >> 16) & 0xFF)});
+    // As MIDI_Put sends it, and reported under its name.
+    sendShort(p, allNotesOff(p), "MIDI_Put");
 }
 
 void MIDI_SendNote(Program& p, int note, int velocity) {
     if (!p.midiOut.MidiEnabled)
         return;
     MIDI_Out_Open(p);
-    sendShort(p, pack(channelStatus(p, NoteOn), dataByte(note), dataByte(velocity)),
-              "MIDI_SendNote");
+    sendShort(p, noteOn(p, note, velocity), "MIDI_SendNote");
 }
 
 void Seq_SendNote(Program& p, int note, int velocity) {
-    sendShort(p, pack(channelStatus(p, NoteOn), dataByte(note), dataByte(velocity)),
-              "Seq_SendNote");
+    sendShort(p, noteOn(p, note, velocity), "Seq_SendNote");
 }
 
 void Seq_SendAllNotesOff(Program& p) {
@@ -146,7 +155,7 @@ void Seq_SendAllNotesOff(Program& p) {
     sendShort(p, allNotesOff(p), "Seq_SendAllNotesOff");
 }
 
-void MIDI_SendLong(Program& p, const Bytes& bytes) {
+void MIDI_SendLong(Program& p, ByteView bytes) {
     if (!p.midiOut.MidiEnabled)
         return;
     MIDI_Out_Open(p);
@@ -158,12 +167,10 @@ void MIDI_SendLong(Program& p, const Bytes& bytes) {
     if (prepared != 0)
         show(p, "OutPreparerHeader\n" + errorText(p, prepared));
     const int sent = midi->sendLong(handle, bytes);
-    QCoreApplication::processEvents();
     midi->unprepareLong(handle);
     // A port that takes the header but cannot send it has failed: report it
-    // once, like every other send. A handler that ran meanwhile may have
-    // reported and closed it already.
-    if (prepared == 0 && sent != 0 && p.midiOut.OutHandle == handle)
+    // once, like every other send.
+    if (prepared == 0 && sent != 0)
         MIDI_Out_Error(p, sent, "MIDI_SendLong");
 }
 
@@ -190,7 +197,7 @@ void Menu_MIDI_CloseOutput(Program& p) {
 }
 
 void connectMidiOutput(Program& p) {
-    p.hooks.sendLong = [&p](const Bytes& bytes) {
+    p.hooks.sendLong = [&p](ByteView bytes) {
         MIDI_SendLong(p, bytes);
     };
 }

@@ -18,10 +18,9 @@ struct Program;
 // device layer's result, 0 when there was nothing to do.
 int MIDI_Out_Open(Program& p);
 
-// When a port is open: All Notes Off, then close, retried while the port is
-// still playing (pending events run before each attempt). OutHandle is -1
-// afterwards in every case; a remaining error is reported under
-// "MIDI_Out_Close".
+// When a port is open: All Notes Off, then close, retried for up to a second
+// while the port is still playing. OutHandle is -1 afterwards in every case; a
+// remaining error is reported under "MIDI_Out_Close".
 void MIDI_Out_Close(Program& p);
 
 // One short message from the character codes of the first three characters
@@ -30,7 +29,8 @@ void MIDI_Out_Close(Program& p);
 // Returns the result code.
 int MIDI_Put(Program& p, const std::string& text);
 
-// All Notes Off on Channel through MIDI_Put, when MidiEnabled is set.
+// All Notes Off on Channel, sent and reported as MIDI_Put sends, when
+// MidiEnabled is set.
 void MIDI_AllNotesOff(Program& p);
 
 // Note On on Channel (velocity 0 releases), when MidiEnabled is set; opens the
@@ -45,9 +45,8 @@ void Seq_SendNote(Program& p, int note, int velocity);
 void Seq_SendAllNotesOff(Program& p);
 
 // A system-exclusive byte string (one or more messages), when MidiEnabled is
-// set; opens the port first. Pending events run after the bytes are handed
-// over.
-void MIDI_SendLong(Program& p, const Bytes& bytes);
+// set; opens the port first.
+void MIDI_SendLong(Program& p, ByteView bytes);
 
 // Reports `code` under `label` as label + "*: (" + code + ") " + text. A
 // positive code also closes the port (errors of that close are not reported)

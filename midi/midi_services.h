@@ -48,8 +48,8 @@ public:
     virtual int sendShort(intptr_t handle, uint32_t packed) = 0;
     // A long message: prepared, sent, unprepared. The bytes may hold several
     // system-exclusive messages.
-    virtual int prepareLong(intptr_t handle, const Bytes& bytes) = 0;
-    virtual int sendLong(intptr_t handle, const Bytes& bytes) = 0;
+    virtual int prepareLong(intptr_t handle, ByteView bytes) = 0;
+    virtual int sendLong(intptr_t handle, ByteView bytes) = 0;
     virtual int unprepareLong(intptr_t handle) = 0;
     // Returns midierr::StillPlaying while the port cannot close yet.
     virtual int closeOutput(intptr_t handle) = 0;

@@ -79,7 +79,7 @@ std::string stableDeviceName(const std::string& listedName, bool alsa) {
     return listedName.substr(0, space);
 }
 
-std::vector<Bytes> splitLongMessage(const Bytes& bytes) {
+std::vector<Bytes> splitLongMessage(ByteView bytes) {
     std::vector<Bytes> messages;
     Bytes current;
     for (uint8_t b : bytes) {
@@ -406,12 +406,12 @@ int RtMidiServices::sendShort(intptr_t handle, uint32_t packed) {
     return sendBytes(bytes, static_cast<size_t>(shortMessageLength(bytes[0])));
 }
 
-int RtMidiServices::prepareLong(intptr_t handle, const Bytes&) {
+int RtMidiServices::prepareLong(intptr_t handle, ByteView) {
     return handle > 0 && handle == outHandle_ ? 0 : midierr::InvalidHandle;
 }
 
 // ALSA's event encoder and JACK's events carry one message each.
-int RtMidiServices::sendLong(intptr_t handle, const Bytes& bytes) {
+int RtMidiServices::sendLong(intptr_t handle, ByteView bytes) {
     if (int result = checkOutput(handle))
         return result;
     for (const Bytes& message : splitLongMessage(bytes))

@@ -35,7 +35,7 @@ std::string stableDeviceName(const std::string& listedName, bool alsa);
 // The platform sends of a long buffer: one per F0..F7 message, in order. A
 // message that is not ended by F7 ends where the next F0 begins; bytes outside
 // any message go as they are. Joined again they are the buffer.
-std::vector<Bytes> splitLongMessage(const Bytes& bytes);
+std::vector<Bytes> splitLongMessage(ByteView bytes);
 
 // The number of bytes of a short message with this status byte.
 int shortMessageLength(uint8_t status);
@@ -78,8 +78,8 @@ public:
 
     int openOutput(int device, intptr_t& handle) override;
     int sendShort(intptr_t handle, uint32_t packed) override;
-    int prepareLong(intptr_t handle, const Bytes& bytes) override;
-    int sendLong(intptr_t handle, const Bytes& bytes) override;
+    int prepareLong(intptr_t handle, ByteView bytes) override;
+    int sendLong(intptr_t handle, ByteView bytes) override;
     int unprepareLong(intptr_t handle) override;
     int closeOutput(intptr_t handle) override;
     std::string outputErrorText(int code) override;

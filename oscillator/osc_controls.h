@@ -1,7 +1,7 @@
 // The oscillator window's controls: one row per control with its name, place,
-// size, kind and what it is bound to. The window is built from this table and
-// art/draw_osc_art.py reads the same rows to print the panel around them, so
-// keep every row on one line in the form below.
+// size, kind and what it is bound to. The window is built from this table, and
+// the build exports it (oscillator/export_controls.cpp) for art/draw_osc_art.py,
+// which prints the panel around the controls.
 #pragma once
 
 #include <array>

@@ -11,10 +11,10 @@ OscillatorPorts oscillatorPorts(Program& p) {
     OscillatorPorts ports;
     // Sent only with automatic sending on and MIDI enabled (sendPairMessage).
     ports.sendToneParameter = [&p](int number, int value) {
-        sendPairMessage(p, oscToneMessageText(p, number, value));
+        sendPairMessage(p, oscToneMessage(p, number, value));
     };
     ports.sendPatchParameter = [&p](int number, int value) {
-        sendPairMessage(p, oscPatchMessageText(p, number, value));
+        sendPairMessage(p, oscPatchMessage(p, number, value));
     };
     // Notes need MIDI enabled only: they play with automatic sending off.
     ports.sendNote = [&p](int note, int velocity) {

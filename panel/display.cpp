@@ -21,18 +21,9 @@ ValueDisplay::ValueDisplay(Program& p, QObject* parent) : QObject(parent), p_(p)
     timer_.setInterval(DisplayMilliseconds);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &ValueDisplay::tick);
-    p_.hooks.showDisplayValue = [this](const std::string& text) {
-        Show_Display_Value(QString::fromLatin1(text.data(), qsizetype(text.size())));
-    };
-    p_.hooks.restartDisplayTimer = [this] {
-        restartTimer();
-    };
 }
 
-ValueDisplay::~ValueDisplay() {
-    p_.hooks.showDisplayValue = nullptr;
-    p_.hooks.restartDisplayTimer = nullptr;
-}
+ValueDisplay::~ValueDisplay() = default;
 
 void ValueDisplay::attachBox(DisplayBox* box) {
     box_ = box;
@@ -55,10 +46,11 @@ void ValueDisplay::tick() {
     timer_.stop();
     if (fileDialogTick && fileDialogTick())
         return;
-    if (p_.panel.OpenDialogName != "Help") {
-        if (box_)
-            box_->setText(QString::fromLatin1(p_.tone.ToneNameText.data(),
-                                              qsizetype(p_.tone.ToneNameText.size())));
+    if (p_.panel.OpenDialogName != ModalDialog::Help) {
+        if (box_) {
+            const std::string name = p_.tone.ToneNameText();
+            box_->setText(QString::fromLatin1(name.data(), qsizetype(name.size())));
+        }
     } else if (showHelpDisplay) {
         showHelpDisplay(QStringLiteral("Waiting..."));
     }

@@ -18,6 +18,7 @@ namespace {
 
 constexpr int BlinkMilliseconds = 250;
 constexpr int VcaModeParam = 58;
+constexpr int Dco1RangeParam = 11;
 // Where a knob handle sits when the window loads.
 constexpr QPoint HandleAtLoad{12, 6};
 
@@ -44,22 +45,27 @@ Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
     toneName_ = new DisplayBox(QStringLiteral("Tone_Name"),
                                {ToneNameLeft, ToneNameTop, ToneNameWidth, ToneNameHeight}, this);
     toneName_->onActivate = [this] {
-        if (p_.panel.OpenDialogName.empty() && p_.hooks.openToneNameDialog)
-            p_.hooks.openToneNameDialog();
+        if (p_.panel.OpenDialogName == ModalDialog::None && toneNameActivated)
+            toneNameActivated();
     };
     toneName_->onFocusOut = [this] {
         Unhighlight_Focused(p_);
     };
-    if (display)
+    if (display) {
         display->attachBox(toneName_);
+        hooks_.showDisplayValue = [display](const std::string& text) {
+            display->Show_Display_Value(QString::fromLatin1(text.data(), qsizetype(text.size())));
+        };
+        hooks_.restartDisplayTimer = [display] {
+            display->restartTimer();
+        };
+    }
 
     timer1_.setObjectName(QStringLiteral("Timer1"));
     timer1_.setInterval(BlinkMilliseconds);
     connect(&timer1_, &QTimer::timeout, this, [this] { Highlight_Focused(p_); });
 
-    p_.hooks.refreshTonePanel = [this] {
-        Refresh_Tone_Panel();
-    };
+    p_.tone.addObserver(this);
     p_.hooks.setBlinkRunning = [this](bool running) {
         if (running)
             timer1_.start();
@@ -79,7 +85,7 @@ Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
 
 Editor::~Editor() {
     timer1_.stop();
-    p_.hooks.refreshTonePanel = nullptr;
+    p_.tone.removeObserver(this);
     p_.hooks.setBlinkRunning = nullptr;
     p_.hooks.setEditorEnabled = nullptr;
     // The children outlive the bindings: events during their teardown must
@@ -93,55 +99,45 @@ Editor::~Editor() {
 void Editor::buildControls() {
     std::vector<std::pair<int, QWidget*>> tabOrder;
     for (const EditorControl& c : editorControls()) {
-        const QString name = qName(c.name);
-        const std::string tag(c.tag);
-        if (c.kind == EditorControlKind::Button3D || c.kind == EditorControlKind::Keys) {
-            tabOrder.emplace_back(c.tab, buildButton(c));
-            continue;
-        }
+        const QString name = qName(controlName(c));
+        const ControlKind kind = controlKind(c);
+        const int positions = controlPositions(c);
         auto b = std::make_unique<PanelBinding>();
-        b->kind = tag;
+        b->kind = kind;
         b->parameter = static_cast<uint8_t>(c.parameter);
         b->hooks = &announcing_;
         PanelWidget* w = nullptr;
-        switch (c.kind) {
-        case EditorControlKind::Slider:
+        if (kind == ControlKind::Slider) {
             b->bottom = static_cast<int16_t>(c.y);
             b->pageStep = SliderPageStep;
-            w = new PanelWidget(p_, name, tag, {c.left, c.y, 16, 16},
+            w = new PanelWidget(p_, name, kind, {c.left, c.y, 16, 16},
                                 {Picture::Set::Buttons, buttons::SliderThumb}, c.help, this);
-            break;
-        case EditorControlKind::Lever:
-        case EditorControlKind::Toggle: {
+        } else if (positions > 0) {
             b->top = static_cast<int16_t>(c.y);
-            b->positions = c.positions;
-            b->keyMaximum = c.positions == 3 ? 64 : 127;
-            const int lowest = c.y + (c.positions - 1) * 10;
-            const int picture = tag == "bl" ? buttons::SwitchLeft : buttons::SwitchRight;
-            w = new PanelWidget(p_, name, tag, {c.left, lowest, 16, 16},
+            b->positions = positions;
+            b->keyMaximum = positions == 3 ? 64 : 127;
+            const int lowest = c.y + (positions - 1) * 10;
+            const int picture =
+                kind == ControlKind::LeverLeft ? buttons::SwitchLeft : buttons::SwitchRight;
+            w = new PanelWidget(p_, name, kind, {c.left, lowest, 16, 16},
                                 {Picture::Set::Buttons, picture}, c.help, this);
-            if (c.kind == EditorControlKind::Toggle) {
+            if (isToggle(*b)) {
                 PanelBinding* raw = b.get();
                 b->keyRule = [this, raw](PanelKey key) {
                     vcaModeKey(*raw, key);
                 };
             }
-            break;
-        }
-        case EditorControlKind::Knob: {
+        } else {
             b->degreesPerUnit = isFineKnob(*b) ? 3 : 12;
-            w = new PanelWidget(p_, name, tag, {c.left, c.y, 28, 26},
+            w = new PanelWidget(p_, name, kind, {c.left, c.y, 28, 26},
                                 {Picture::Set::Buttons, buttons::KnobBody}, c.help, this);
-            auto* handle = new PanelWidget(p_, qName(c.handle), tag, {HandleAtLoad, QSize(4, 4)},
+            auto* handle = new PanelWidget(p_, name + QStringLiteral("_Knopf"), kind,
+                                           {HandleAtLoad, QSize(4, 4)},
                                            {Picture::Set::Buttons, buttons::KnobHandle}, 0, w);
             handle->binding = b.get();
             b->handle = handle;
             controls_.push_back(handle);
             tabOrder.emplace_back(c.handleTab, handle);
-            break;
-        }
-        default:
-            break;
         }
         w->binding = b.get();
         b->control = w;
@@ -150,22 +146,24 @@ void Editor::buildControls() {
             announcing_.watch(b->parameter, handle);
         controls_.push_back(w);
         tabOrder.emplace_back(c.tab, w);
-        if (c.name == "DCO1_Range")
+        if (c.parameter == Dco1RangeParam)
             dco1Range_ = w;
         bindings_.push_back(std::move(b));
     }
+    for (const EditorButton& c : editorButtons())
+        tabOrder.emplace_back(c.tab, buildButton(c));
     std::stable_sort(tabOrder.begin(), tabOrder.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
 }
 
-PictureBox* Editor::buildButton(const EditorControl& c) {
+PictureBox* Editor::buildButton(const EditorButton& c) {
     const QString name = qName(c.name);
     PictureBox* box;
-    if (c.kind == EditorControlKind::Keys) {
+    if (c.keys) {
         box = new PictureBox(name, pictureName({Picture::Set::Buttons, buttons::KeysIdle}),
-                             {c.left, c.y, 43, 22}, this);
+                             {c.left, c.top, 43, 22}, this);
         box->onPress = [this](Qt::MouseButton b) {
             emit keysPicPressed(b);
         };
@@ -173,7 +171,7 @@ PictureBox* Editor::buildButton(const EditorControl& c) {
             emit keysPicReleased(b);
         };
     } else {
-        box = new PictureBox(name, pictureName({Picture::Set::ButtonUp3D}), {c.left, c.y, 22, 22},
+        box = new PictureBox(name, pictureName({Picture::Set::ButtonUp3D}), {c.left, c.top, 22, 22},
                              this);
         const bool start = c.name == "ED_Seq_Start";
         auto* icon =
@@ -207,29 +205,24 @@ void Editor::vcaModeKey(PanelBinding& b, PanelKey key) {
     if (togglesSwitch(key))
         Toggle_Switch(p_, b);
     Send_Tone_Parameter(p_, VcaModeParam);
-    setToneSaved(p_, false);
+    p_.tone.markSaved(false);
+}
+
+void Editor::showToneName() {
+    const std::string name = p_.tone.ToneNameText();
+    toneName_->setText(QString::fromLatin1(name.data(), qsizetype(name.size())));
 }
 
 void Editor::Refresh_Tone_Panel() {
-    ToneState& t = p_.tone;
-    t.ToneNameText = toneNameFromRecord(t.ToneData);
-    toneName_->setText(
-        QString::fromLatin1(t.ToneNameText.data(), qsizetype(t.ToneNameText.size())));
+    showToneName();
     for (const auto& b : bindings_) {
-        const int v = t.ToneData[b->parameter];
-        if (isSlider(*b)) {
-            b->control->setTop(sliderTop(b->bottom, v));
-        } else if (isLever(*b) || isToggle(*b)) {
-            b->control->setTop(switchTop(b->top, b->positions, v, b->control->top()));
-        } else if (isKnob(*b)) {
-            const int units = isFineKnob(*b) ? Fine_To_Cents(v) : Tune_To_Semitones(v);
-            const HandlePosition pos =
-                knobHandlePosition(units, b->degreesPerUnit, b->centreLeft, b->centreTop);
+        const int v = p_.tone.ToneData()[b->parameter];
+        // A knob's handle is hidden while it moves to its new place.
+        if (b->handle)
             b->handle->setShown(false);
-            b->handle->setLeft(pos.left);
-            b->handle->setTop(pos.top);
+        placeControl(*b, v);
+        if (b->handle)
             b->handle->setShown(true);
-        }
     }
     announcing_.announceChanges();
 }

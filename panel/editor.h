@@ -5,9 +5,11 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "core/tone.h"
 #include "panel/accessibility.h"
 #include "panel/engine.h"
 #include "panel/tone_panel.h"
@@ -20,7 +22,7 @@ class PanelWidget;
 class PictureBox;
 class ValueDisplay;
 
-class Editor : public QWidget {
+class Editor : public QWidget, private ToneObserver {
     Q_OBJECT
 public:
     // `display` (may be null) takes the window's display box.
@@ -35,6 +37,10 @@ public:
     DisplayBox* toneName() const { return toneName_; }
     // What the controls tell assistive tools about their values.
     AnnouncingHooks& announcer() { return announcing_; }
+
+    // A click or a key on the tone name box while no modal dialog is open
+    // (the name dialog opens).
+    std::function<void()> toneNameActivated;
 
     // The window became the active one, or stopped being it.
     void windowActivated();
@@ -55,8 +61,13 @@ protected:
 
 private:
     void buildControls();
-    PictureBox* buildButton(const EditorControl& c);
+    PictureBox* buildButton(const EditorButton& c);
     void vcaModeKey(PanelBinding& b, PanelKey key);
+    void showToneName();
+    // The tone model's news: a replaced tone goes on the panel, a new name
+    // into the display.
+    void toneReplaced() override { Refresh_Tone_Panel(); }
+    void nameChanged() override { showToneName(); }
 
     Program& p_;
     ToneEditorHooks hooks_;

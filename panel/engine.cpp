@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/numbers.h"
 #include "core/params.h"
 #include "core/program.h"
 #include "core/tone.h"
@@ -35,19 +36,32 @@ void commit(PanelBinding& b, int v) {
         b.hooks->Commit(b.parameter, static_cast<uint8_t>(v));
 }
 
-bool startsWithKn(const std::string& tag) {
-    return tag.rfind("kn", 0) == 0;
+bool isKnobKind(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::Knob1:
+    case ControlKind::Knob2:
+    case ControlKind::KnobH:
+    case ControlKind::FineKnob:
+    case ControlKind::PatchFineKnob:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLeverKind(ControlKind kind) {
+    return kind == ControlKind::LeverLeft || kind == ControlKind::LeverRight;
 }
 
 // The normal picture of a focused control's kind, or no picture (-1).
-int normalPicture(const std::string& tag) {
-    if (tag == "bl")
+int normalPicture(ControlKind kind) {
+    if (kind == ControlKind::LeverLeft)
         return buttons::SwitchLeft;
-    if (tag == "br")
+    if (kind == ControlKind::LeverRight)
         return buttons::SwitchRight;
-    if (tag == "bm")
+    if (kind == ControlKind::Slider)
         return buttons::SliderThumb;
-    if (startsWithKn(tag))
+    if (isKnobKind(kind))
         return buttons::KnobHandle;
     return -1;
 }
@@ -65,13 +79,42 @@ int ledIndex(const PanelBinding& b, const PanelControl& led) {
 
 } // namespace
 
-int roundHalfEven(double v) {
-    double f = std::floor(v);
-    double d = v - f;
-    if (d > 0.5 || (d == 0.5 && std::fmod(f, 2.0) != 0.0))
-        f += 1.0;
-    return static_cast<int>(f);
+std::string_view controlTag(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::Slider:
+        return "bm";
+    case ControlKind::LeverLeft:
+        return "bl";
+    case ControlKind::LeverRight:
+        return "br";
+    case ControlKind::Knob1:
+        return "kn1";
+    case ControlKind::Knob2:
+        return "kn2";
+    case ControlKind::KnobH:
+        return "knh";
+    case ControlKind::FineKnob:
+        return "kn2f";
+    case ControlKind::PatchFineKnob:
+        return "kn2fp";
+    case ControlKind::Led:
+        return "led";
+    case ControlKind::None:
+        break;
+    }
+    return {};
 }
+
+namespace {
+int roundToInt(double v) {
+    return static_cast<int>(roundHalfEven(v));
+}
+
+// The switch kind of a lever or toggle with this many positions.
+Kind switchKind(int positions) {
+    return positions == 2 ? Kind::Switch2 : positions == 3 ? Kind::Switch3 : Kind::Switch4;
+}
+} // namespace
 
 int sliderTop(int bottom, int value) {
     // A byte above the scale (only files carry one) stays on the track.
@@ -79,45 +122,39 @@ int sliderTop(int bottom, int value) {
 }
 
 int switchTop(int top, int positions, int value, int current) {
-    if (value < 0 || value > 127)
+    const int position = switchPosition(switchKind(positions), value); // 0 is the lowest
+    if (position < 0)
         return current;
-    int position; // 0 is the lowest
-    if (positions == 2)
-        position = value / 64;
-    else if (positions == 3)
-        position = std::min(value / 32, 2);
-    else
-        position = value / 32;
     return top + (positions - 1 - position) * 10;
 }
 
 HandlePosition knobHandlePosition(double units, int degreesPerUnit, int centreLeft, int centreTop) {
     const double pi = 4.0 * std::atan(1.0);
     const double a = (units * degreesPerUnit + 90.0) * pi / 180.0;
-    return {centreLeft - roundHalfEven(5.0 * std::cos(a)),
-            centreTop - roundHalfEven(5.0 * std::sin(a))};
+    return {centreLeft - roundToInt(5.0 * std::cos(a)), centreTop - roundToInt(5.0 * std::sin(a))};
 }
 
 bool isSlider(const PanelBinding& b) {
-    return b.kind == "bm";
+    return b.kind == ControlKind::Slider;
 }
 bool isToggle(const PanelBinding& b) {
-    return (b.kind == "bl" || b.kind == "br") && b.positions == 2;
+    return isLeverKind(b.kind) && b.positions == 2;
 }
 bool isLever(const PanelBinding& b) {
-    return (b.kind == "bl" || b.kind == "br") && b.positions != 2;
+    return isLeverKind(b.kind) && b.positions != 2;
 }
 bool isCoarseKnob(const PanelBinding& b) {
-    return b.kind == "kn1" || b.kind == "kn2" || b.kind == "knh";
+    return b.kind == ControlKind::Knob1 || b.kind == ControlKind::Knob2 ||
+           b.kind == ControlKind::KnobH;
 }
 bool isFineKnob(const PanelBinding& b) {
-    return b.kind == "kn2f" || b.kind == "kn2fp";
+    return b.kind == ControlKind::FineKnob || b.kind == ControlKind::PatchFineKnob;
 }
 bool isKnob(const PanelBinding& b) {
-    return isCoarseKnob(b) || isFineKnob(b);
+    return isKnobKind(b.kind);
 }
 bool isLed(const PanelBinding& b) {
-    return b.kind == "led";
+    return b.kind == ControlKind::Led;
 }
 
 PanelControl* focusTarget(PanelBinding& b) {
@@ -168,7 +205,7 @@ void Slider_Drag(Program&, PanelBinding& b, double y) {
 }
 
 void Place_Slider(PanelBinding& b) {
-    b.control->setTop(sliderTop(b.bottom, valueOf(b)));
+    placeControl(b, valueOf(b));
 }
 
 void Switch_Key(Program&, PanelBinding& b, PanelKey key) {
@@ -201,7 +238,7 @@ void Switch_Key(Program&, PanelBinding& b, PanelKey key) {
 }
 
 void Switch_Drag(Program& p, PanelBinding& b, double y) {
-    const int v = std::clamp(roundHalfEven(valueOf(b) - y), 0, 127);
+    const int v = std::clamp(roundToInt(valueOf(b) - y), 0, 127);
     if (b.hooks)
         b.hooks->Store(b.parameter, static_cast<uint8_t>(v));
     Place_Switch(b);
@@ -210,11 +247,10 @@ void Switch_Drag(Program& p, PanelBinding& b, double y) {
         b.hooks->Send(b.parameter);
     e.LastSwitchValue = toInt16(v);
     e.LastSwitchParam = b.parameter;
-    setToneSaved(p, false);
 }
 
 void Place_Switch(PanelBinding& b) {
-    b.control->setTop(switchTop(b.top, b.positions, valueOf(b), b.control->top()));
+    placeControl(b, valueOf(b));
 }
 
 bool togglesSwitch(PanelKey key) {
@@ -233,7 +269,7 @@ bool togglesSwitch(PanelKey key) {
     }
 }
 
-void Toggle_Switch(Program& p, PanelBinding& b) {
+void Toggle_Switch(Program&, PanelBinding& b) {
     int v = valueOf(b);
     if (v <= 63) {
         b.control->setTop(b.control->top() - 10);
@@ -246,7 +282,6 @@ void Toggle_Switch(Program& p, PanelBinding& b) {
         b.hooks->Store(b.parameter, static_cast<uint8_t>(v));
         b.hooks->Send(b.parameter);
     }
-    setToneSaved(p, false);
 }
 
 namespace {
@@ -309,7 +344,7 @@ void Coarse_Knob_Key(Program& p, PanelBinding& b, PanelKey key) {
 }
 
 void Coarse_Knob_Drag(Program& p, PanelBinding& b, double x) {
-    const int q = toInt16(roundHalfEven(x / 4.0)); // quarter pixels
+    const int q = toInt16(roundToInt(x / 4.0)); // quarter pixels
     const int s = std::clamp(Tune_To_Semitones(valueOf(b)) + dragStep(p.panel, q), -12, 12);
     Place_Knob_Handle(p, b, s);
     commit(b, Semitones_To_Tune(s));
@@ -322,20 +357,41 @@ void Fine_Knob_Key(Program& p, PanelBinding& b, PanelKey key) {
 }
 
 void Fine_Knob_Drag(Program& p, PanelBinding& b, double x) {
-    const int xi = toInt16(roundHalfEven(x));
+    const int xi = toInt16(roundToInt(x));
     const int v = std::clamp(valueOf(b) + dragStep(p.panel, xi), 0, 127);
     Place_Knob_Handle(p, b, Fine_To_Cents(v));
     commit(b, v);
 }
 
-void Place_Knob_Handle(Program& p, PanelBinding& b, double units) {
-    const PanelControl* focused = p.panel.FocusedControl;
-    if (!focused || !startsWithKn(focused->tag) || !b.handle)
+namespace {
+
+void placeHandle(PanelBinding& b, double units) {
+    if (!b.handle)
         return;
     const HandlePosition pos =
         knobHandlePosition(units, b.degreesPerUnit, b.centreLeft, b.centreTop);
     b.handle->setLeft(pos.left);
     b.handle->setTop(pos.top);
+}
+
+} // namespace
+
+void Place_Knob_Handle(Program& p, PanelBinding& b, double units) {
+    const PanelControl* focused = p.panel.FocusedControl;
+    if (!focused || !isKnobKind(focused->kind))
+        return;
+    placeHandle(b, units);
+}
+
+void placeControl(PanelBinding& b, int value) {
+    if (isSlider(b))
+        b.control->setTop(sliderTop(b.bottom, value));
+    else if (isLever(b) || isToggle(b))
+        b.control->setTop(switchTop(b.top, b.positions, value, b.control->top()));
+    else if (isFineKnob(b))
+        placeHandle(b, Fine_To_Cents(value));
+    else if (isCoarseKnob(b))
+        placeHandle(b, Tune_To_Semitones(value));
 }
 
 void Select_Led(Program& p, PanelBinding& b, int index) {
@@ -380,9 +436,9 @@ void Highlight_Focused(Program& p) {
     PanelControl* c = e.FocusedControl;
     if (!c)
         return;
-    if (c->tag == "led") {
+    if (c->kind == ControlKind::Led) {
         c->showPicture({Picture::Set::Led, e.BlinkPhase});
-    } else if (int normal = normalPicture(c->tag); normal >= 0) {
+    } else if (int normal = normalPicture(c->kind); normal >= 0) {
         c->showPicture({Picture::Set::Buttons, normal + e.BlinkPhase});
     }
     e.CurrentHelpTopic = toInt16(c->helpContextId);
@@ -393,10 +449,10 @@ void Unhighlight_Focused(Program& p) {
     PanelControl* c = e.FocusedControl;
     if (!c)
         return;
-    if (c->tag == "led") {
+    if (c->kind == ControlKind::Led) {
         if (c->binding)
             showLedSelection(*c->binding);
-    } else if (int normal = normalPicture(c->tag); normal >= 0) {
+    } else if (int normal = normalPicture(c->kind); normal >= 0) {
         c->showPicture({Picture::Set::Buttons, normal});
     }
     e.LastDragX = 0;

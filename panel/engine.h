@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/panel_state.h"
@@ -35,6 +36,21 @@ enum class PanelKey {
     Tab,
     BackTab,
 };
+
+// What a panel control is. Each kind has its short Tag text (controlTag).
+enum class ControlKind {
+    None,          // a picture area that is no engine control
+    Slider,        // "bm"
+    LeverLeft,     // "bl": lever switch or toggle, labels on its left
+    LeverRight,    // "br": labels on its right
+    Knob1,         // "kn1": coarse knob of DCO-1
+    Knob2,         // "kn2": coarse knob of DCO-2
+    KnobH,         // "knh": coarse knob of the patch window
+    FineKnob,      // "kn2f": fine knob
+    PatchFineKnob, // "kn2fp": fine knob of the patch window
+    Led,           // "led": LED of a selector
+};
+std::string_view controlTag(ControlKind kind);
 
 // One of the shared control pictures.
 struct Picture {
@@ -73,7 +89,8 @@ public:
     virtual void setShown(bool shown) = 0;
     virtual void takeFocus() = 0;
 
-    std::string tag;                 // the control's kind: "bm", "bl", "br", "kn1", ..., "led"
+    ControlKind kind = ControlKind::None;
+    std::string_view tag() const { return controlTag(kind); }
     int helpContextId = 0;           // help number, 0 when none
     PanelBinding* binding = nullptr; // the binding the control belongs to
     PanelState* engine = nullptr;    // cleared of this control when it goes away
@@ -85,7 +102,8 @@ public:
     virtual ~PanelHooks() = default;
     // The stored value.
     virtual uint8_t Value(uint8_t parameter) = 0;
-    // Stores, shows, restarts the display timer, sends, marks the tone changed.
+    // Stores, shows, restarts the display timer, sends. Storing is an edit:
+    // the window's data then has an unsaved change.
     virtual void Commit(uint8_t parameter, uint8_t value) = 0;
     // Stores only.
     virtual void Store(uint8_t parameter, uint8_t value) = 0;
@@ -106,7 +124,7 @@ struct LedGroup {
 
 struct PanelBinding {
     PanelControl* control = nullptr; // the control (knobs: the body)
-    std::string kind;                // its Tag
+    ControlKind kind = ControlKind::None;
     uint8_t parameter = 0;
     PanelHooks* hooks = nullptr;
     int16_t bottom = 0;             // sliders: Top at value 0; the track is 80 pixels
@@ -122,9 +140,6 @@ struct PanelBinding {
     // A window's own key rule for this control, used instead of the kind's.
     std::function<void(PanelKey)> keyRule;
 };
-
-// Rounds to the nearest whole number, halves to the even neighbour.
-int roundHalfEven(double v);
 
 // Where the controls sit for a value.
 int sliderTop(int bottom, int value);
@@ -153,6 +168,9 @@ PanelControl* focusTarget(PanelBinding& b);
 void Slider_Key(Program& p, PanelBinding& b, PanelKey key);
 void Slider_Drag(Program& p, PanelBinding& b, double y);
 void Place_Slider(PanelBinding& b);
+// Puts a control where `value` places it: a slider's thumb, a switch, a
+// knob's handle. Edits and whole-tone refreshes both place through it.
+void placeControl(PanelBinding& b, int value);
 void Switch_Key(Program& p, PanelBinding& b, PanelKey key);
 void Switch_Drag(Program& p, PanelBinding& b, double y);
 void Place_Switch(PanelBinding& b);

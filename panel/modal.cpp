@@ -29,7 +29,7 @@ void showButton(QWidget* button, Picture frame, QPoint icon) {
 
 } // namespace
 
-void Begin_Modal_Dialog(Program& p, QWidget* dialog, const std::string& dialogName) {
+void Begin_Modal_Dialog(Program& p, QWidget* dialog, ModalDialog dialogName) {
     ProgramHooks& h = p.hooks;
     call(h.setBlinkRunning, false);
     Unhighlight_Focused(p);
@@ -53,7 +53,7 @@ void End_Modal_Dialog(Program& p) {
     call(h.setSequencerWindowEnabled, true);
     // Handlers and timer ticks may run here; the dialog still counts as open.
     QCoreApplication::processEvents();
-    p.panel.OpenDialogName.clear();
+    p.panel.OpenDialogName = ModalDialog::None;
     call(h.setMainMenusEnabled, true);
     p.panel.FocusedControl = p.panel.SavedFocus;
     if (p.panel.FocusedControl)

@@ -3,7 +3,7 @@
 // closes. Also the pressed and raised looks of the 3D push buttons.
 #pragma once
 
-#include <string>
+#include "core/panel_state.h"
 
 class QWidget;
 
@@ -11,8 +11,8 @@ namespace kw {
 
 struct Program;
 
-// `dialogName` is "File_Dlg", "TName", "Help" or "MIDI_Setup".
-void Begin_Modal_Dialog(Program& p, QWidget* dialog, const std::string& dialogName);
+// `dialogName` is the dialog that opens.
+void Begin_Modal_Dialog(Program& p, QWidget* dialog, ModalDialog dialogName);
 void End_Modal_Dialog(Program& p);
 
 // Square 22 x 22 buttons: the frame and the icon child named after the

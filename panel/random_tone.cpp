@@ -31,10 +31,9 @@ void enableUndo(Program& p, bool enabled) {
 
 // Puts the replaced tone on the editor and, while it is open, the patch
 // window; the values it moves stay out of the value display.
-void showWholeTone(Program& p) {
-    p.tone.ToneNameText = toneNameFromRecord(p.tone.ToneData);
+void showWholeTone(Program& p, const ToneRecord& tone, const PatchRecord& patch) {
     p.panel.PanelLoading = true;
-    callHook(p.hooks.refreshTonePanel);
+    p.tone.replace(tone, patch);
     if (p.windows.PatchOpen)
         callHook(p.hooks.refreshPatchPanel);
     p.panel.PanelLoading = false;
@@ -43,32 +42,29 @@ void showWholeTone(Program& p) {
 } // namespace
 
 void Save_Undo_Copy(Program& p) {
-    p.undo.UndoToneData = p.tone.ToneData;
-    p.undo.UndoPatchData = p.tone.PatchData;
+    p.undo.UndoToneData = p.tone.ToneData();
+    p.undo.UndoPatchData = p.tone.PatchData();
     enableUndo(p, true);
 }
 
 void Random_Tone(Program& p) {
     // The source is seeded from the clock once, when the program starts.
     Save_Undo_Copy(p);
+    ToneRecord tone = p.tone.ToneData();
     for (int n = FirstValue; n < ToneSize; ++n)
-        p.tone.ToneData[n] = randomValue(p);
-    p.tone.PatchData.fill(0);
-    p.tone.PatchData[DetuneEntry] = DetuneCentre;
-    p.tone.ToneNameText = "RANDOM";
-    Set_Tone_Name(p.tone);
-    showWholeTone(p);
+        tone[n] = randomValue(p);
+    writeToneName(tone, "RANDOM");
+    PatchRecord patch{};
+    patch[DetuneEntry] = DetuneCentre;
+    showWholeTone(p, tone, patch);
     // Sent whatever Autosend says: the point of Random is to hear it.
     Send_Tone(p);
-    setToneSaved(p, false);
+    p.tone.markSaved(false);
     enableUndo(p, true);
-    callHook(p.hooks.processEvents);
 }
 
 void Undo_Random(Program& p) {
-    p.tone.ToneData = p.undo.UndoToneData;
-    p.tone.PatchData = p.undo.UndoPatchData;
-    showWholeTone(p);
+    showWholeTone(p, p.undo.UndoToneData, p.undo.UndoPatchData);
     enableUndo(p, false);
     Send_Tone(p);
 }

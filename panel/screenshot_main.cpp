@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     display.Load_Display_Font(QCoreApplication::applicationDirPath());
     kw::Editor editor(program, &display);
     editor.Timer1().stop(); // every control in its normal look
-    demoTone(program.tone.ToneData);
-    editor.Refresh_Tone_Panel();
+    kw::ToneRecord tone = program.tone.ToneData();
+    demoTone(tone);
+    program.tone.replace(tone, program.tone.PatchData());
     return kw::saveWindowPng(editor, argv[1], "knobwerk_screenshot");
 }

@@ -61,7 +61,7 @@ ToneNameDialog::ToneNameDialog(Program& p, Editor* editor, QWidget* parent)
     text_->setGeometry(Margin, 31, Width - 2 * Margin, 20);
     text_->setMaxLength(DisplayBox::MaxLength);
     text_->setAlignment(Qt::AlignCenter);
-    text_->setText(latin1(p_.tone.ToneNameText));
+    text_->setText(latin1(p_.tone.ToneNameText()));
     text_->selectAll();
 
     // Enter on a focused button presses that button, anywhere else OK.
@@ -82,11 +82,11 @@ ToneNameDialog::~ToneNameDialog() {
     // Taken away without being closed (the main window's teardown): no window
     // events may run now, but no dialog name is left behind to refuse others.
     if (modal_)
-        p_.panel.OpenDialogName.clear();
+        p_.panel.OpenDialogName = ModalDialog::None;
 }
 
 void ToneNameDialog::beginModal(QWidget* window) {
-    Begin_Modal_Dialog(p_, window, "TName");
+    Begin_Modal_Dialog(p_, window, ModalDialog::TName);
     modal_ = true;
 }
 
@@ -94,12 +94,8 @@ void ToneNameDialog::accept() {
     if (!modal_ || closing_)
         return;
     closing_ = true;
-    ToneState& t = p_.tone;
-    t.ToneNameText = toUpper(trimSpaces(text_->text().toLatin1().toStdString()));
-    Set_Tone_Name(t);
-    if (editor_ && editor_->toneName())
-        editor_->toneName()->setText(latin1(t.ToneNameText));
-    sendPairMessage(p_, toneNameMessageText(p_));
+    Set_Tone_Name(p_.tone, toUpper(trimSpaces(text_->text().toLatin1().toStdString())));
+    sendPairMessage(p_, toneNameMessage(p_));
     closeWindow();
 }
 
@@ -146,7 +142,7 @@ void ToneNameDialog::closeEvent(QCloseEvent* event) {
 }
 
 ToneNameDialog* openToneNameDialog(Program& p, QMdiArea* area, Editor* editor) {
-    if (!area || !p.panel.OpenDialogName.empty())
+    if (!area || p.panel.OpenDialogName != ModalDialog::None)
         return nullptr;
     auto* dialog = new ToneNameDialog(p, editor);
     // The system menu carries the close box; no minimise or maximise.
@@ -167,7 +163,9 @@ ToneNameDialog* openToneNameDialog(Program& p, QMdiArea* area, Editor* editor) {
 }
 
 void wireToneNameDialog(Program& p, QMdiArea* area, Editor* editor) {
-    p.hooks.openToneNameDialog = [&p, a = QPointer<QMdiArea>(area), e = QPointer<Editor>(editor)] {
+    if (!editor)
+        return;
+    editor->toneNameActivated = [&p, a = QPointer<QMdiArea>(area), e = QPointer<Editor>(editor)] {
         openToneNameDialog(p, a, e);
     };
 }

@@ -62,8 +62,7 @@ private:
 // Does nothing and returns null while another modal dialog is open.
 ToneNameDialog* openToneNameDialog(Program& p, QMdiArea* area, Editor* editor);
 
-// Lets hooks.openToneNameDialog (the editor's display box, Tone > Name...)
-// open the dialog in `area`.
+// Lets the editor's display box open the dialog in `area`.
 void wireToneNameDialog(Program& p, QMdiArea* area, Editor* editor);
 
 } // namespace kw

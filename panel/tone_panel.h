@@ -3,6 +3,7 @@
 // send the values.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,26 +14,41 @@ namespace kw {
 
 struct Program;
 
-enum class EditorControlKind { Slider, Lever, Toggle, Knob, Button3D, Keys };
+// Which side a switch's labels are printed on; which oscillator a tune knob
+// belongs to. The rest of a control's kind comes from its parameter.
+enum class ControlFace { Left, Right, Dco1, Dco2 };
 
-// One control of the tone editor.
+// One control of the tone editor: its parameter, its place, its place in the
+// focus order and its help number. Its name, kind and number of switch
+// positions come from the parameter table.
 struct EditorControl {
-    std::string_view name;
-    int tab;              // focus order
-    std::string_view tag; // "" for the buttons and the keyboard picture
-    int parameter;        // -1 for none
-    EditorControlKind kind;
+    int parameter;
+    int tab; // focus order
     int left;
-    int y;         // sliders: bottom; switches: Top in the highest position; others: Top
-    int positions; // switches: 4, 3 or 2
-    int help;      // help number (HelpContextID)
-    std::string_view handle = {}; // knobs: the handle's name
-    int handleTab = -1;           // knobs: the handle's place in the focus order
+    int y;    // sliders: bottom; switches: Top in the highest position; knobs: Top
+    int help; // help number (HelpContextID)
+    ControlFace face = ControlFace::Left;
+    int handleTab = -1; // knobs: the handle's place in the focus order
+};
+
+// The two sequencer buttons and the keyboard picture, which set no parameter.
+struct EditorButton {
+    std::string_view name;
+    int tab;
+    int left;
+    int top;
+    bool keys; // the keyboard picture; otherwise a 3D button
 };
 
 // Every control of the tone editor, in focus order of the control (the knob
 // handles have a place of their own, see handleTab).
 std::span<const EditorControl> editorControls();
+std::span<const EditorButton> editorButtons();
+
+std::string_view controlName(const EditorControl& c);
+ControlKind controlKind(const EditorControl& c);
+// Switches: 4, 3 or 2 positions; 0 for other controls.
+int controlPositions(const EditorControl& c);
 
 inline constexpr int EditorWidth = 528;
 inline constexpr int EditorHeight = 456;
@@ -52,11 +68,17 @@ void Send_Tone_Parameter(Program& p, int parameter);
 // parameter that shows none.
 std::string toneDisplayText(int parameter, int value);
 
-// The tone editor's hooks: Value reads ToneData, Store writes it, Send is
-// Send_Tone_Parameter, Commit stores, shows, sends and marks the tone changed.
+// The tone editor's hooks: Value reads ToneData, Store edits it (the tone then
+// has an unsaved change), Send is Send_Tone_Parameter, Commit stores, shows
+// and sends.
 class ToneEditorHooks : public PanelHooks {
 public:
     explicit ToneEditorHooks(Program& p) : p_(p) {}
+    // The value display (the editor sets them when it has one): shows a text
+    // and restarts its one-second timer; restarts the timer alone.
+    std::function<void(const std::string&)> showDisplayValue;
+    std::function<void()> restartDisplayTimer;
+
     uint8_t Value(uint8_t parameter) override;
     void Commit(uint8_t parameter, uint8_t value) override;
     void Store(uint8_t parameter, uint8_t value) override;

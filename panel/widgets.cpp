@@ -61,10 +61,10 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
         onRelease(event->button());
 }
 
-PanelWidget::PanelWidget(Program& program, const QString& name, const std::string& tag,
-                         QRect geometry, Picture picture, int helpContextId, QWidget* parent)
+PanelWidget::PanelWidget(Program& program, const QString& name, ControlKind kind, QRect geometry,
+                         Picture picture, int helpContextId, QWidget* parent)
     : PictureBox(name, pictureName(picture), geometry, parent), program_(program) {
-    this->tag = tag;
+    this->kind = kind;
     this->helpContextId = helpContextId;
     engine = &program.panel;
     setFocusPolicy(Qt::StrongFocus);

@@ -45,7 +45,7 @@ private:
 class PanelWidget : public PictureBox, public PanelControl {
     Q_OBJECT
 public:
-    PanelWidget(Program& program, const QString& name, const std::string& tag, QRect geometry,
+    PanelWidget(Program& program, const QString& name, ControlKind kind, QRect geometry,
                 Picture picture, int helpContextId, QWidget* parent);
 
     int left() const override { return x(); }

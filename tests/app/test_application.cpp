@@ -65,16 +65,16 @@ private slots:
         QVERIFY(!f.p().shell.Menu_Windows_SavePos.checked);
         QVERIFY(!f.p().shell.Menu_MIDI_Seq_Load.checked);
         // The initial tone, nothing to save, nothing sent.
-        QVERIFY(f.p().tone.ToneSaved);
+        QVERIFY(f.p().tone.ToneSaved());
         QVERIFY(f.p().sequence.SequenceSaved);
-        QCOMPARE(int(f.p().tone.ToneData[13]), 56);
+        QCOMPARE(int(f.p().tone.ToneData()[13]), 56);
         QVERIFY(!f.action("Menu_Edit_Undo")->isEnabled());
         QVERIFY(!f.action("Menu_File_SYX_Save")->isEnabled());
         QVERIFY(f.action("Menu_Tone_Send")->isEnabled());
         QVERIFY(f.sent().empty());
         QCOMPARE(f.midi.count("openOutput"), 0);
         QVERIFY(f.p().midiOut.MidiEnabled);
-        QCOMPARE(f.p().sysex.ToneHead, std::string("F0 41 35 0 21 20 01 "));
+        QCOMPARE(f.p().sysex.ToneHead.text, std::string("F0 41 35 0 21 20 01 "));
     }
 
     void unsupportedDensityEndsWithoutQuestions() {
@@ -83,7 +83,7 @@ private slots:
                           "font size to 'small fonts' (96 ppi) or 'large fonts (120 ppi).\r\rFor "
                           "additional informations, see the README.TXT file.",
                           Answer::Ok);
-        f.p().tone.ToneSaved = false;
+        f.p().tone.markSaved(false);
         QVERIFY(!f.app->startUp());
         QCOMPARE(f.prompter.boxes.at(0).icon, Icon::Error);
         QVERIFY(!f.app->window().isVisible());
@@ -146,16 +146,16 @@ private slots:
         Fixture f;
         QVERIFY(f.app->startUp());
         int patchCloses = 0, sequencerCloses = 0;
-        f.p().hooks.closePatchWindow = [&] {
+        f.app->closePatchWindow = [&] {
             ++patchCloses;
         };
-        f.p().hooks.closeSequencerWindow = [&] {
+        f.app->closeSequencerWindow = [&] {
             ++sequencerCloses;
         };
         const std::string tonePath = f.folder.path("kept.syx");
         const std::string seqPath = f.folder.path("kept.seq");
-        f.p().tone.ToneFileName = tonePath; // Save writes it without a dialog
-        f.p().tone.ToneSaved = false;
+        f.p().toneFile.ToneFileName = tonePath; // Save writes it without a dialog
+        f.p().tone.markSaved(false);
         f.p().sequence.SequenceSaved = false;
         f.dialog.onShow = [&](FileDialogMode mode) {
             QCOMPARE(mode, FileDialogMode::SaveAs_SEQ);
@@ -203,7 +203,7 @@ private slots:
         const QPoint free(540 - 20, 460 - 20);
         QTest::mouseClick(background, Qt::LeftButton, {}, free);
         QCOMPARE(f.prompter.beeps, 0);
-        f.p().panel.OpenDialogName = "TName";
+        f.p().panel.OpenDialogName = ModalDialog::TName;
         QTest::mouseClick(background, Qt::LeftButton, {}, free);
         QCOMPARE(f.prompter.beeps, 1);
     }
@@ -229,21 +229,21 @@ private slots:
         Fixture f;
         QVERIFY(f.app->startUp());
         f.random.setValues({0.5});
-        f.p().tone.ToneData[34] = 99; // an edit
-        f.p().tone.ToneSaved = false;
-        const ToneRecord edited = f.p().tone.ToneData;
+        f.p().tone.setParameter(34, 99); // an edit
+        f.p().tone.markSaved(false);
+        const ToneRecord edited = f.p().tone.ToneData();
         f.action("Menu_Tone_Random")->trigger();
-        QCOMPARE(int(f.p().tone.ToneData[34]), 63);
+        QCOMPARE(int(f.p().tone.ToneData()[34]), 63);
         QCOMPARE(f.app->editor().toneName()->text(), QString("RANDOM"));
         QVERIFY(f.action("Menu_Edit_Undo")->isEnabled());
         f.action("Menu_Edit_Undo")->trigger();
-        QVERIFY(f.p().tone.ToneData == edited);
+        QVERIFY(f.p().tone.ToneData() == edited);
         QVERIFY(!f.action("Menu_Edit_Undo")->isEnabled());
         // Both whole tones went out, whatever Autosend says.
         QCOMPARE(f.midi.sentMessages().size(), size_t(2));
         // Saving after Random disables Undo.
         f.action("Menu_Tone_Random")->trigger();
-        f.p().tone.ToneFileName = f.folder.path("r.syx");
+        f.p().toneFile.ToneFileName = f.folder.path("r.syx");
         f.action("Menu_File_SYX_Save")->setEnabled(true);
         f.action("Menu_File_SYX_Save")->trigger();
         QVERIFY(!f.action("Menu_Edit_Undo")->isEnabled());
@@ -252,13 +252,13 @@ private slots:
     void nameMenuOpensTheDialogOnlyWithoutAnotherModalDialog() {
         Fixture f;
         QVERIFY(f.app->startUp());
-        f.p().panel.OpenDialogName = "MIDI_Setup";
+        f.p().panel.OpenDialogName = ModalDialog::MIDI_Setup;
         f.action("Menu_Tone_Name")->trigger();
         QVERIFY(!f.app->window().findChild<ToneNameDialog*>());
-        f.p().panel.OpenDialogName.clear();
+        f.p().panel.OpenDialogName = ModalDialog::None;
         f.action("Menu_Tone_Name")->trigger();
         QVERIFY(f.app->window().findChild<ToneNameDialog*>());
-        QCOMPARE(f.p().panel.OpenDialogName, std::string("TName"));
+        QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::TName);
         // The menus are frozen while it is open.
         QVERIFY(!f.app->window().menu("Menu_Tone")->menuAction()->isEnabled());
     }
@@ -277,7 +277,7 @@ private slots:
         QWidget* cutoff = f.app->editor().findChild<QWidget*>("VCF_CutoffF");
         cutoff->setFocus();
         QTest::keyClick(cutoff, Qt::Key_Up);
-        QVERIFY(!f.p().tone.ToneSaved);
+        QVERIFY(!f.p().tone.ToneSaved());
         QVERIFY(w.isWindowModified());
         QCOMPARE(shownTitle(w), QString("Knobwerk*"));
         QCOMPARE(f.p().shell.Caption, std::string("Knobwerk"));
@@ -295,7 +295,7 @@ private slots:
         QTest::keyClick(cutoff, Qt::Key_Up);
         QCOMPARE(shownTitle(w), caption + "*");
         f.action("Menu_File_SYX_Save")->trigger();
-        QVERIFY(f.p().tone.ToneSaved);
+        QVERIFY(f.p().tone.ToneSaved());
         QCOMPARE(shownTitle(w), caption);
     }
 
@@ -316,7 +316,7 @@ private slots:
         e.logicalDpi = 96.0;
         f.app = std::make_unique<Application>(e);
         QVERIFY(f.app->startUp());
-        QVERIFY(f.p().tone.ToneData == tone);
+        QVERIFY(f.p().tone.ToneData() == tone);
         QCOMPARE(shownTitle(f.app->window()),
                  "Knobwerk - " + QString::fromStdString(path).toUpper());
         QVERIFY(f.action("Menu_File_SYX_Save")->isEnabled());

@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(f.prompter.boxes.at(0).icon, Icon::None);
         QVERIFY(f.p().midiSetup.SetupNeeded);
         QCOMPARE(int(f.p().midiOut.OutDevice), -1);
-        QCOMPARE(f.p().panel.OpenDialogName, std::string("MIDI_Setup"));
+        QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::MIDI_Setup);
         // Shown over the shown editor, in the middle of the main window.
         QMdiSubWindow* w = setupWindow(f);
         QVERIFY(w && w->isVisible());
@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(int(f.p().midiOut.OutDevice), 1);
         QCOMPARE(INI_Read(f.p(), "MIDI", "OUTPUT", ""), std::string("JX Port"));
         QVERIFY(f.app->editor().Timer1().isActive());
-        QCOMPARE(f.p().panel.OpenDialogName, std::string());
+        QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::None);
     }
 
     void noOutputDeviceAtAll() {
@@ -264,7 +264,7 @@ private slots:
         QTest::keyClick(synth, Qt::Key_Down);
         // At once, before the dialog closes.
         QCOMPARE(f.p().settings.Synthesizer, std::string("MKS-70"));
-        QCOMPARE(f.p().sysex.ParamHead, std::string("F0 41 36 0 24 20 01 "));
+        QCOMPARE(f.p().sysex.ParamHead.text, std::string("F0 41 36 0 24 20 01 "));
         pressOk(f, MksReminder);
         QWidget* level = f.app->editor().findChild<QWidget*>("VCA_Level");
         QVERIFY(level);
@@ -272,8 +272,8 @@ private slots:
         QTest::keyClick(level, Qt::Key_Home);
         QCOMPARE(f.sent().back().substr(0, 20), std::string("F0 41 36 00 24 20 01"));
         // The tone name and patch window messages stay those of the JX-8P.
-        QCOMPARE(toneNameMessageText(f.p()).substr(0, 20), std::string("F0 41 36 0 21 20 01 "));
-        QCOMPARE(patchWindowMessageText(f.p(), 0).substr(0, 20),
+        QCOMPARE(toneNameMessage(f.p()).text.substr(0, 20), std::string("F0 41 36 0 21 20 01 "));
+        QCOMPARE(patchWindowMessage(f.p(), 0).text.substr(0, 20),
                  std::string("F0 41 36 0 21 30 01 "));
         QCOMPARE(INI_Read(f.p(), "MIDI", "Synthesizer", ""), std::string()); // written at exit
     }
@@ -387,7 +387,7 @@ private slots:
         QCOMPARE(INI_Read(f.p(), "MIDI", "Input", ""), std::string("Fake MIDI In"));
         QCOMPARE(int(f.p().midiOut.OutDevice), ok ? 1 : 0);
         QCOMPARE(int(f.p().settings.Autoplay), 0);
-        QCOMPARE(f.p().panel.OpenDialogName, std::string());
+        QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::None);
         QVERIFY(f.app->window().menu("Menu_Tone")->menuAction()->isEnabled());
         QVERIFY(f.app->editor().Timer1().isActive());
     }
@@ -428,10 +428,10 @@ private slots:
         f.p().playback.SequencerRunning = true;
         f.p().playback.CurrentStep = 4;
         int timerStops = 0;
-        f.p().hooks.stopSequenceTimer = [&] {
+        f.app->stopSequenceTimer = [&] {
             ++timerStops;
         };
-        f.p().panel.OpenDialogName = "TName";
+        f.p().panel.OpenDialogName = ModalDialog::TName;
         f.midi.clear();
         f.app->Menu_MIDI_Setup();
         QTRY_VERIFY(!f.app->midiSetupDialog());
@@ -439,7 +439,7 @@ private slots:
         QCOMPARE(int(f.p().playback.CurrentStep), 0);
         QCOMPARE(timerStops, 1);
         QCOMPARE(f.sent().at(0), std::string("B0 7B 00"));
-        f.p().panel.OpenDialogName.clear();
+        f.p().panel.OpenDialogName = ModalDialog::None;
         f.app->Menu_MIDI_Setup();
         QVERIFY(f.app->midiSetupDialog());
         // A second one is refused while it is open.

@@ -159,35 +159,34 @@ private slots:
     void initialTone() {
         Program p;
         for (int i = 0; i < 10; ++i)
-            QCOMPARE(int(p.tone.ToneData[i]), 32);
+            QCOMPARE(int(p.tone.ToneData()[i]), 32);
         for (int i = 10; i < ToneSize; ++i) {
             int expected = (i == 13 || i == 19) ? 56 : (i == 20 ? 64 : 0);
-            QCOMPARE(int(p.tone.ToneData[i]), expected);
+            QCOMPARE(int(p.tone.ToneData()[i]), expected);
         }
         for (int i = 0; i < PatchSize; ++i)
-            QCOMPARE(int(p.tone.PatchData[i]), i == 6 ? 64 : 0);
-        QCOMPARE(toneNameFromRecord(p.tone.ToneData), std::string());
-        QCOMPARE(Tune_To_Semitones(p.tone.ToneData[13]), 0);
-        QCOMPARE(Tune_To_Semitones(p.tone.ToneData[19]), 0);
-        QCOMPARE(Fine_To_Cents(p.tone.ToneData[20]), 0);
-        QCOMPARE(Fine_To_Cents(p.tone.PatchData[6]), 0);
-        QVERIFY(p.tone.ToneSaved);
+            QCOMPARE(int(p.tone.PatchData()[i]), i == 6 ? 64 : 0);
+        QCOMPARE(toneNameFromRecord(p.tone.ToneData()), std::string());
+        QCOMPARE(Tune_To_Semitones(p.tone.ToneData()[13]), 0);
+        QCOMPARE(Tune_To_Semitones(p.tone.ToneData()[19]), 0);
+        QCOMPARE(Fine_To_Cents(p.tone.ToneData()[20]), 0);
+        QCOMPARE(Fine_To_Cents(p.tone.PatchData()[6]), 0);
+        QVERIFY(p.tone.ToneSaved());
     }
 
     void setToneNamePadsWithSpacesAndLeavesValues() {
         Program p;
-        p.tone.ToneData.fill(0x55);
-        p.tone.ToneNameText = "AB";
-        Set_Tone_Name(p.tone);
-        QCOMPARE(int(p.tone.ToneData[0]), 65);
-        QCOMPARE(int(p.tone.ToneData[1]), 66);
+        for (int i = 0; i < ToneSize; ++i)
+            p.tone.setParameter(i, 0x55);
+        Set_Tone_Name(p.tone, "AB");
+        QCOMPARE(int(p.tone.ToneData()[0]), 65);
+        QCOMPARE(int(p.tone.ToneData()[1]), 66);
         for (int i = 2; i < 10; ++i)
-            QCOMPARE(int(p.tone.ToneData[i]), 32);
-        QCOMPARE(int(p.tone.ToneData[10]), 0x55);
+            QCOMPARE(int(p.tone.ToneData()[i]), 32);
+        QCOMPARE(int(p.tone.ToneData()[10]), 0x55);
 
-        p.tone.ToneNameText = "0123456789";
-        Set_Tone_Name(p.tone);
-        QCOMPARE(std::string(p.tone.ToneData.begin(), p.tone.ToneData.begin() + 10),
+        Set_Tone_Name(p.tone, "0123456789");
+        QCOMPARE(std::string(p.tone.ToneData().begin(), p.tone.ToneData().begin() + 10),
                  std::string("0123456789"));
     }
 
@@ -203,12 +202,12 @@ private slots:
     // State lives in the program object: two objects never see each other.
     void twoProgramsAreIndependent() {
         kw::test::TestProgram a, b;
-        a.p.tone.ToneData[34] = 99;
+        a.p.tone.setParameter(34, 99);
         a.p.settings.Channel = 5;
-        a.p.tone.ToneSaved = false;
-        QCOMPARE(int(b.p.tone.ToneData[34]), 0);
+        a.p.tone.markSaved(false);
+        QCOMPARE(int(b.p.tone.ToneData()[34]), 0);
         QCOMPARE(int(b.p.settings.Channel), 1);
-        QVERIFY(b.p.tone.ToneSaved);
+        QVERIFY(b.p.tone.ToneSaved());
         kw::Send_Tone(a.p);
         QCOMPARE(a.sentLong.size(), size_t(1));
         QVERIFY(b.sentLong.empty());

@@ -70,27 +70,27 @@ private slots:
     void headsForModelAndChannel() {
         Program p;
         setModel(p, "JX-8P", 1);
-        QCOMPARE(p.sysex.ToneHead, std::string("F0 41 35 0 21 20 01 "));
-        QCOMPARE(p.sysex.ParamHead, std::string("F0 41 36 0 21 20 01 "));
-        QCOMPARE(p.sysex.PatchHead, std::string("F0 41 36 0 21 30 01 "));
+        QCOMPARE(p.sysex.ToneHead.text, std::string("F0 41 35 0 21 20 01 "));
+        QCOMPARE(p.sysex.ParamHead.text, std::string("F0 41 36 0 21 20 01 "));
+        QCOMPARE(p.sysex.PatchHead.text, std::string("F0 41 36 0 21 30 01 "));
         setModel(p, "mks-70", 16);
-        QCOMPARE(p.sysex.ToneHead, std::string("F0 41 35 F 24 20 01 "));
-        QCOMPARE(p.sysex.ParamHead, std::string("F0 41 36 F 24 20 01 "));
-        QCOMPARE(p.sysex.PatchHead, std::string("F0 41 36 F 24 30 01 "));
+        QCOMPARE(p.sysex.ToneHead.text, std::string("F0 41 35 F 24 20 01 "));
+        QCOMPARE(p.sysex.ParamHead.text, std::string("F0 41 36 F 24 20 01 "));
+        QCOMPARE(p.sysex.PatchHead.text, std::string("F0 41 36 F 24 30 01 "));
         // An unknown model leaves the heads as they were.
         p.settings.Synthesizer = "JX-10";
         p.settings.Channel = 3;
         Build_SysEx_Heads(p);
-        QCOMPARE(p.sysex.ToneHead, std::string("F0 41 35 F 24 20 01 "));
+        QCOMPARE(p.sysex.ToneHead.text, std::string("F0 41 35 F 24 20 01 "));
     }
 
     void toneSendChannel1JX8P() {
         TestProgram t;
         setModel(t.p, "JX-8P", 1);
         for (int i = 0; i < 59; ++i)
-            t.p.tone.ToneData[i] = static_cast<uint8_t>(i);
+            t.p.tone.setParameter(i, static_cast<uint8_t>(i));
         for (int i = 0; i < 7; ++i)
-            t.p.tone.PatchData[i] = static_cast<uint8_t>(0x70 + i);
+            t.p.tone.setPatchParameter(i, static_cast<uint8_t>(0x70 + i));
         Send_Tone(t.p);
         QCOMPARE(t.sentLong.size(), size_t(1));
         const Bytes& b = t.sentLong[0];
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(slice(image, 7, 59), slice(b, 7, 59));
         QCOMPARE(int(image[88]), 0xF7);
         // The held heads stay in the MKS-70 form.
-        QCOMPARE(t.p.sysex.ToneHead, std::string("F0 41 35 F 24 20 01 "));
+        QCOMPARE(t.p.sysex.ToneHead.text, std::string("F0 41 35 F 24 20 01 "));
     }
 
     void sendToneIgnoresAutosendButNotMidiEnabled() {
@@ -135,11 +135,11 @@ private slots:
     void dco1RangeMessageOnChannel3() {
         TestProgram t;
         setModel(t.p, "JX-8P", 3);
-        t.p.tone.ToneData[11] = 0x40;
-        std::string text = toneParamMessageText(t.p, 11);
-        QCOMPARE(text, std::string("F0 41 36 2 21 20 01 B 40 F7"));
-        QVERIFY(sendPairMessage(t.p, text));
-        QCOMPARE(t.p.sysex.LastSysExText, text);
+        t.p.tone.setParameter(11, 0x40);
+        const PairMessage message = toneParamMessage(t.p, 11);
+        QCOMPARE(message.text, std::string("F0 41 36 2 21 20 01 B 40 F7"));
+        QVERIFY(sendPairMessage(t.p, message));
+        QCOMPARE(t.p.sysex.LastSysExText, message.text);
         COMPARE_HEX(t.sentLong.at(0), "F0 41 36 02 21 20 01 0B 40 F7");
     }
 
@@ -149,24 +149,22 @@ private slots:
         TestProgram t;
         setModel(t.p, "MKS-70", 2);
         const char name[] = "PIANO  ONE";
-        std::copy(name, name + 10, t.p.tone.ToneData.begin());
-        t.p.tone.PatchData[5] = 0x33;
-        t.p.tone.ToneData[34] = 0x7F;
-        COMPARE_HEX(Hex_To_Bytes(toneNameMessageText(t.p)),
+        t.p.tone.setName(name);
+        t.p.tone.setPatchParameter(5, 0x33);
+        t.p.tone.setParameter(34, 0x7F);
+        COMPARE_HEX(toneNameMessage(t.p).bytes,
                     "F0 41 36 01 21 20 01 00 50 01 49 02 41 03 4E 04 4F 05 20 06 20 07 4F 08 4E "
                     "09 45 F7");
-        QCOMPARE(Hex_To_Bytes(toneNameMessageText(t.p)).size(), size_t(28));
-        COMPARE_HEX(Hex_To_Bytes(patchWindowMessageText(t.p, 5)), "F0 41 36 01 21 30 01 05 33 F7");
-        COMPARE_HEX(Hex_To_Bytes(toneParamMessageText(t.p, 34)), "F0 41 36 01 24 20 01 22 7F F7");
-        COMPARE_HEX(Hex_To_Bytes(oscPatchMessageText(t.p, 1, 0x10)),
-                    "F0 41 36 01 24 30 01 01 10 F7");
-        COMPARE_HEX(Hex_To_Bytes(oscToneMessageText(t.p, 58, 0x40)),
-                    "F0 41 36 01 24 20 01 3A 40 F7");
+        QCOMPARE(toneNameMessage(t.p).bytes.size(), size_t(28));
+        COMPARE_HEX(patchWindowMessage(t.p, 5).bytes, "F0 41 36 01 21 30 01 05 33 F7");
+        COMPARE_HEX(toneParamMessage(t.p, 34).bytes, "F0 41 36 01 24 20 01 22 7F F7");
+        COMPARE_HEX(oscPatchMessage(t.p, 1, 0x10).bytes, "F0 41 36 01 24 30 01 01 10 F7");
+        COMPARE_HEX(oscToneMessage(t.p, 58, 0x40).bytes, "F0 41 36 01 24 20 01 3A 40 F7");
     }
 
     void pairMessagesNeedAutosendAndMidi() {
         TestProgram t;
-        std::string text = toneParamMessageText(t.p, 14);
+        const PairMessage text = toneParamMessage(t.p, 14);
         t.p.settings.Autosend = 0;
         QVERIFY(!sendPairMessage(t.p, text));
         t.p.settings.Autosend = 1;
@@ -181,9 +179,9 @@ private slots:
     // record keeps it, the file keeps it, every message carries its low 7 bits.
     void bytesAbove127AreMaskedInMessagesOnly() {
         TestProgram t;
-        t.p.tone.ToneData[3] = 0x85;
-        t.p.tone.ToneData[30] = 0x85;
-        t.p.tone.PatchData[2] = 0xC0;
+        t.p.tone.setParameter(3, 0x85);
+        t.p.tone.setParameter(30, 0x85);
+        t.p.tone.setPatchParameter(2, 0xC0);
         Send_Tone(t.p);
         const Bytes& b = t.sentLong.at(0);
         QCOMPARE(int(b[7 + 3]), 0x05);
@@ -193,16 +191,15 @@ private slots:
             if (i != 66 && i != 67)
                 QVERIFY2(b[i] < 0x80, qPrintable(QString::number(i)));
 
-        COMPARE_HEX(Hex_To_Bytes(toneParamMessageText(t.p, 30)), "F0 41 36 00 21 20 01 1E 05 F7");
-        COMPARE_HEX(Hex_To_Bytes(patchWindowMessageText(t.p, 2)), "F0 41 36 00 21 30 01 02 40 F7");
-        QCOMPARE(int(Hex_To_Bytes(toneNameMessageText(t.p))[7 + 2 * 3 + 1]), 0x05);
-        COMPARE_HEX(Hex_To_Bytes(oscToneMessageText(t.p, 30, 0x85)),
-                    "F0 41 36 00 21 20 01 1E 05 F7");
+        COMPARE_HEX(toneParamMessage(t.p, 30).bytes, "F0 41 36 00 21 20 01 1E 05 F7");
+        COMPARE_HEX(patchWindowMessage(t.p, 2).bytes, "F0 41 36 00 21 30 01 02 40 F7");
+        QCOMPARE(int(toneNameMessage(t.p).bytes[7 + 2 * 3 + 1]), 0x05);
+        COMPARE_HEX(oscToneMessage(t.p, 30, 0x85).bytes, "F0 41 36 00 21 20 01 1E 05 F7");
 
         Build_Tone_Image(t.p);
         QCOMPARE(int(t.p.sysex.ToneImage[7 + 30]), 0x85);
         QCOMPARE(int(t.p.sysex.ToneImage[67 + 7 + 2 * 2 + 1]), 0xC0);
-        QCOMPARE(int(t.p.tone.ToneData[30]), 0x85);
+        QCOMPARE(int(t.p.tone.ToneData()[30]), 0x85);
     }
 
     void matchHead_data() {

@@ -82,8 +82,8 @@ private slots:
         DialogDriver driver(f.dialog, {"junk.syx", "Brass.syx"});
         Menu_File_SYX_Open(f.tp.p);
         f.tp.prompter.verifyDone();
-        QVERIFY(f.tp.p.tone.ToneData == sampleTone(3));
-        QCOMPARE(f.tp.p.tone.ToneFileName, folder + "/Brass.syx");
+        QVERIFY(f.tp.p.tone.ToneData() == sampleTone(3));
+        QCOMPARE(f.tp.p.toneFile.ToneFileName, folder + "/Brass.syx");
         QCOMPARE(driver.titles, (std::vector<QString>{"Open Tone File", "Open Tone File"}));
         QCOMPARE(driver.filters[0], (QStringList{"Sysex (*.SYX)", "All Files (*.*)"}));
         QCOMPARE(driver.folders[0], QString::fromStdString(folder));
@@ -95,16 +95,15 @@ private slots:
     void saveAsAddsTheExtensionAndKeepsTheCase() {
         DialogFixture f;
         f.tp.p.settings.ToneDirectory = f.t.path() + "/";
-        f.tp.p.tone.ToneData = sampleTone(5);
-        f.tp.p.tone.PatchData = samplePatch(5);
-        f.tp.p.tone.ToneSaved = false;
+        f.tp.p.tone.replace(sampleTone(5), samplePatch(5));
+        f.tp.p.tone.markSaved(false);
         DialogDriver driver(f.dialog, {"Solo Lead"});
         Menu_File_SYX_SaveAs(f.tp.p);
         QCOMPARE(driver.titles, std::vector<QString>{"Save Tone File"});
-        QCOMPARE(f.tp.p.tone.ToneFileName, f.t.path("Solo Lead.syx"));
+        QCOMPARE(f.tp.p.toneFile.ToneFileName, f.t.path("Solo Lead.syx"));
         QCOMPARE(hexDump(readAll(f.t.path("Solo Lead.syx"))),
                  hexDump(toneImageFile(sampleTone(5), samplePatch(5))));
-        QVERIFY(f.tp.p.tone.ToneSaved);
+        QVERIFY(f.tp.p.tone.ToneSaved());
     }
 
     void sequenceSaveAsAndOpen() {
@@ -143,7 +142,7 @@ private slots:
         std::string folder = f.t.folder("Oscs");
         f.t.file("Oscs/Sweep.osc", toneImageFile(sampleTone(2), samplePatch(2)));
         f.tp.p.settings.OscillatorDirectory = folder + "/";
-        const ToneRecord tone = f.tp.p.tone.ToneData;
+        const ToneRecord tone = f.tp.p.tone.ToneData();
         // An existing file is chosen: nothing happens and the dialog stays
         // up until it is cancelled.
         DialogDriver driver(f.dialog, {"Sweep.osc", ""});
@@ -152,8 +151,8 @@ private slots:
                  (std::vector<QString>{"Open Oscillator File", "Open Oscillator File"}));
         QCOMPARE(driver.filters[0], (QStringList{"Oscillator (*.OSC)", "All Files (*.*)"}));
         QCOMPARE(driver.folders[0], QString::fromStdString(folder));
-        QVERIFY(f.tp.p.tone.ToneData == tone);
-        QVERIFY(f.tp.p.tone.ToneFileName.empty());
+        QVERIFY(f.tp.p.tone.ToneData() == tone);
+        QVERIFY(f.tp.p.toneFile.ToneFileName.empty());
         QVERIFY(f.tp.p.sequence.SequenceFileName.empty());
         QVERIFY(f.tp.prompter.boxes.empty());
         QVERIFY(f.tp.sentLong.empty());

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <sys/stat.h>
 
+#include "app/qt_file_dialog.h"
 #include "core/file_io.h"
 #include "core/program.h"
 #include "core/recent_files.h"
@@ -38,11 +39,11 @@ struct Fixture : FileFixture {
         p.hooks.stepIntervalChanged = [this] {
             calls.push_back("interval");
         };
-        p.hooks.clearSequencePreview = [this] {
+        // As the file dialog shows it: cleared, then one picture per cell.
+        p.hooks.showSequencePreview = [this] {
             calls.push_back("clearPreview");
-        };
-        p.hooks.paintSequencePreview = [this](int x, int y, int pic) {
-            painted.push_back({x, y, pic});
+            for (const PreviewCell& c : sequencePreview(p.sequence.SequenceData))
+                painted.push_back({c.x, c.y, c.picture});
         };
     }
     void dialogSavesTo(const std::string& path) { dialogAccepts(FileDialogMode::SaveAs_SEQ, path); }
@@ -431,7 +432,7 @@ private slots:
         auto pathOf = [&](const QString& letter) {
             return folder + "/" + letter.trimmed().toStdString() + ".File";
         };
-        RecentList& list = tones ? f.p.tone.RecentTones : f.p.sequence.RecentSequences;
+        RecentList& list = tones ? f.p.toneFile.RecentTones : f.p.sequence.RecentSequences;
         int i = 0;
         for (QString n : {"A", "B", "C", "D"})
             list[i++] = f.t.file("Mixed Case/" + n.toStdString() + ".File", {1});

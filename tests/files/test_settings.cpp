@@ -287,8 +287,8 @@ private slots:
         f.iniText("[Recent Files]\nTone1=" + kept + "\nTone2=" + f.t.path("gone.syx") +
                   "\nSequence3=" + seq + "\n");
         Load_Settings(f.p, f.facts);
-        QCOMPARE(f.p.tone.RecentTones[0], kept);
-        QVERIFY(f.p.tone.RecentTones[1].empty());
+        QCOMPARE(f.p.toneFile.RecentTones[0], kept);
+        QVERIFY(f.p.toneFile.RecentTones[1].empty());
         QVERIFY(f.p.shell.Menu_File_SYX_Recent[0].visible);
         QVERIFY(!f.p.shell.Menu_File_SYX_Recent[1].visible);
         QCOMPARE(f.p.sequence.RecentSequences[2], seq);
@@ -330,7 +330,7 @@ private slots:
         s.ToneDirectory = "/music/Tones";
         s.SequenceDirectory = "/music/Seqs/";
         s.OscillatorDirectory = "/music";
-        f.p.tone.RecentTones[0] = "/music/Tones/Brass.syx";
+        f.p.toneFile.RecentTones[0] = "/music/Tones/Brass.syx";
         f.p.shell.Menu_Windows_SavePos.checked = true;
         std::string midi = "[MIDI]\n"
                            "Autoplay=1\nAutosend=1\nSequence Preload=0\nSoundcheck=0\n"

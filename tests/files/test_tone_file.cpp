@@ -21,20 +21,23 @@ Q_DECLARE_METATYPE(kw::Answer)
 
 namespace {
 
-// Every tone hook counted.
-struct Fixture : FileFixture {
+// Every replaced tone (what the editor puts on its panel) and every patch
+// panel refresh counted.
+struct Fixture : FileFixture, ToneObserver {
     std::vector<bool> loadingAtRefresh; // PanelLoading at each refresh of the editor
     int toneRefreshes = 0;
     int patchRefreshes = 0;
 
     Fixture() {
-        p.hooks.refreshTonePanel = [this] {
-            ++toneRefreshes;
-            loadingAtRefresh.push_back(p.panel.PanelLoading);
-        };
+        p.tone.addObserver(this);
         p.hooks.refreshPatchPanel = [this] {
             ++patchRefreshes;
         };
+    }
+    ~Fixture() override { p.tone.removeObserver(this); }
+    void toneReplaced() override {
+        ++toneRefreshes;
+        loadingAtRefresh.push_back(p.panel.PanelLoading);
     }
     // Every refresh ran with the value display suppressed, and the
     // suppression has ended.
@@ -46,9 +49,14 @@ struct Fixture : FileFixture {
     void dialogSavesTo(const std::string& path) { dialogAccepts(FileDialogMode::SaveAs_SYX, path); }
     // An edited tone that is not saved.
     void editedTone(int seed) {
-        p.tone.ToneData = sampleTone(seed);
-        p.tone.PatchData = samplePatch(seed);
-        p.tone.ToneSaved = false;
+        p.tone.replace(sampleTone(seed), samplePatch(seed));
+        p.tone.markSaved(false);
+        forgetRefreshes();
+    }
+    // What the test's own preparation put on the panel is not counted.
+    void forgetRefreshes() {
+        toneRefreshes = 0;
+        loadingAtRefresh.clear();
     }
 };
 
@@ -77,28 +85,29 @@ private slots:
         f.p.settings.Channel = 3;
         Build_SysEx_Heads(f.p);
         f.editedTone(4);
-        f.p.tone.ToneFileName = f.t.path("Brass Sect.syx");
+        f.p.toneFile.ToneFileName = f.t.path("Brass Sect.syx");
         QVERIFY(Write_SYX(f.p));
-        const Bytes written = readAll(f.p.tone.ToneFileName);
+        const Bytes written = readAll(f.p.toneFile.ToneFileName);
         QCOMPARE(hexDump(written), hexDump(imageOf(4, 3)));
-        QVERIFY(f.p.tone.ToneSaved);
+        QVERIFY(f.p.tone.ToneSaved());
         QVERIFY(!f.p.shell.Menu_Edit_Undo.enabled);
-        QCOMPARE(f.p.tone.RecentTones[0], f.p.tone.ToneFileName);
+        QCOMPARE(f.p.toneFile.RecentTones[0], f.p.toneFile.ToneFileName);
         // Writing changes neither the caption nor the Save item.
         QCOMPARE(f.p.shell.Caption, std::string("Knobwerk"));
         QVERIFY(!f.p.shell.Menu_File_SYX_Save.enabled);
 
-        const std::string path = f.p.tone.ToneFileName;
+        const std::string path = f.p.toneFile.ToneFileName;
         New_Tone(f.p);
-        f.p.tone.ToneSaved = false; // the load leaves this as it is
+        f.forgetRefreshes();
+        f.p.tone.markSaved(false); // the load leaves this as it is
         QVERIFY(Load_SYX(f.p, path, LoadMode::Open));
-        QVERIFY(f.p.tone.ToneData == sampleTone(4));
-        QVERIFY(f.p.tone.PatchData == samplePatch(4));
-        QCOMPARE(f.p.tone.ToneNameText, std::string("BRAS"));
+        QVERIFY(f.p.tone.ToneData() == sampleTone(4));
+        QVERIFY(f.p.tone.PatchData() == samplePatch(4));
+        QCOMPARE(f.p.tone.ToneNameText(), std::string("BRAS"));
         QCOMPARE(f.p.shell.Caption, "Knobwerk - " + displayUpper(path));
-        QCOMPARE(f.p.tone.ToneFileName, path); // as given, not upper-cased
+        QCOMPARE(f.p.toneFile.ToneFileName, path); // as given, not upper-cased
         QVERIFY(f.p.shell.Menu_File_SYX_Save.enabled);
-        QVERIFY(!f.p.tone.ToneSaved);
+        QVERIFY(!f.p.tone.ToneSaved());
         QVERIFY(f.p.windows.FileDialogDone);
         QCOMPARE(f.toneRefreshes, 1);
         f.checkDisplaySuppression();
@@ -145,22 +154,22 @@ private slots:
         f.tp.prompter.verifyDone();
         QCOMPARE(int(f.tp.prompter.boxes[0].icon), int(Icon::Question));
         QCOMPARE(int(f.tp.prompter.boxes[0].buttons), int(Buttons::YesNo));
-        QVERIFY(f.p.tone.ToneData == sampleTone(toneLoaded));
+        QVERIFY(f.p.tone.ToneData() == sampleTone(toneLoaded));
         // The second tone does not start the file: its patch values are not read.
-        QVERIFY(f.p.tone.PatchData == samplePatch(1));
+        QVERIFY(f.p.tone.PatchData() == samplePatch(1));
         QCOMPARE(f.tp.sentLong.size(), size_t(sends));
         if (open) {
-            QCOMPARE(f.p.tone.ToneFileName, path);
-            QCOMPARE(f.p.tone.RecentTones[0], path);
+            QCOMPARE(f.p.toneFile.ToneFileName, path);
+            QCOMPARE(f.p.toneFile.RecentTones[0], path);
         } else {
-            QVERIFY(f.p.tone.ToneFileName.empty());
+            QVERIFY(f.p.toneFile.ToneFileName.empty());
             QCOMPARE(f.p.shell.Caption, std::string("Knobwerk"));
-            QVERIFY(f.p.tone.RecentTones[0].empty());
+            QVERIFY(f.p.toneFile.RecentTones[0].empty());
         }
         if (open && answer == Answer::Yes) {
             // The tone read so far went to its own file.
             QCOMPARE(hexDump(readAll(saved)), hexDump(imageOf(1)));
-            QCOMPARE(f.p.tone.RecentTones[1], saved);
+            QCOMPARE(f.p.toneFile.RecentTones[1], saved);
         }
     }
 
@@ -170,8 +179,8 @@ private slots:
         Bytes foreign = bytesFromHex("F0 43 10 4C 00 00 7E 00 F7");
         std::string path = f.t.file("mixed.syx", textBytes("text") + foreign + imageOf(3));
         QVERIFY(Load_SYX(f.p, path, LoadMode::Open));
-        QVERIFY(f.p.tone.ToneData == sampleTone(3));
-        QVERIFY(f.p.tone.PatchData == initialPatch());
+        QVERIFY(f.p.tone.ToneData() == sampleTone(3));
+        QVERIFY(f.p.tone.PatchData() == initialPatch());
         QCOMPARE(f.p.shell.Caption, "Knobwerk - " + displayUpper(path));
         // One send after each start byte, the foreign one too.
         QCOMPARE(f.tp.sentLong.size(), size_t(3));
@@ -182,7 +191,7 @@ private slots:
         Bytes file = toneMessage(sampleTone(5)) + bytesFromHex("F0 7E 00 06 01 F7 00 00") +
                      patchMessage(samplePatch(5));
         QVERIFY(Load_SYX(f.p, f.t.file("a.syx", file), LoadMode::Open));
-        QVERIFY(f.p.tone.PatchData == samplePatch(5));
+        QVERIFY(f.p.tone.PatchData() == samplePatch(5));
     }
 
     void headsInsideMessagesAreSkipped_data() {
@@ -230,19 +239,19 @@ private slots:
     void unusableFilesAreRejected() {
         QFETCH(Bytes, file);
         Fixture f;
-        f.p.tone.ToneData = sampleTone(7);
-        f.p.tone.PatchData = samplePatch(7);
-        f.p.tone.ToneFileName = "/earlier.syx";
+        f.p.tone.replace(sampleTone(7), samplePatch(7));
+        f.forgetRefreshes();
+        f.p.toneFile.ToneFileName = "/earlier.syx";
         std::string path = f.t.file("bad.syx", file);
         f.tp.prompter.expect("Wrong MIDI system exclusive data!", Answer::Ok);
         QVERIFY(!Load_SYX(f.p, path, LoadMode::Open));
         f.tp.prompter.verifyDone();
         QCOMPARE(int(f.tp.prompter.boxes[0].icon), int(Icon::Error));
-        QVERIFY(f.p.tone.ToneData == sampleTone(7));
-        QVERIFY(f.p.tone.PatchData == samplePatch(7));
-        QCOMPARE(f.p.tone.ToneFileName, std::string("/earlier.syx"));
+        QVERIFY(f.p.tone.ToneData() == sampleTone(7));
+        QVERIFY(f.p.tone.PatchData() == samplePatch(7));
+        QCOMPARE(f.p.toneFile.ToneFileName, std::string("/earlier.syx"));
         QCOMPARE(f.p.shell.Caption, std::string("Knobwerk"));
-        QVERIFY(f.p.tone.RecentTones[0].empty());
+        QVERIFY(f.p.toneFile.RecentTones[0].empty());
         QVERIFY(!f.p.windows.FileDialogDone);
         // The value display is not left suppressed.
         f.checkDisplaySuppression();
@@ -252,23 +261,23 @@ private slots:
         Fixture f;
         Bytes file = slice(imageOf(3), 0, 67 + 15);
         QVERIFY(Load_SYX(f.p, f.t.file("a.syx", file), LoadMode::Open));
-        QVERIFY(f.p.tone.ToneData == sampleTone(3));
-        QVERIFY(f.p.tone.PatchData == initialPatch());
+        QVERIFY(f.p.tone.ToneData() == sampleTone(3));
+        QVERIFY(f.p.tone.PatchData() == initialPatch());
     }
 
     void previewLeavesFileStateAlone() {
         Fixture f;
-        f.p.tone.ToneFileName = "/x/earlier.syx";
+        f.p.toneFile.ToneFileName = "/x/earlier.syx";
         f.p.shell.Caption = "Knobwerk - /X/EARLIER.SYX";
         std::string path = f.t.file("a.syx", textBytes("nothing here"));
         // A preview of a file without a tone says nothing.
         QVERIFY(!Load_SYX(f.p, path, LoadMode::Soundcheck));
         path = f.t.file("b.syx", imageOf(5));
         QVERIFY(Load_SYX(f.p, path, LoadMode::Soundcheck));
-        QVERIFY(f.p.tone.ToneData == sampleTone(5));
-        QCOMPARE(f.p.tone.ToneFileName, std::string("/x/earlier.syx"));
+        QVERIFY(f.p.tone.ToneData() == sampleTone(5));
+        QCOMPARE(f.p.toneFile.ToneFileName, std::string("/x/earlier.syx"));
         QCOMPARE(f.p.shell.Caption, std::string("Knobwerk - /X/EARLIER.SYX"));
-        QVERIFY(f.p.tone.RecentTones[0].empty());
+        QVERIFY(f.p.toneFile.RecentTones[0].empty());
         QVERIFY(!f.p.windows.FileDialogDone);
         f.checkDisplaySuppression();
     }
@@ -314,16 +323,16 @@ private slots:
         QVERIFY(!Load_SYX(f.p, path, LoadMode::Open));
         f.tp.prompter.verifyDone();
         QCOMPARE(int(f.tp.prompter.boxes[0].icon), icon);
-        QVERIFY(f.p.tone.ToneFileName.empty());
+        QVERIFY(f.p.toneFile.ToneFileName.empty());
         QVERIFY(f.tp.sentLong.empty());
     }
 
     void savingOverLongerFileLeavesExactly89Bytes() {
         Fixture f;
         f.editedTone(2);
-        f.p.tone.ToneFileName = f.t.file("long.syx", Bytes(500, 0x33));
+        f.p.toneFile.ToneFileName = f.t.file("long.syx", Bytes(500, 0x33));
         QVERIFY(Write_SYX(f.p));
-        QCOMPARE(hexDump(readAll(f.p.tone.ToneFileName)), hexDump(imageOf(2)));
+        QCOMPARE(hexDump(readAll(f.p.toneFile.ToneFileName)), hexDump(imageOf(2)));
     }
 
     void failedSaveKeepsOldFile_data() { saveFailureRows(); }
@@ -333,16 +342,16 @@ private slots:
         Fixture f;
         std::string folder = f.t.folder("tones");
         const Bytes old = imageOf(1);
-        f.p.tone.ToneFileName = folder + "/a.syx";
-        writeAll(f.p.tone.ToneFileName, old);
+        f.p.toneFile.ToneFileName = folder + "/a.syx";
+        writeAll(f.p.toneFile.ToneFileName, old);
         f.editedTone(2);
         f.tp.prompter.expect(message.toStdString(), Answer::Ok);
         runFailingSave(readOnlyFolder, folder, 50, [&] { QVERIFY(!Write_SYX(f.p)); });
         f.tp.prompter.verifyDone();
         QCOMPARE(int(f.tp.prompter.boxes[0].icon), int(Icon::Error));
-        QCOMPARE(hexDump(readAll(f.p.tone.ToneFileName)), hexDump(old));
-        QVERIFY(!f.p.tone.ToneSaved);
-        QVERIFY(f.p.tone.RecentTones[0].empty());
+        QCOMPARE(hexDump(readAll(f.p.toneFile.ToneFileName)), hexDump(old));
+        QVERIFY(!f.p.tone.ToneSaved());
+        QVERIFY(f.p.toneFile.RecentTones[0].empty());
     }
 
     void recentItemsShowPathsAsGiven() {
@@ -358,11 +367,11 @@ private slots:
     void recentItemOpensWithoutAsking() {
         Fixture f;
         f.editedTone(9);
-        f.p.tone.RecentTones[1] = f.t.file("a.syx", imageOf(3));
+        f.p.toneFile.RecentTones[1] = f.t.file("a.syx", imageOf(3));
         Menu_File_SYX_Recent(f.p, 2);
-        QVERIFY(f.p.tone.ToneData == sampleTone(3));
-        QCOMPARE(f.p.tone.RecentTones[0], f.t.path("a.syx"));
-        QVERIFY(f.p.tone.RecentTones[1].empty());
+        QVERIFY(f.p.tone.ToneData() == sampleTone(3));
+        QCOMPARE(f.p.toneFile.RecentTones[0], f.t.path("a.syx"));
+        QVERIFY(f.p.toneFile.RecentTones[1].empty());
         Menu_File_SYX_Recent(f.p, 3); // an empty slot does nothing
     }
 
@@ -383,8 +392,8 @@ private slots:
         QFETCH(bool, replaced);
         Fixture f;
         f.editedTone(6);
-        f.p.tone.ToneSaved = saved;
-        f.p.tone.ToneFileName = "/x/old.syx";
+        f.p.tone.markSaved(saved);
+        f.p.toneFile.ToneFileName = "/x/old.syx";
         f.p.shell.Caption = "Knobwerk - /X/OLD.SYX";
         f.p.shell.Menu_File_SYX_Save.enabled = true;
         f.p.windows.PatchOpen = true;
@@ -399,17 +408,17 @@ private slots:
         if (dialogSaves)
             QCOMPARE(hexDump(readAll(f.t.path("kept.syx"))), hexDump(imageOf(6)));
         if (!replaced) {
-            QVERIFY(f.p.tone.ToneData == sampleTone(6));
+            QVERIFY(f.p.tone.ToneData() == sampleTone(6));
             QVERIFY(f.tp.sentLong.empty());
             return;
         }
         ToneRecord t;
         PatchRecord pr;
         setInitialTone(t, pr);
-        QVERIFY(f.p.tone.ToneData == t);
-        QVERIFY(f.p.tone.PatchData == pr);
-        QVERIFY(f.p.tone.ToneFileName.empty());
-        QVERIFY(f.p.tone.ToneSaved);
+        QVERIFY(f.p.tone.ToneData() == t);
+        QVERIFY(f.p.tone.PatchData() == pr);
+        QVERIFY(f.p.toneFile.ToneFileName.empty());
+        QVERIFY(f.p.tone.ToneSaved());
         QCOMPARE(f.p.shell.Caption, std::string("Knobwerk"));
         QVERIFY(!f.p.shell.Menu_File_SYX_Save.enabled);
         QCOMPARE(f.toneRefreshes, 1);
@@ -436,7 +445,7 @@ private slots:
         QFETCH(bool, dialogShown);
         Fixture f;
         f.editedTone(1);
-        f.p.tone.ToneSaved = saved;
+        f.p.tone.markSaved(saved);
         if (!saved)
             f.tp.prompter.expect("Save actual TONE first?", answer);
         std::vector<FileDialogMode> expected;
@@ -463,8 +472,8 @@ private slots:
             QVERIFY(fileDialogAccept(f.p, mode, path));
         };
         Menu_File_SYX_Open(f.p);
-        QVERIFY(f.p.tone.ToneData == sampleTone(2));
-        QCOMPARE(f.p.tone.ToneFileName, path);
+        QVERIFY(f.p.tone.ToneData() == sampleTone(2));
+        QCOMPARE(f.p.toneFile.ToneFileName, path);
     }
 
     void saveChoosesWriteOrSaveAs_data() {
@@ -479,11 +488,11 @@ private slots:
         QFETCH(bool, asks);
         Fixture f;
         f.editedTone(3);
-        f.p.tone.ToneFileName =
+        f.p.toneFile.ToneFileName =
             name.isEmpty() || name.startsWith('.') ? name.toStdString() : f.t.path("a.syx");
         Menu_File_SYX_Save(f.p);
         QCOMPARE(f.dialog.shown.size(), size_t(asks ? 1 : 0));
-        QCOMPARE(f.p.tone.ToneSaved, !asks);
+        QCOMPARE(f.p.tone.ToneSaved(), !asks);
         if (!asks)
             QCOMPARE(readAll(f.t.path("a.syx")).size(), size_t(89));
     }
@@ -497,7 +506,7 @@ private slots:
         QFETCH(Answer, answer);
         Fixture f;
         f.editedTone(4);
-        f.p.tone.ToneFileName = "/x/before.syx";
+        f.p.toneFile.ToneFileName = "/x/before.syx";
         const Bytes old = textBytes("old content");
         std::string target = f.t.file("Existing.SYX", old);
         f.dialogSavesTo(target);
@@ -509,13 +518,13 @@ private slots:
         QCOMPARE(f.dialog.waits, 1);
         if (answer == Answer::Yes) {
             QCOMPARE(hexDump(readAll(target)), hexDump(imageOf(4)));
-            QCOMPARE(f.p.tone.ToneFileName, target); // the name's case kept
-            QVERIFY(f.p.tone.ToneSaved);
+            QCOMPARE(f.p.toneFile.ToneFileName, target); // the name's case kept
+            QVERIFY(f.p.tone.ToneSaved());
             QVERIFY(f.p.windows.FileDialogDone);
         } else {
             QCOMPARE(readAll(target), old);
-            QCOMPARE(f.p.tone.ToneFileName, std::string("/x/before.syx"));
-            QVERIFY(!f.p.tone.ToneSaved);
+            QCOMPARE(f.p.toneFile.ToneFileName, std::string("/x/before.syx"));
+            QVERIFY(!f.p.tone.ToneSaved());
             QVERIFY(!f.p.windows.FileDialogDone);
         }
     }

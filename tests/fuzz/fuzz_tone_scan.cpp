@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p.services.prompter = &prompter;
     p.midiOut.MidiEnabled = true;
     size_t sent = 0;
-    p.hooks.sendLong = [&](const kw::Bytes& b) {
+    p.hooks.sendLong = [&](kw::ByteView b) {
         // Every tone image sent is whole.
         if (b.size() != kw::ToneImageSize)
             std::abort();
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto mode = (data[0] & 1) ? kw::LoadMode::Open : kw::LoadMode::Soundcheck;
     const bool found = kw::scanToneBytes(p, data + 1, size - 1, mode);
     // A tone read shows its own name; at most one send per start byte.
-    if (found && p.tone.ToneNameText != kw::toneNameFromRecord(p.tone.ToneData))
+    if (found && p.tone.ToneNameText() != kw::toneNameFromRecord(p.tone.ToneData()))
         std::abort();
     size_t starts = 0;
     for (size_t i = 1; i < size; ++i)

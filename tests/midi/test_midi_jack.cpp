@@ -116,17 +116,17 @@ private slots:
         } else if (what == "all notes off") {
             MIDI_AllNotesOff(p);
         } else if (what == "parameter") {
-            const std::string text = toneParamMessageText(p, 11);
-            QVERIFY(sendPairMessage(p, text));
-            const Bytes bytes = Hex_To_Bytes(text);
+            const PairMessage message = toneParamMessage(p, 11);
+            QVERIFY(sendPairMessage(p, message));
+            const Bytes& bytes = message.bytes;
             QCOMPARE(bytes.size(), size_t(10));
             QCOMPARE(hexDump(Bytes(bytes.begin(), bytes.begin() + 8)),
                      std::string("F0 41 36 09 21 20 01 0B"));
             want = {hexDump(bytes)};
         } else {
             Send_Tone(p);
-            const Bytes image =
-                Hex_To_Bytes(toneImageText(p, p.sysex.ToneHead, p.sysex.PatchHead, true));
+            const ToneImageBytes image =
+                toneImageBytes(p, p.sysex.ToneHead, p.sysex.PatchHead, true);
             QCOMPARE(image.size(), size_t(ToneImageSize));
             QCOMPARE(hexDump(Bytes(image.begin(), image.begin() + 7)),
                      std::string("F0 41 35 09 21 20 01"));
@@ -239,7 +239,7 @@ private slots:
         p.services.prompter = &prompter;
         prompter.expect("MIDI_SendLong*: (6) " + midiErrorText(midierr::NoDriver), Answer::Ok);
         prompter.clock.start();
-        const Bytes pair = Hex_To_Bytes(toneParamMessageText(p, 11));
+        const Bytes pair = toneParamMessage(p, 11).bytes;
         int sends = 0;
         while (p.midiOut.MidiEnabled && sends < 100000) {
             MIDI_SendLong(p, pair);
@@ -279,7 +279,7 @@ private slots:
             if (label == "MIDI_SendNote")
                 MIDI_SendNote(p, 60, 100);
             else
-                sendPairMessage(p, toneParamMessageText(p, 11));
+                sendPairMessage(p, toneParamMessage(p, 11));
         };
         send();
         QVERIFY2(rig.receiver.waitFor(1, 5s), server.logTail().c_str());

@@ -1,4 +1,5 @@
 // The output port and its send operations, against the fake device layer.
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -159,7 +160,7 @@ private slots:
         connectMidiOutput(t.p);
         t.p.midiOut.MidiEnabled = false;
         Send_Tone(t.p);
-        sendPairMessage(t.p, toneParamMessageText(t.p, 11));
+        sendPairMessage(t.p, toneParamMessage(t.p, 11));
         QCOMPARE(ops(t.midi), std::vector<std::string>{});
     }
 
@@ -188,7 +189,7 @@ private slots:
         // Later edits, notes and tones: nothing reaches the device layer.
         t.midi.clear();
         t.midi.openOutputResult = 0;
-        sendPairMessage(t.p, toneParamMessageText(t.p, 11));
+        sendPairMessage(t.p, toneParamMessage(t.p, 11));
         Send_Tone(t.p);
         MIDI_SendNote(t.p, 60, 100);
         Seq_SendNote(t.p, 60, 100);
@@ -208,13 +209,13 @@ private slots:
         t.midi.errorTexts[midierr::InvalidHandle] = "not open";
         t.prompter.expect("MIDI_Out_Open*: (2) no such device", Answer::Ok);
         t.prompter.expect("OutPreparerHeader\nnot open", Answer::Ok);
-        sendPairMessage(t.p, toneParamMessageText(t.p, 11));
+        sendPairMessage(t.p, toneParamMessage(t.p, 11));
         t.prompter.verifyDone();
         QVERIFY(t.midi.sentMessages().empty());
         QVERIFY(!t.p.midiOut.MidiEnabled);
 
         Send_Tone(t.p);
-        sendPairMessage(t.p, toneParamMessageText(t.p, 12));
+        sendPairMessage(t.p, toneParamMessage(t.p, 12));
         QCOMPARE(t.prompter.boxes.size(), size_t(2));
         QVERIFY(t.midi.sentMessages().empty());
     }
@@ -301,16 +302,19 @@ private slots:
         QCOMPARE(t.prompter.boxes.size(), size_t(1));
     }
 
-    void longSendLetsPendingEventsRunBeforeUnpreparing() {
+    // A send never lets window events run: a handler waiting in the queue
+    // runs only after the whole send is over.
+    void longSendRunsNoPendingEvents() {
         TestProgram t;
         openPort(t);
         const Bytes bytes = bytesFromHex("F0 41 35 00 21 20 01 F7 F0 41 36 00 21 30 01 F7");
-        size_t eventsWhenPendingRan = 0;
-        QTimer::singleShot(0, [&] { eventsWhenPendingRan = t.midi.events.size(); });
+        bool pendingRan = false;
+        QTimer::singleShot(0, [&] { pendingRan = true; });
         MIDI_SendLong(t.p, bytes);
+        QVERIFY(!pendingRan);
         QCOMPARE(ops(t.midi),
                  (std::vector<std::string>{"prepareLong", "sendLong", "unprepareLong"}));
-        QCOMPARE(eventsWhenPendingRan, size_t(2));
+        QTRY_VERIFY(pendingRan);
         QCOMPARE(hexDump(t.midi.events[0].bytes), hexDump(bytes));
         QCOMPARE(hexDump(t.midi.events[1].bytes), hexDump(bytes));
         QVERIFY(t.prompter.boxes.empty());
@@ -332,16 +336,21 @@ private slots:
         QVERIFY(t.p.midiOut.OutHandle != -1);
     }
 
-    // A timer tick that runs while a long send lets events run, and fails on
-    // the same dead port, reports first; the long send does not report again.
-    void deadPortIsReportedOnceWhenAHandlerSendsMeanwhile() {
+    // A dead port is reported by the long send that finds it; a timer tick
+    // that comes after finds the port closed and reports nothing more.
+    void deadPortIsReportedOnceWhenATickSendsAfter() {
         TestProgram t;
         openPort(t);
         t.midi.sendShortResult = midierr::NoDriver;
         t.midi.sendLongResult = midierr::NoDriver;
-        QTimer::singleShot(0, [&] { Seq_SendNote(t.p, 60, 100); });
-        t.prompter.expect("Seq_SendNote*: (6) Unknown error", Answer::Ok);
+        bool ticked = false;
+        QTimer::singleShot(0, [&] {
+            Seq_SendNote(t.p, 60, 100);
+            ticked = true;
+        });
+        t.prompter.expect("MIDI_SendLong*: (6) Unknown error", Answer::Ok);
         MIDI_SendLong(t.p, ParamMessage);
+        QTRY_VERIFY(ticked);
         t.prompter.verifyDone();
         QCOMPARE(t.prompter.boxes.size(), size_t(1));
         QVERIFY(!t.p.midiOut.MidiEnabled);
@@ -352,19 +361,14 @@ private slots:
         TestProgram t;
         openPort(t);
         t.midi.closeOutputResults = {midierr::StillPlaying, midierr::StillPlaying, 0};
-        int pendingRuns = 0;
-        size_t eventsAtFirstRun = 0;
-        QTimer::singleShot(0, [&] {
-            if (pendingRuns++ == 0)
-                eventsAtFirstRun = t.midi.events.size();
-        });
+        bool pendingRan = false;
+        QTimer::singleShot(0, [&] { pendingRan = true; });
         MIDI_Out_Close(t.p);
         QCOMPARE(ops(t.midi), (std::vector<std::string>{"sendShort", "closeOutput", "closeOutput",
                                                         "closeOutput"}));
         QCOMPARE(hexDump(t.midi.events[0].bytes), std::string("B0 7B 00"));
-        // Pending events ran before the first attempt.
-        QCOMPARE(pendingRuns, 1);
-        QCOMPARE(eventsAtFirstRun, size_t(1));
+        // The retry lets no window events run.
+        QVERIFY(!pendingRan);
         QCOMPARE(t.p.midiOut.OutHandle, intptr_t(-1));
         QVERIFY(!t.midi.outputOpen());
         QVERIFY(t.p.midiOut.MidiEnabled);
@@ -390,23 +394,20 @@ private slots:
         QVERIFY(t.midi.events.empty());
     }
 
-    // A handler that runs during the retry and closes the port itself leaves
-    // nothing for the retry to do: no second close, no error.
-    void closeToleratesAHandlerClosingThePortMeanwhile() {
+    // A port that stays "still playing" is given a second, then the close is
+    // reported as failed; the program goes on with no port.
+    void closeGivesUpOnAPortThatKeepsPlaying() {
         TestProgram t;
         openPort(t);
-        t.midi.closeOutputResults = {midierr::StillPlaying};
-        bool nested = false;
-        QTimer::singleShot(0, [&] {
-            nested = true;
-            t.midi.closeOutputResults.clear();
-            Menu_MIDI_CloseOutput(t.p);
-        });
+        t.midi.closeOutputResults.assign(100000, midierr::StillPlaying);
+        t.prompter.expect("MIDI_Out_Close*: (65) Unknown error", Answer::Ok);
+        QElapsedTimer clock;
+        clock.start();
         MIDI_Out_Close(t.p);
-        QVERIFY(nested);
+        QVERIFY(clock.elapsed() >= 1000 && clock.elapsed() < 2000);
+        t.prompter.verifyDone();
         QCOMPARE(t.p.midiOut.OutHandle, intptr_t(-1));
-        QVERIFY(!t.midi.outputOpen());
-        QVERIFY(t.prompter.boxes.empty());
+        QVERIFY(!t.p.midiOut.MidiEnabled);
     }
 
     void closeMidiOutputWithNoPortOpenShowsNothing_data() {

@@ -174,8 +174,8 @@ private slots:
         QCOMPARE(midi.openOutput(0, handle), midierr::NoDriver);
         QCOMPARE(handle, intptr_t(-1));
         QCOMPARE(midi.sendShort(1, 0x643C90), midierr::InvalidHandle);
-        QCOMPARE(midi.prepareLong(-1, {0xF0, 0xF7}), midierr::InvalidHandle);
-        QCOMPARE(midi.sendLong(-1, {0xF0, 0xF7}), midierr::InvalidHandle);
+        QCOMPARE(midi.prepareLong(-1, Bytes{0xF0, 0xF7}), midierr::InvalidHandle);
+        QCOMPARE(midi.sendLong(-1, Bytes{0xF0, 0xF7}), midierr::InvalidHandle);
         QCOMPARE(midi.closeOutput(1), midierr::InvalidHandle);
         QCOMPARE(midi.openInput(0, handle, [](const Bytes&) {}), midierr::NoDriver);
         QCOMPARE(midi.startInput(1), midierr::InvalidHandle);

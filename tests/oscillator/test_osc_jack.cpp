@@ -61,7 +61,7 @@ private slots:
         // When each message is handed to the output, to tell the timer's
         // share of the error from the transport's.
         std::vector<JackReceiver::Clock::time_point> handed;
-        t.p.hooks.sendLong = [&, send = t.p.hooks.sendLong](const Bytes& b) {
+        t.p.hooks.sendLong = [&, send = t.p.hooks.sendLong](ByteView b) {
             handed.push_back(JackReceiver::Clock::now());
             send(b);
         };

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "core/sysex.h"
+#include "core/tone.h"
 #include "midi/midi_output.h"
 #include "oscillator/osc_program.h"
 #include "oscillator/oscillator.h"
@@ -624,20 +625,37 @@ private slots:
 
     void oscillatorNeverTouchesTheEditedTone() {
         ProgramRig r;
-        for (int i = 0; i < 59; ++i)
-            r.t.p.tone.ToneData[i] = uint8_t(i);
-        r.t.p.tone.PatchData[1] = 7;
-        r.t.p.tone.PatchData[5] = 9;
-        const ToneState before = r.t.p.tone;
+        ToneRecord tone = r.t.p.tone.ToneData();
+        for (int i = NameLength; i < ToneSize; ++i)
+            tone[i] = uint8_t(i);
+        PatchRecord patch = r.t.p.tone.PatchData();
+        patch[1] = 7;
+        patch[5] = 9;
+        r.t.p.tone.replace(tone, patch);
+        r.t.p.tone.markSaved(true);
+        // Any change to the tone model would be told to its observers.
+        struct Changes : ToneObserver {
+            int count = 0;
+            void toneReplaced() override { ++count; }
+            void patchReplaced() override { ++count; }
+            void parameterChanged(int) override { ++count; }
+            void patchParameterChanged(int) override { ++count; }
+            void nameChanged() override { ++count; }
+            void savedChanged(bool) override { ++count; }
+        } changes;
+        r.t.p.tone.addObserver(&changes);
         for (size_t i = 0; i < oscTargets().size(); ++i) {
             r.e->Combo1_Click(int(i));
             r.e->Osc_Start_Click();
             r.e->Timer_Osc_Tick();
             r.e->Picture1_MouseMove(50, 3, true, true);
         }
-        QVERIFY(r.t.p.tone.ToneData == before.ToneData);
-        QVERIFY(r.t.p.tone.PatchData == before.PatchData);
-        QCOMPARE(r.t.p.tone.ToneSaved, before.ToneSaved);
+        r.t.p.tone.removeObserver(&changes);
+        QVERIFY(r.sent().size() > 30);
+        QCOMPARE(changes.count, 0);
+        QVERIFY(r.t.p.tone.ToneData() == tone);
+        QVERIFY(r.t.p.tone.PatchData() == patch);
+        QVERIFY(r.t.p.tone.ToneSaved());
     }
 
     void loadStartsFromItsStatedState() {

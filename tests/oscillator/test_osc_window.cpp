@@ -452,9 +452,10 @@ private slots:
         QCOMPARE(f.p().midiOut.OutHandle, intptr_t(-1));
     }
 
-    // The output lets window events run after handing over a message; a
-    // close of the window arriving then must not pull it away under the tick.
-    void closedWhileATickSends() {
+    // A tick returns to the event loop before anything else is handled: a
+    // close of the window that is waiting runs after the tick's send, never
+    // inside it, and the window goes away only then.
+    void closeWaitingDuringATickRunsAfterIt() {
         Fixture f;
         QVERIFY(f.app->startUp());
         f.action("Menu_MIDI_Osc")->trigger();
@@ -463,10 +464,12 @@ private slots:
         // The window's close box clicked just before the first tick.
         QMetaObject::invokeMethod(osc->parentWidget(), "close", Qt::QueuedConnection);
         osc->engine().Osc_Start_Click();
-        QVERIFY(!osc.isNull());
-        QVERIFY(!osc->Timer_Osc().isActive());
-        QTRY_VERIFY(osc.isNull());
+        QVERIFY(osc->isVisible());
+        QVERIFY(osc->Timer_Osc().isActive());
         QCOMPARE(f.sent(), std::vector<std::string>{"F0 41 36 00 21 20 01 22 20 F7"});
+        QTRY_VERIFY(osc.isNull());
+        QVERIFY(!f.app->oscillator());
+        QCOMPARE(f.sent().size(), size_t(1));
     }
 };
 

@@ -29,7 +29,7 @@ struct Panel : test::EditorFixture {
     }
     QString value(const QString& name) { return iface(name)->text(QAccessible::Value); }
     void set(int parameter, int byte) {
-        t.p.tone.ToneData[parameter] = static_cast<uint8_t>(byte);
+        t.p.tone.setParameter(parameter, static_cast<uint8_t>(byte));
         editor.Refresh_Tone_Panel();
     }
 };
@@ -87,7 +87,7 @@ private slots:
         // Something other than zero everywhere, so no value is a default.
         for (const ParamInfo& info : toneParams())
             if (!info.control.empty() && info.control != "Tone_Name")
-                f->t.p.tone.ToneData[info.number] = 100;
+                f->t.p.tone.setParameter(info.number, 100);
         f->editor.Refresh_Tone_Panel();
 
         std::vector<QAccessibleInterface*> all;
@@ -221,8 +221,8 @@ private slots:
     // Loading a whole tone tells of every control that moved, and of those
     // only.
     void refreshTellsWhatChanged() {
-        f->t.p.tone.ToneData[34] = 127; // VCF_CutoffF
-        f->t.p.tone.ToneData[19] = 127; // DCO2_Tune: body and handle
+        f->t.p.tone.setParameter(34, 127); // VCF_CutoffF
+        f->t.p.tone.setParameter(19, 127); // DCO2_Tune: body and handle
         f->editor.Refresh_Tone_Panel();
         std::set<QString> moved;
         for (const Told& t : told)
@@ -236,7 +236,7 @@ private slots:
     void toneNameDisplayReadsTheName() {
         const char name[] = "BRASS 1   ";
         for (int i = 0; i < NameLength; ++i)
-            f->t.p.tone.ToneData[i] = static_cast<uint8_t>(name[i]);
+            f->t.p.tone.setParameter(i, static_cast<uint8_t>(name[i]));
         f->editor.Refresh_Tone_Panel();
         QAccessibleInterface* box = f->iface("Tone_Name");
         QCOMPARE(box->role(), QAccessible::StaticText);

@@ -54,9 +54,9 @@ private slots:
         display.showHelpDisplay = [&](const QString& s) {
             helpText = s;
         };
-        t.p.tone.ToneNameText = "BRASS";
-        t.p.panel.OpenDialogName = openDialog.toStdString();
-        t.p.hooks.showDisplayValue("42");
+        t.p.tone.setName("BRASS");
+        t.p.panel.OpenDialogName = test::modalDialogNamed(openDialog.toStdString());
+        display.Show_Display_Value("42");
         QCOMPARE(toneName.text(), QString("42"));
         QCOMPARE(display.Timer_Display().interval(), 1000);
         QVERIFY(display.Timer_Display().isActive());
@@ -75,7 +75,7 @@ private slots:
         display.attachBox(&toneName);
         display.Show_Display_Value("7");
         QTest::qWait(700);
-        t.p.hooks.restartDisplayTimer(); // a commit that shows no number
+        display.restartTimer(); // a commit that shows no number
         QVERIFY(display.Timer_Display().remainingTime() > 900);
         QCOMPARE(toneName.text(), QString("7"));
     }

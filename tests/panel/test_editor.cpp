@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(control != nullptr, !tag.isEmpty());
         if (!control)
             return;
-        QCOMPARE(QString::fromStdString(control->tag), tag);
+        QCOMPARE(QString::fromStdString(std::string(control->tag())), tag);
         QCOMPARE(control->helpContextId, help);
         QVERIFY(control->binding);
         QCOMPARE(int(control->binding->parameter), parameter);
@@ -183,17 +183,17 @@ private slots:
     }
 
     void sliderPressShowsSendsAndMarksChanged() {
-        f->t.p.tone.ToneData[34] = 100;
+        f->t.p.tone.setParameter(34, 100);
         f->press(f->w("VCF_CutoffF"), {8, 8});
         QCOMPARE(f->shown(), QString("77"));
         QCOMPARE(f->lastSent(), param(34, 100));
         QCOMPARE(int(f->t.sentLong.size()), 1);
-        QVERIFY(!f->t.p.tone.ToneSaved);
+        QVERIFY(!f->t.p.tone.ToneSaved());
         QVERIFY(f->display.Timer_Display().isActive());
     }
 
     void pointerHeldAboveTheThumbRaisesByTheDistanceEachMove() {
-        f->t.p.tone.ToneData[46] = 100;
+        f->t.p.tone.setParameter(46, 100);
         f->editor.Refresh_Tone_Panel();
         PanelWidget* thumb = f->w("LFO_Rate");
         QCOMPARE(thumb->y(), 437 - 100 * 80 / 127);
@@ -201,7 +201,7 @@ private slots:
         std::vector<int> values, tops;
         for (int i = 0; i < 4; ++i) {
             f->move(thumb, {8, -10}); // 10 pixels above the thumb's top edge, outside it
-            values.push_back(f->t.p.tone.ToneData[46]);
+            values.push_back(f->t.p.tone.ToneData()[46]);
             tops.push_back(thumb->y());
             QCOMPARE(f->lastSent(), param(46, values.back()));
         }
@@ -215,10 +215,10 @@ private slots:
         PanelWidget* thumb = f->w("VCF_CutoffF");
         f->press(thumb, {8, 8});
         QTest::mouseMove(f->win(), {-30, -60}); // left of and above the window
-        QCOMPARE(int(f->t.p.tone.ToneData[34]), 127);
+        QCOMPARE(int(f->t.p.tone.ToneData()[34]), 127);
         QCOMPARE(thumb->pos(), QPoint(399, 32));
         QTest::mouseMove(f->win(), {-30, 400}); // far below the track
-        QCOMPARE(int(f->t.p.tone.ToneData[34]), 0);
+        QCOMPARE(int(f->t.p.tone.ToneData()[34]), 0);
         QCOMPARE(thumb->pos(), QPoint(399, 112));
     }
 
@@ -231,7 +231,7 @@ private slots:
         for (int step = 0; step < 200 && last < 127; ++step) {
             pointer.ry() -= 1; // the pointer rises one pixel per move
             QTest::mouseMove(f->win(), pointer);
-            const int v = f->t.p.tone.ToneData[34];
+            const int v = f->t.p.tone.ToneData()[34];
             QVERIFY(v > last);
             QCOMPARE(f->shown(), QString::number(v * 99 / 127));
             QCOMPARE(f->lastSent(), param(34, v));
@@ -243,9 +243,9 @@ private slots:
     }
 
     void displayShowsTheValueUntilOneSecondAfterTheLastEdit() {
-        f->t.p.tone.ToneData[0] = 'p';
-        f->t.p.tone.ToneData[1] = 'a';
-        f->t.p.tone.ToneData[2] = 'd';
+        f->t.p.tone.setParameter(0, 'p');
+        f->t.p.tone.setParameter(1, 'a');
+        f->t.p.tone.setParameter(2, 'd');
         f->editor.Refresh_Tone_Panel();
         QCOMPARE(f->shown(), QString("PAD"));
         PanelWidget* thumb = f->w("VCA_Level");
@@ -271,15 +271,15 @@ private slots:
             f->key(body, Qt::Key_Right);
         QCOMPARE(f->t.p.panel.FocusedControl, static_cast<PanelControl*>(handle));
         QCOMPARE(f->shown(), QString("7"));
-        QCOMPARE(int(f->t.p.tone.ToneData[13]), 96);
+        QCOMPARE(int(f->t.p.tone.ToneData()[13]), 96);
         QCOMPARE(f->lastSent(), hexDump(bytesFromHex("F0 41 36 00 21 20 01 0D 60 F7")));
         QCOMPARE(handle->pos(), QPoint(17, 9)); // 84 degrees clockwise from the top
     }
 
     void coarseKnobAtByte60CommitsTheBandStartOnAnyKey() {
-        f->t.p.tone.ToneData[19] = 60;
+        f->t.p.tone.setParameter(19, 60);
         f->key(f->w("DCO2_Tune_Knopf"), Qt::Key_A);
-        QCOMPARE(int(f->t.p.tone.ToneData[19]), 56);
+        QCOMPARE(int(f->t.p.tone.ToneData()[19]), 56);
         QCOMPARE(f->lastSent(), param(19, 56));
         QCOMPARE(f->shown(), QString("0"));
     }
@@ -291,9 +291,9 @@ private slots:
     }
     void fineKnobZeroKeysStore63AndShowZero() {
         QFETCH(int, modifiers);
-        f->t.p.tone.ToneData[20] = 100;
+        f->t.p.tone.setParameter(20, 100);
         f->key(f->w("DCO2_FTune"), Qt::Key_0, Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(int(f->t.p.tone.ToneData[20]), 63);
+        QCOMPARE(int(f->t.p.tone.ToneData()[20]), 63);
         QCOMPARE(f->shown(), QString("0"));
         QCOMPARE(f->lastSent(), param(20, 63));
         QCOMPARE(f->w("DCO2_FTune_Knopf")->pos(), QPoint(12, 5));
@@ -313,35 +313,36 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(int, value);
-        f->t.p.tone.ToneData[35] = 50;
+        f->t.p.tone.setParameter(35, 50);
         f->key(f->w("VCF_Res"), key, Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(int(f->t.p.tone.ToneData[35]), value);
+        QCOMPARE(int(f->t.p.tone.ToneData()[35]), value);
         QCOMPARE(f->t.sentLong.empty(), value == 50);
     }
 
     void sliderAt127PageUpIsSentAgain() {
-        f->t.p.tone.ToneData[50] = 127;
+        f->t.p.tone.setParameter(50, 127);
         f->editor.Refresh_Tone_Panel();
         f->key(f->w("ENV1_Release"), Qt::Key_PageUp);
-        QCOMPARE(int(f->t.p.tone.ToneData[50]), 127);
+        QCOMPARE(int(f->t.p.tone.ToneData()[50]), 127);
         QCOMPARE(f->lastSent(), param(50, 127));
         QCOMPARE(f->shown(), QString("99"));
         QCOMPARE(f->w("ENV1_Release")->y(), 357);
     }
 
     void sliderLeftPlacesButCommitsNothing() {
-        f->t.p.tone.ToneData[41] = 127; // changed behind the panel's back
+        f->t.p.tone.setParameter(41, 127); // changed behind the panel's back
+        f->t.p.tone.markSaved(true);
         f->key(f->w("VCA_Level"), Qt::Key_Left);
         QCOMPARE(f->w("VCA_Level")->y(), 32);
         QVERIFY(f->t.sentLong.empty());
-        QVERIFY(f->t.p.tone.ToneSaved);
+        QVERIFY(f->t.p.tone.ToneSaved());
     }
 
     void switchKeySendsButTheDisplayKeepsTheName() {
-        f->t.p.tone.ToneNameText = "STRINGS";
+        f->t.p.tone.setName("STRINGS");
         f->editor.toneName()->setText("STRINGS");
         f->key(f->w("DCO_Mode"), Qt::Key_PageUp);
-        QCOMPARE(int(f->t.p.tone.ToneData[27]), 32);
+        QCOMPARE(int(f->t.p.tone.ToneData()[27]), 32);
         QCOMPARE(f->w("DCO_Mode")->y(), 298);
         QCOMPARE(f->lastSent(), param(27, 32));
         QCOMPARE(f->shown(), QString("STRINGS"));
@@ -352,18 +353,18 @@ private slots:
         PanelWidget* sw = f->w("DCO1_Range");
         f->press(sw, {8, 8});
         f->move(sw, {8, -40}); // first step on this switch: stored, placed, not sent
-        QCOMPARE(int(f->t.p.tone.ToneData[11]), 40);
+        QCOMPARE(int(f->t.p.tone.ToneData()[11]), 40);
         QCOMPARE(sw->y(), 52);
         QVERIFY(f->t.sentLong.empty());
         f->move(sw, {8, -3}); // by 3: not sent
         QVERIFY(f->t.sentLong.empty());
         f->move(sw, {8, -30}); // by 30: sent
-        QCOMPARE(int(f->t.p.tone.ToneData[11]), 73);
+        QCOMPARE(int(f->t.p.tone.ToneData()[11]), 73);
         QCOMPARE(sw->y(), 42);
         QCOMPARE(f->lastSent(), param(11, 73));
         QCOMPARE(int(f->t.sentLong.size()), 1);
         QCOMPARE(f->shown(), QString()); // a drag never shows a value
-        QVERIFY(!f->t.p.tone.ToneSaved);
+        QVERIFY(!f->t.p.tone.ToneSaved());
     }
 
     void firstKnobDragAfterFocusMeasuresFromZero() {
@@ -371,18 +372,18 @@ private slots:
         f->press(body, {14, 13});
         QCOMPARE(f->lastSent(), param(13, 56)); // the press commits the value as it is
         f->move(body, {20, 13});                // 20 / 4 = 5 measured from 0
-        QCOMPARE(int(f->t.p.tone.ToneData[13]), 88);
+        QCOMPARE(int(f->t.p.tone.ToneData()[13]), 88);
         QCOMPARE(f->shown(), QString("5"));
         QCOMPARE(f->lastSent(), param(13, 88));
         f->move(body, {-20, 30}); // left of the body: ten quarter steps back from +5
-        QCOMPARE(Tune_To_Semitones(f->t.p.tone.ToneData[13]), -5);
+        QCOMPARE(Tune_To_Semitones(f->t.p.tone.ToneData()[13]), -5);
     }
 
     void fineKnobDragFromTheHandle() {
         PanelWidget* handle = f->w("DCO2_FTune_Knopf");
         f->press(handle, {2, 2});
         f->move(handle, {12, 2}); // 12 pixels from 0: 64 + 12
-        QCOMPARE(int(f->t.p.tone.ToneData[20]), 76);
+        QCOMPARE(int(f->t.p.tone.ToneData()[20]), 76);
         QCOMPARE(f->shown(), QString::number(Fine_To_Cents(76)));
     }
 
@@ -390,18 +391,18 @@ private slots:
         f->key(f->w("VCA_Mode"), Qt::Key_A);
         QCOMPARE(f->lastSent(), param(58, 0));
         QCOMPARE(int(f->t.sentLong.size()), 1);
-        QVERIFY(!f->t.p.tone.ToneSaved);
+        QVERIFY(!f->t.p.tone.ToneSaved());
         QCOMPARE(f->w("VCA_Mode")->y(), 162);
         QCOMPARE(f->shown(), QString()); // the toggle never writes the display
     }
 
     void vcaModeAt64ClickedGoesTo0At162() {
-        f->t.p.tone.ToneData[58] = 64;
+        f->t.p.tone.setParameter(58, 64);
         f->editor.Refresh_Tone_Panel();
         QCOMPARE(f->w("VCA_Mode")->y(), 152);
         f->press(f->w("VCA_Mode"), {8, 8});
         f->move(f->w("VCA_Mode"), {8, -40}); // moves do nothing
-        QCOMPARE(int(f->t.p.tone.ToneData[58]), 0);
+        QCOMPARE(int(f->t.p.tone.ToneData()[58]), 0);
         QCOMPARE(f->w("VCA_Mode")->y(), 162);
         QCOMPARE(f->lastSent(), param(58, 0));
         QCOMPARE(int(f->t.sentLong.size()), 1);
@@ -416,7 +417,7 @@ private slots:
     void vcaModeFlipKeysFlipThenEveryKeySends() {
         QFETCH(int, key);
         f->key(f->w("VCA_Mode"), key);
-        QCOMPARE(int(f->t.p.tone.ToneData[58]), 64);
+        QCOMPARE(int(f->t.p.tone.ToneData()[58]), 64);
         QCOMPARE(f->w("VCA_Mode")->y(), 152);
         // Sent by the flip, and again as every key on the toggle sends.
         QCOMPARE(int(f->t.sentLong.size()), 2);
@@ -451,23 +452,25 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QPoint, pos);
         const char name[] = "  bass 1  ";
+        ToneRecord tone = f->t.p.tone.ToneData();
         for (int i = 0; i < 10; ++i)
-            f->t.p.tone.ToneData[i] = uint8_t(name[i]);
-        f->t.p.tone.ToneData[parameter] = uint8_t(byte);
+            tone[i] = uint8_t(name[i]);
+        tone[parameter] = uint8_t(byte);
+        f->t.p.tone.replace(tone, f->t.p.tone.PatchData());
         f->editor.Refresh_Tone_Panel();
         QCOMPARE(f->w(control)->pos(), pos);
         QVERIFY(f->w(control)->isVisible());
         QCOMPARE(f->shown(), QString("BASS 1"));
-        QCOMPARE(f->t.p.tone.ToneNameText, std::string("BASS 1"));
+        QCOMPARE(f->t.p.tone.ToneNameText(), std::string("BASS 1"));
         QVERIFY(f->t.sentLong.empty());
-        QVERIFY(f->t.p.tone.ToneSaved);
+        QVERIFY(f->t.p.tone.ToneSaved());
         QVERIFY(!f->display.Timer_Display().isActive());
     }
 
-    void refreshIsReachableThroughTheProgramHook() {
-        f->t.p.tone.ToneData[34] = 127;
-        QVERIFY(f->t.p.hooks.refreshTonePanel);
-        f->t.p.hooks.refreshTonePanel();
+    void replacedToneGoesOnThePanel() {
+        ToneRecord tone = f->t.p.tone.ToneData();
+        tone[34] = 127;
+        f->t.p.tone.replace(tone, f->t.p.tone.PatchData());
         QCOMPARE(f->w("VCF_CutoffF")->y(), 32);
     }
 
@@ -475,7 +478,7 @@ private slots:
         f->editor.toneName()->setText("NAME");
         f->t.p.panel.PanelLoading = true;
         f->key(f->w("VCF_ENV"), Qt::Key_Home);
-        QCOMPARE(int(f->t.p.tone.ToneData[37]), 127);
+        QCOMPARE(int(f->t.p.tone.ToneData()[37]), 127);
         QCOMPARE(f->shown(), QString("NAME"));
         QVERIFY(!f->display.Timer_Display().isActive());
         QCOMPARE(f->lastSent(), param(37, 127));
@@ -494,10 +497,10 @@ private slots:
         f->t.p.midiOut.MidiEnabled = midi;
         f->key(f->w("ENV1_Attack"), Qt::Key_PageUp);
         f->key(f->w("VCA_Mode"), Qt::Key_Up);
-        QCOMPARE(int(f->t.p.tone.ToneData[47]), 16);
+        QCOMPARE(int(f->t.p.tone.ToneData()[47]), 16);
         QCOMPARE(f->shown(), QString("12"));
         QVERIFY(f->t.sentLong.empty());
-        QVERIFY(!f->t.p.tone.ToneSaved);
+        QVERIFY(!f->t.p.tone.ToneSaved());
     }
 
     void mks70ModelSendsItsOwnHead() {
@@ -542,11 +545,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(thumb->picture(), QString("buttons_7"), 1000);
 
         QWidget dialog;
-        Begin_Modal_Dialog(f->t.p, &dialog, "TName");
+        Begin_Modal_Dialog(f->t.p, &dialog, ModalDialog::TName);
         QVERIFY(!f->editor.Timer1().isActive());
         QCOMPARE(thumb->picture(), QString("buttons_6"));
         QVERIFY(!f->editor.isEnabled());
-        QCOMPARE(f->t.p.panel.OpenDialogName, std::string("TName"));
+        QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::TName);
         QCOMPARE(dialog.cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(calls, QStringList({"patch 0", "seq 0", "menus 0", "idle 0"}));
         QTest::qWait(600);
@@ -557,7 +560,7 @@ private slots:
         End_Modal_Dialog(f->t.p);
         QCOMPARE(calls, QStringList({"idle 1", "patch 1", "seq 1", "menus 1"}));
         QVERIFY(f->editor.isEnabled());
-        QCOMPARE(f->t.p.panel.OpenDialogName, std::string());
+        QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::None);
         QCOMPARE(f->t.p.panel.FocusedControl, static_cast<PanelControl*>(thumb));
         QCOMPARE(QApplication::focusWidget(), thumb);
         QVERIFY(f->editor.Timer1().isActive());
@@ -567,7 +570,7 @@ private slots:
     void modalDialogGivesAKnobsFocusBackToItsHandle() {
         f->w("DCO2_FTune")->setFocus();
         QWidget dialog;
-        Begin_Modal_Dialog(f->t.p, &dialog, "MIDI_Setup");
+        Begin_Modal_Dialog(f->t.p, &dialog, ModalDialog::MIDI_Setup);
         End_Modal_Dialog(f->t.p);
         QCOMPARE(QApplication::focusWidget(), f->w("DCO2_FTune_Knopf"));
         QCOMPARE(f->t.p.panel.FocusedControl, static_cast<PanelControl*>(f->w("DCO2_FTune_Knopf")));
@@ -575,7 +578,7 @@ private slots:
 
     void toneNameOpensTheNameDialogOnlyWhenNoDialogIsOpen() {
         int opened = 0;
-        f->t.p.hooks.openToneNameDialog = [&] {
+        f->editor.toneNameActivated = [&] {
             ++opened;
         };
         DisplayBox* box = f->editor.toneName();
@@ -586,7 +589,7 @@ private slots:
         QCOMPARE(opened, 1);
         QTest::keyClick(box, Qt::Key_X);
         QCOMPARE(opened, 2);
-        f->t.p.panel.OpenDialogName = "MIDI_Setup";
+        f->t.p.panel.OpenDialogName = ModalDialog::MIDI_Setup;
         f->press(box, {60, 9});
         f->release();
         QTest::keyClick(box, Qt::Key_X);
@@ -595,7 +598,7 @@ private slots:
     }
 
     void toneNameShowsAtMostTenCharacters() {
-        f->t.p.hooks.showDisplayValue("ABCDEFGHIJKL");
+        f->display.Show_Display_Value("ABCDEFGHIJKL");
         QCOMPARE(f->shown(), QString("ABCDEFGHIJ"));
     }
 
@@ -674,20 +677,20 @@ private slots:
         } hooks;
         PanelBinding leds, slider; // outlive the widgets bound to them
         QWidget panel;
-        leds.kind = "led";
+        leds.kind = ControlKind::Led;
         leds.parameter = 3;
         leds.hooks = &hooks;
-        slider.kind = "bm";
+        slider.kind = ControlKind::Slider;
         slider.parameter = 1;
         slider.bottom = 108;
         slider.hooks = &hooks;
-        auto* thumb = new PanelWidget(f->t.p, "Portamento_Time", "bm", {20, 108, 16, 16},
-                                      {Picture::Set::Buttons, 6}, 0, &panel);
+        auto* thumb = new PanelWidget(f->t.p, "Portamento_Time", ControlKind::Slider,
+                                      {20, 108, 16, 16}, {Picture::Set::Buttons, 6}, 0, &panel);
         thumb->binding = &slider;
         slider.control = thumb;
         for (int i = 0; i < 3; ++i) {
             auto* led =
-                new PanelWidget(f->t.p, QString("Key_Mode_%1").arg(i), "led",
+                new PanelWidget(f->t.p, QString("Key_Mode_%1").arg(i), ControlKind::Led,
                                 {152, 17 + 15 * i, 14, 14}, {Picture::Set::Led, 0}, 0, &panel);
             led->binding = &leds;
             leds.leds.leds.push_back(led);
@@ -725,7 +728,7 @@ private slots:
         delete editor;
         QCOMPARE(p.panel.FocusedControl, nullptr);
         QCOMPARE(p.panel.SavedFocus, nullptr);
-        QVERIFY(!p.hooks.refreshTonePanel);
+        p.tone.replace(p.tone.ToneData(), p.tone.PatchData()); // reaches no editor
         QVERIFY(!p.hooks.setBlinkRunning);
         Highlight_Focused(p);
     }

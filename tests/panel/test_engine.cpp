@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/numbers.h"
 #include "core/program.h"
 #include "panel/engine.h"
 #include "tests/panel/suites.h"
@@ -14,8 +15,8 @@ namespace {
 
 class FakeControl : public PanelControl {
 public:
-    FakeControl(std::string t, int l, int tp, PanelState* e = nullptr) : left_(l), top_(tp) {
-        tag = std::move(t);
+    FakeControl(ControlKind k, int l, int tp, PanelState* e = nullptr) : left_(l), top_(tp) {
+        kind = k;
         engine = e;
     }
     int left() const override { return left_; }
@@ -38,45 +39,53 @@ struct Call {
     bool operator==(const Call&) const = default;
 };
 
+// Stores into its own values; storing is an edit of the tone, as the
+// windows' hooks make it.
 class FakeHooks : public PanelHooks {
 public:
+    explicit FakeHooks(ToneModel& tone) : tone_(tone) {}
     std::array<uint8_t, 64> values{};
     std::vector<Call> calls;
     uint8_t Value(uint8_t n) override { return values[n]; }
     void Commit(uint8_t n, uint8_t v) override {
         values[n] = v;
+        tone_.markSaved(false);
         calls.push_back({'C', n, v});
     }
     void Store(uint8_t n, uint8_t v) override {
         values[n] = v;
+        tone_.markSaved(false);
         calls.push_back({'S', n, v});
     }
     void Send(uint8_t n) override { calls.push_back({'X', n, values[n]}); }
+
+private:
+    ToneModel& tone_;
 };
 
 // One control of each kind, bound to fake hooks.
 struct Rig {
     Program p;
-    FakeHooks hooks;
+    FakeHooks hooks{p.tone};
     std::vector<std::unique_ptr<FakeControl>> owned;
     std::vector<std::unique_ptr<PanelBinding>> bindings;
 
-    FakeControl* control(const std::string& tag, int left, int top) {
-        owned.push_back(std::make_unique<FakeControl>(tag, left, top, &p.panel));
+    FakeControl* control(ControlKind kind, int left, int top) {
+        owned.push_back(std::make_unique<FakeControl>(kind, left, top, &p.panel));
         return owned.back().get();
     }
-    PanelBinding& bind(PanelControl* c, std::string kind, int parameter) {
+    PanelBinding& bind(PanelControl* c, ControlKind kind, int parameter) {
         bindings.push_back(std::make_unique<PanelBinding>());
         PanelBinding& b = *bindings.back();
         b.control = c;
-        b.kind = std::move(kind);
+        b.kind = kind;
         b.parameter = static_cast<uint8_t>(parameter);
         b.hooks = &hooks;
         c->binding = &b;
         return b;
     }
     PanelBinding& slider(int value, int pageStep = 16) {
-        PanelBinding& b = bind(control("bm", 19, 232), "bm", 34);
+        PanelBinding& b = bind(control(ControlKind::Slider, 19, 232), ControlKind::Slider, 34);
         b.bottom = 232;
         b.pageStep = static_cast<uint8_t>(pageStep);
         hooks.values[34] = static_cast<uint8_t>(value);
@@ -84,7 +93,8 @@ struct Rig {
         return b;
     }
     PanelBinding& lever(int value, int positions, int parameter = 11, int top = 32) {
-        PanelBinding& b = bind(control("bl", 19, top), "bl", parameter);
+        PanelBinding& b =
+            bind(control(ControlKind::LeverLeft, 19, top), ControlKind::LeverLeft, parameter);
         b.top = static_cast<int16_t>(top);
         b.positions = positions;
         b.keyMaximum = positions == 3 ? 64 : 127;
@@ -93,7 +103,8 @@ struct Rig {
         return b;
     }
     PanelBinding& knob(int value, bool fine) {
-        PanelBinding& b = bind(control(fine ? "kn2f" : "kn1", 32, 102), fine ? "kn2f" : "kn1", 13);
+        PanelBinding& b = bind(control(fine ? ControlKind::FineKnob : ControlKind::Knob1, 32, 102),
+                               fine ? ControlKind::FineKnob : ControlKind::Knob1, 13);
         b.handle = control(b.kind, 12, 6);
         b.handle->binding = &b;
         b.degreesPerUnit = fine ? 3 : 12;
@@ -107,16 +118,26 @@ struct Rig {
 
 // A six-LED selector, LED 0 on top, storing the codes 0 1 2 4 5 6.
 PanelBinding& leds(Rig& r, bool firstOnTop = true, int count = 6) {
-    PanelBinding& b = r.bind(r.control("led", 152, 17), "led", 3);
+    PanelBinding& b = r.bind(r.control(ControlKind::Led, 152, 17), ControlKind::Led, 3);
     static const uint8_t codes[] = {0, 1, 2, 4, 5, 6};
     for (int i = 0; i < count; ++i) {
-        FakeControl* led = r.control("led", 152, firstOnTop ? 17 + 15 * i : 62 - 15 * i);
+        FakeControl* led = r.control(ControlKind::Led, 152, firstOnTop ? 17 + 15 * i : 62 - 15 * i);
         led->binding = &b;
         b.leds.leds.push_back(led);
         b.leds.values.push_back(codes[i]);
     }
     b.leds.firstOnTop = firstOnTop;
     return b;
+}
+
+// The kind whose Tag text is `tag`.
+ControlKind kindOfTag(const QString& tag) {
+    for (ControlKind k : {ControlKind::Slider, ControlKind::LeverLeft, ControlKind::LeverRight,
+                          ControlKind::Knob1, ControlKind::Knob2, ControlKind::KnobH,
+                          ControlKind::FineKnob, ControlKind::PatchFineKnob, ControlKind::Led})
+        if (tag.toStdString() == controlTag(k))
+            return k;
+    return ControlKind::None;
 }
 
 } // namespace
@@ -292,12 +313,12 @@ private slots:
         PanelBinding& b = r.lever(0, 4, 12, 32);
         panelMouseMove(r.p, a, 8, -40, true); // another switch dragged last
         r.hooks.calls.clear();
-        r.p.tone.ToneSaved = true;
+        r.p.tone.markSaved(true);
 
         panelMouseMove(r.p, b, 8, -50, true); // first step here: stores, places, no send
         QCOMPARE(r.hooks.calls, (std::vector<Call>{{'S', 12, 50}}));
         QCOMPARE(r.of(b).top(), 52);
-        QVERIFY(!r.p.tone.ToneSaved);
+        QVERIFY(!r.p.tone.ToneSaved());
         QCOMPARE(int(r.p.panel.LastSwitchParam), 12);
         QCOMPARE(int(r.p.panel.LastSwitchValue), 50);
 
@@ -353,7 +374,8 @@ private slots:
         QFETCH(int, value);
         QFETCH(int, topChange);
         Rig r;
-        PanelBinding& b = r.bind(r.control("br", 489, 500), "br", 58);
+        PanelBinding& b =
+            r.bind(r.control(ControlKind::LeverRight, 489, 500), ControlKind::LeverRight, 58);
         b.top = 152;
         b.positions = 2;
         r.hooks.values[58] = static_cast<uint8_t>(start);
@@ -363,12 +385,13 @@ private slots:
             panelKey(r.p, b, PanelKey(key));
         QCOMPARE(r.hooks.calls, (std::vector<Call>{{'S', 58, value}, {'X', 58, value}}));
         QCOMPARE(r.of(b).top(), 500 + topChange); // relative to where it was
-        QVERIFY(!r.p.tone.ToneSaved);
+        QVERIFY(!r.p.tone.ToneSaved());
     }
 
     void toggleIgnoresOtherKeysAndMoves() {
         Rig r;
-        PanelBinding& b = r.bind(r.control("br", 489, 162), "br", 58);
+        PanelBinding& b =
+            r.bind(r.control(ControlKind::LeverRight, 489, 162), ControlKind::LeverRight, 58);
         b.positions = 2;
         panelKey(r.p, b, PanelKey::Left);
         panelKey(r.p, b, PanelKey::Zero);
@@ -548,7 +571,7 @@ private slots:
     void roundingHalvesToEven() {
         QFETCH(double, v);
         QFETCH(int, rounded);
-        QCOMPARE(roundHalfEven(v), rounded);
+        QCOMPARE(roundHalfEven(v), double(rounded));
     }
 
     void ledClickSelectsAndCommitsItsCode() {
@@ -627,9 +650,9 @@ private slots:
         QFETCH(int, set);
         QFETCH(int, normal);
         Rig r;
-        FakeControl* c = r.control(tag.toStdString(), 0, 0);
+        FakeControl* c = r.control(kindOfTag(tag), 0, 0);
         c->helpContextId = 4;
-        PanelBinding& b = r.bind(c, tag.toStdString(), 1);
+        PanelBinding& b = r.bind(c, kindOfTag(tag), 1);
         b.leds.leds = {c};
         r.p.panel.FocusedControl = c;
         Highlight_Focused(r.p);
@@ -661,7 +684,7 @@ private slots:
 
     void controlThatGoesAwayIsForgotten() {
         Rig r;
-        auto c = std::make_unique<FakeControl>("bm", 0, 0, &r.p.panel);
+        auto c = std::make_unique<FakeControl>(ControlKind::Slider, 0, 0, &r.p.panel);
         r.p.panel.FocusedControl = c.get();
         r.p.panel.SavedFocus = c.get();
         c.reset();

@@ -25,11 +25,10 @@ namespace {
 // A tone with unsaved edits: every byte set, its own name and patch values.
 void editTone(Program& p) {
     for (int n = NameLength; n < ToneSize; ++n)
-        p.tone.ToneData[n] = static_cast<uint8_t>(127 - n);
-    p.tone.ToneNameText = "BRASS";
-    Set_Tone_Name(p.tone);
-    p.tone.PatchData = {1, 2, 3, 4, 5, 6, 7, 0, 0};
-    p.tone.ToneSaved = false;
+        p.tone.setParameter(n, static_cast<uint8_t>(127 - n));
+    Set_Tone_Name(p.tone, "BRASS");
+    p.tone.replacePatch({1, 2, 3, 4, 5, 6, 7, 0, 0});
+    p.tone.markSaved(false);
 }
 
 // The tone and patch values a sent tone image carries: the tone message
@@ -57,23 +56,24 @@ SentTone readSentTone(const Bytes& b) {
 }
 
 // Records what the logic asks of the windows above it.
-struct Calls {
+struct Calls : ToneObserver {
     std::vector<bool> loadingAtToneRefresh;
     int patchRefreshes = 0;
     int shellChanges = 0;
-    int eventRuns = 0;
+    Program* program = nullptr;
+    ~Calls() override {
+        if (program)
+            program->tone.removeObserver(this);
+    }
+    void toneReplaced() override { loadingAtToneRefresh.push_back(program->panel.PanelLoading); }
     void wire(Program& p) {
-        p.hooks.refreshTonePanel = [this, &p] {
-            loadingAtToneRefresh.push_back(p.panel.PanelLoading);
-        };
+        program = &p;
+        p.tone.addObserver(this);
         p.hooks.refreshPatchPanel = [this] {
             ++patchRefreshes;
         };
         p.hooks.shellChanged = [this] {
             ++shellChanges;
-        };
-        p.hooks.processEvents = [this] {
-            ++eventRuns;
         };
     }
 };
@@ -87,15 +87,15 @@ private slots:
         test::TestProgram t;
         t.random.setValues({0.1, 0.2, 0.3});
         Random_Tone(t.p);
-        const ToneRecord first = t.p.tone.ToneData;
-        const PatchRecord firstPatch = t.p.tone.PatchData;
+        const ToneRecord first = t.p.tone.ToneData();
+        const PatchRecord firstPatch = t.p.tone.PatchData();
         t.random.setValues({0.9, 0.8});
         Random_Tone(t.p);
-        QVERIFY(t.p.tone.ToneData != first);
+        QVERIFY(t.p.tone.ToneData() != first);
         Undo_Random(t.p);
-        QVERIFY(t.p.tone.ToneData == first);
-        QVERIFY(t.p.tone.PatchData == firstPatch);
-        QCOMPARE(t.p.tone.ToneNameText, std::string("RANDOM"));
+        QVERIFY(t.p.tone.ToneData() == first);
+        QVERIFY(t.p.tone.PatchData() == firstPatch);
+        QCOMPARE(t.p.tone.ToneNameText(), std::string("RANDOM"));
         QVERIFY(!t.p.shell.Menu_Edit_Undo.enabled);
         QCOMPARE(t.sentLong.size(), size_t(3));
         const SentTone sent = readSentTone(t.sentLong.back());
@@ -114,28 +114,28 @@ private slots:
         QFETCH(bool, saved);
         test::TestProgram t;
         editTone(t.p);
-        t.p.tone.ToneSaved = saved;
-        const ToneRecord edited = t.p.tone.ToneData;
-        const PatchRecord editedPatch = t.p.tone.PatchData;
+        t.p.tone.markSaved(saved);
+        const ToneRecord edited = t.p.tone.ToneData();
+        const PatchRecord editedPatch = t.p.tone.PatchData();
         t.random.setValues({0.25, 0.75});
         Random_Tone(t.p);
-        QCOMPARE(t.p.tone.ToneNameText, std::string("RANDOM"));
+        QCOMPARE(t.p.tone.ToneNameText(), std::string("RANDOM"));
         QVERIFY(t.p.undo.UndoToneData == edited);
         t.sentLong.clear();
         Undo_Random(t.p);
-        QVERIFY(t.p.tone.ToneData == edited);
-        QVERIFY(t.p.tone.PatchData == editedPatch);
-        QCOMPARE(t.p.tone.ToneNameText, std::string("BRASS"));
-        QVERIFY(!t.p.tone.ToneSaved); // as Random left it
+        QVERIFY(t.p.tone.ToneData() == edited);
+        QVERIFY(t.p.tone.PatchData() == editedPatch);
+        QCOMPARE(t.p.tone.ToneNameText(), std::string("BRASS"));
+        QVERIFY(!t.p.tone.ToneSaved()); // as Random left it
         QCOMPARE(t.sentLong.size(), size_t(1));
         const SentTone sent = readSentTone(t.sentLong[0]);
         QVERIFY2(sent.wellFormed, hexDump(t.sentLong[0]).c_str());
         QVERIFY(sent.tone == edited);
         QVERIFY(sent.patch == editedPatch);
         // The copy stays: a second Undo brings the same tone again.
-        t.p.tone.ToneData.fill(0);
+        t.p.tone.replace(ToneRecord{}, t.p.tone.PatchData());
         Undo_Random(t.p);
-        QVERIFY(t.p.tone.ToneData == edited);
+        QVERIFY(t.p.tone.ToneData() == edited);
     }
 
     void randomDrawsEveryValueByteInOrderAndNever127_data() {
@@ -163,12 +163,12 @@ private slots:
         Random_Tone(t.p);
         QCOMPARE(t.random.draws, 49);
         for (int n = NameLength; n < ToneSize; ++n) {
-            QCOMPARE(int(t.p.tone.ToneData[n]), values[n - NameLength]);
-            QVERIFY(t.p.tone.ToneData[n] != 127);
+            QCOMPARE(int(t.p.tone.ToneData()[n]), values[n - NameLength]);
+            QVERIFY(t.p.tone.ToneData()[n] != 127);
         }
         const PatchRecord patch{0, 0, 0, 0, 0, 0, 64, 0, 0};
-        QVERIFY(t.p.tone.PatchData == patch);
-        QCOMPARE(std::string(t.p.tone.ToneData.begin(), t.p.tone.ToneData.begin() + NameLength),
+        QVERIFY(t.p.tone.PatchData() == patch);
+        QCOMPARE(std::string(t.p.tone.ToneData().begin(), t.p.tone.ToneData().begin() + NameLength),
                  std::string("RANDOM    "));
     }
 
@@ -193,8 +193,8 @@ private slots:
         if (sends) {
             const SentTone sent = readSentTone(t.sentLong[0]);
             QVERIFY2(sent.wellFormed, hexDump(t.sentLong[0]).c_str());
-            QVERIFY(sent.tone == t.p.tone.ToneData);
-            QVERIFY(sent.patch == t.p.tone.PatchData);
+            QVERIFY(sent.tone == t.p.tone.ToneData());
+            QVERIFY(sent.patch == t.p.tone.PatchData());
         }
         Undo_Random(t.p);
         QCOMPARE(int(t.sentLong.size()), 2 * sends);
@@ -215,8 +215,7 @@ private slots:
         Random_Tone(t.p);
         QVERIFY(t.p.shell.Menu_Edit_Undo.enabled);
         QVERIFY(calls.shellChanges > 0);
-        QVERIFY(!t.p.tone.ToneSaved);
-        QCOMPARE(calls.eventRuns, 1);
+        QVERIFY(!t.p.tone.ToneSaved());
         // Values the panel moves while it is refreshed stay out of the display.
         QCOMPARE(calls.loadingAtToneRefresh, std::vector<bool>{true});
         QVERIFY(!t.p.panel.PanelLoading);
@@ -235,10 +234,10 @@ private slots:
         test::TestProgram t;
         Random_Tone(t.p);
         QVERIFY(t.p.shell.Menu_Edit_Undo.enabled);
-        t.p.tone.ToneFileName = dir.filePath("random.syx").toStdString();
+        t.p.toneFile.ToneFileName = dir.filePath("random.syx").toStdString();
         QVERIFY(Write_SYX(t.p));
         QVERIFY(!t.p.shell.Menu_Edit_Undo.enabled);
-        QVERIFY(t.p.tone.ToneSaved);
+        QVERIFY(t.p.tone.ToneSaved());
     }
 
     void fileNewAfterRandomAsksToSaveTheTone() {
@@ -247,7 +246,7 @@ private slots:
         t.prompter.expect("Save actual TONE first?", Answer::No);
         Menu_File_SYX_New(t.p);
         t.prompter.verifyDone();
-        QCOMPARE(t.p.tone.ToneNameText, std::string());
+        QCOMPARE(t.p.tone.ToneNameText(), std::string());
     }
 
     // On the real editor: the display shows the name, not the last value a

@@ -37,8 +37,7 @@ struct Shell {
         area.resize(700, 600);
         area.addSubWindow(editor, Qt::FramelessWindowHint)->move(0, 0);
         wireToneNameDialog(t.p, &area, editor);
-        t.p.tone.ToneNameText = "BRASS";
-        Set_Tone_Name(t.p.tone);
+        Set_Tone_Name(t.p.tone, "BRASS");
         editor->Refresh_Tone_Panel();
         area.show();
     }
@@ -50,12 +49,12 @@ struct Shell {
     // The program is released again: nothing frozen, nothing open.
     void verifyReleased() {
         QTRY_VERIFY(dialog() == nullptr);
-        QCOMPARE(t.p.panel.OpenDialogName, std::string());
+        QCOMPARE(t.p.panel.OpenDialogName, ModalDialog::None);
         QVERIFY(editor->isEnabled());
         QVERIFY(editor->Timer1().isActive());
     }
     std::string nameBytes() {
-        return std::string(t.p.tone.ToneData.begin(), t.p.tone.ToneData.begin() + NameLength);
+        return std::string(t.p.tone.ToneData().begin(), t.p.tone.ToneData().begin() + NameLength);
     }
 };
 
@@ -120,7 +119,7 @@ private slots:
               static_cast<QWidget*>(d->okButton()), static_cast<QWidget*>(d->cancelButton())})
             QVERIFY2(d->rect().contains(c->geometry()), qPrintable(c->objectName()));
         QTRY_VERIFY(d->textBox()->hasFocus());
-        QCOMPARE(f->t.p.panel.OpenDialogName, std::string("TName"));
+        QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::TName);
         QVERIFY(!f->editor->isEnabled());
         QVERIFY(!f->editor->Timer1().isActive());
         QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
@@ -184,7 +183,7 @@ private slots:
         p.settings.Channel = static_cast<uint8_t>(channel);
         p.settings.Autosend = static_cast<uint8_t>(autosend);
         p.midiOut.MidiEnabled = midiEnabled;
-        p.tone.ToneSaved = saved;
+        p.tone.markSaved(saved);
         ToneNameDialog* d = f->open();
         QVERIFY(d);
         QTRY_VERIFY(d->textBox()->hasFocus());
@@ -196,10 +195,10 @@ private slots:
         else
             QTest::mouseClick(d->okButton(), Qt::LeftButton);
         f->verifyReleased();
-        QCOMPARE(QString::fromStdString(p.tone.ToneNameText), name);
+        QCOMPARE(QString::fromStdString(p.tone.ToneNameText()), name);
         QCOMPARE(QString::fromStdString(f->nameBytes()), bytes);
         QCOMPARE(f->editor->toneName()->text(), name);
-        QCOMPARE(p.tone.ToneSaved, saved);
+        QCOMPARE(p.tone.ToneSaved(), saved);
         if (message.isEmpty()) {
             QVERIFY(f->t.sentLong.empty());
         } else {
@@ -217,7 +216,7 @@ private slots:
     }
     void cancelEscapeAndTheCloseBoxChangeNothing() {
         QFETCH(QString, how);
-        const ToneRecord before = f->t.p.tone.ToneData;
+        const ToneRecord before = f->t.p.tone.ToneData();
         ToneNameDialog* d = f->open();
         QVERIFY(d);
         QTRY_VERIFY(d->textBox()->hasFocus());
@@ -233,8 +232,8 @@ private slots:
             clickCloseBox(f->window(d));
         }
         f->verifyReleased();
-        QCOMPARE(f->t.p.tone.ToneNameText, std::string("BRASS"));
-        QVERIFY(f->t.p.tone.ToneData == before);
+        QCOMPARE(f->t.p.tone.ToneNameText(), std::string("BRASS"));
+        QVERIFY(f->t.p.tone.ToneData() == before);
         QCOMPARE(f->editor->toneName()->text(), QString("BRASS"));
         QVERIFY(f->t.sentLong.empty());
     }
@@ -247,7 +246,7 @@ private slots:
         d->cancelButton()->setFocus();
         QTest::keyClick(d->cancelButton(), Qt::Key_Return);
         f->verifyReleased();
-        QCOMPARE(f->t.p.tone.ToneNameText, std::string("BRASS"));
+        QCOMPARE(f->t.p.tone.ToneNameText(), std::string("BRASS"));
         QVERIFY(f->t.sentLong.empty());
     }
 
@@ -279,7 +278,7 @@ private slots:
         QTest::mouseClick(f->editor->toneName(), Qt::LeftButton);
         ToneNameDialog* d = f->dialog();
         QVERIFY(d);
-        QCOMPARE(f->t.p.panel.OpenDialogName, std::string("TName"));
+        QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::TName);
         QTest::keyClick(d->textBox(), Qt::Key_Escape);
         f->verifyReleased();
     }
@@ -297,11 +296,11 @@ private slots:
         if (openDialog.isEmpty())
             QVERIFY((first = f->open()));
         else
-            p.panel.OpenDialogName = openDialog.toStdString();
-        const std::string open = p.panel.OpenDialogName;
+            p.panel.OpenDialogName = test::modalDialogNamed(openDialog.toStdString());
+        const ModalDialog open = p.panel.OpenDialogName;
         const auto windows = f->area.subWindowList().size();
         QVERIFY(f->open() == nullptr);
-        callHook(p.hooks.openToneNameDialog); // Tone > Name...
+        openToneNameDialog(p, &f->area, f->editor); // Tone > Name...
         QTest::mouseClick(f->editor->toneName(), Qt::LeftButton);
         QCOMPARE(f->area.subWindowList().size(), windows);
         QCOMPARE(p.panel.OpenDialogName, open);
@@ -317,7 +316,7 @@ private slots:
     void aDialogTakenAwayWithoutClosingLeavesNoDialogName() {
         QVERIFY(f->open());
         delete f->dialog()->parentWidget();
-        QCOMPARE(f->t.p.panel.OpenDialogName, std::string());
+        QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::None);
         QVERIFY(f->open());
     }
 };

@@ -48,14 +48,14 @@ int FakeMidiServices::sendShort(intptr_t handle, uint32_t packed) {
     return record("sendShort", handle, result, b);
 }
 
-int FakeMidiServices::prepareLong(intptr_t handle, const Bytes& bytes) {
+int FakeMidiServices::prepareLong(intptr_t handle, ByteView bytes) {
     int result = openOutputs_.count(handle) ? prepareLongResult : midierr::InvalidHandle;
-    return record("prepareLong", handle, result, bytes);
+    return record("prepareLong", handle, result, Bytes(bytes.begin(), bytes.end()));
 }
 
-int FakeMidiServices::sendLong(intptr_t handle, const Bytes& bytes) {
+int FakeMidiServices::sendLong(intptr_t handle, ByteView bytes) {
     int result = openOutputs_.count(handle) ? sendLongResult : midierr::InvalidHandle;
-    return record("sendLong", handle, result, bytes);
+    return record("sendLong", handle, result, Bytes(bytes.begin(), bytes.end()));
 }
 
 int FakeMidiServices::unprepareLong(intptr_t handle) {

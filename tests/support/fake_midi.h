@@ -55,8 +55,8 @@ public:
     std::string inputName(int device) override;
     int openOutput(int device, intptr_t& handle) override;
     int sendShort(intptr_t handle, uint32_t packed) override;
-    int prepareLong(intptr_t handle, const Bytes& bytes) override;
-    int sendLong(intptr_t handle, const Bytes& bytes) override;
+    int prepareLong(intptr_t handle, ByteView bytes) override;
+    int sendLong(intptr_t handle, ByteView bytes) override;
     int unprepareLong(intptr_t handle) override;
     int closeOutput(intptr_t handle) override;
     std::string outputErrorText(int code) override;

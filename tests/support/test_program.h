@@ -16,8 +16,8 @@ struct TestProgram {
         p.services.prompter = &prompter;
         p.services.random = &random;
         p.services.midi = &midi;
-        p.hooks.sendLong = [this](const Bytes& b) {
-            sentLong.push_back(b);
+        p.hooks.sendLong = [this](ByteView b) {
+            sentLong.emplace_back(b.begin(), b.end());
         };
         p.midiOut.MidiEnabled = true;
     }
@@ -30,6 +30,15 @@ struct TestProgram {
     std::vector<Bytes> sentLong;
     Program p;
 };
+
+// The modal dialog of that name, None for "" (rows of tables name them).
+inline ModalDialog modalDialogNamed(const std::string& name) {
+    for (ModalDialog d :
+         {ModalDialog::File_Dlg, ModalDialog::TName, ModalDialog::Help, ModalDialog::MIDI_Setup})
+        if (modalDialogName(d) == name)
+            return d;
+    return ModalDialog::None;
+}
 
 // "F0 41 35" style text for a byte string, for readable failure messages.
 std::string hexDump(const Bytes& bytes);
