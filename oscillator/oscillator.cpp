@@ -189,8 +189,9 @@ void OscillatorEngine::Osc_Stop_Click() {
 }
 
 void OscillatorEngine::Timer_Osc_Tick() {
-    // A send may let window events run (a click, a close); a tick they start
-    // is not run inside this one.
+    // The sends run no event loop of their own, but a failing one shows its
+    // error in a message box, whose loop lets clicks run: a tick they start
+    // is not run inside this one, and a stop or close they make stands.
     if (ticking_)
         return;
     ticking_ = true;
