@@ -32,6 +32,9 @@
 #include "panel/modal.h"
 #include "panel/random_tone.h"
 #include "panel/tone_name_dialog.h"
+#include "sequencer/playback_looks.h"
+#include "sequencer/sequencer_window.h"
+#include "sequencer/step_timer.h"
 
 namespace kw {
 
@@ -44,6 +47,11 @@ constexpr MenuId kMainMenus[] = {MenuId::File, MenuId::Edit,    MenuId::MIDI,
 // Recent file item n (0..3) after the first.
 MenuId recentItem(MenuId first, int n) {
     return static_cast<MenuId>(static_cast<int>(first) + n);
+}
+
+Button buttonOf(Qt::MouseButton b) {
+    return b == Qt::LeftButton ? Button::Left
+                               : (b == Qt::RightButton ? Button::Right : Button::Other);
 }
 
 void applyItem(QAction* action, const MenuItemState& state) {
@@ -80,6 +88,18 @@ Application::Application(Environment env) : env_(std::move(env)) {
     p_.services.midi = env_.midi;
     p_.services.fileDialog = env_.fileDialog;
     display_ = std::make_unique<ValueDisplay>(p_);
+    seqTimer_ = std::make_unique<QtStepTimer>([this] { playback_->Seq_Tmr_Timer(); });
+    playback_ = std::make_unique<Playback>(p_, *seqTimer_);
+    stopSequenceTimer = [this] {
+        seqTimer_->disable();
+    };
+    playback_->mainWindowTimerStop = [this] {
+        callHook(stopSequenceTimer);
+    };
+    closeSequencerWindow = [this] {
+        if (sequencer_)
+            sequencer_->closeWindow();
+    };
     window_->closeRequested = [this] {
         if (!queryClose())
             return false;
@@ -119,15 +139,35 @@ void Application::wireHooks() {
         else
             window_->setCursor(Qt::BusyCursor);
     };
-    // Until the sequencer plays: stop what the step state says is playing.
-    p_.hooks.stopSequence = [this] {
-        p_.playback.CurrentStep = 0;
-        MIDI_Out_Close(p_);
-        p_.playback.SequencerRunning = false;
-        if (editor_)
-            if (auto* start = editor_->findChild<QWidget*>("ED_Seq_Start"))
-                Release_Button_3D(start);
-    };
+}
+
+void Application::wireEditorPlayback() {
+    looks_ = std::make_unique<PlaybackLooks>(editor_);
+    looks_->setWindow(sequencer_);
+    playback_->setView(looks_.get());
+    Editor* e = editor_;
+    connect(e, &Editor::keysPicPressed, this,
+            [this](Qt::MouseButton b) { playback_->Keys_Pic_MouseDown(buttonOf(b)); });
+    connect(e, &Editor::keysPicReleased, this,
+            [this](Qt::MouseButton b) { playback_->Keys_Pic_MouseUp(buttonOf(b)); });
+    connect(e, &Editor::seqStartPressed, this, [this](Qt::MouseButton b) {
+        if (b == Qt::LeftButton)
+            playback_->ED_Seq_Start_MouseDown();
+    });
+    connect(e, &Editor::seqStartReleased, this, [this](Qt::MouseButton b) {
+        if (b == Qt::LeftButton)
+            playback_->ED_Seq_Start_MouseUp(playback_->ED_Seq_Start_Click());
+    });
+    connect(e, &Editor::seqStopPressed, this, [this](Qt::MouseButton b) {
+        if (b == Qt::LeftButton)
+            playback_->ED_Seq_Stop_MouseDown();
+    });
+    connect(e, &Editor::seqStopReleased, this, [this](Qt::MouseButton b) {
+        if (b != Qt::LeftButton)
+            return;
+        playback_->ED_Seq_Stop_MouseUp();
+        playback_->ED_Seq_Stop_Click();
+    });
 }
 
 void Application::wireMenus() {
@@ -152,6 +192,7 @@ void Application::wireMenus() {
     on(MenuId::MIDI_Setup, [this] { Menu_MIDI_Setup(); });
     on(MenuId::MIDI_Osc, [this] { Menu_MIDI_Osc(); });
     on(MenuId::MIDI_Seq_Load, [this] { Menu_MIDI_Seq_Load(p_); });
+    on(MenuId::MIDI_Seq, [this] { Menu_MIDI_Seq(); });
     on(MenuId::Tone_Send, [this] { Menu_Tone_Send(); });
     on(MenuId::Tone_Name, [this] { openToneNameDialog(p_, window_->mdiArea(), editor_); });
     on(MenuId::Tone_Random, [this] { Random_Tone(p_); });
@@ -176,6 +217,7 @@ bool Application::startUp() {
     editorWindow_->setObjectName("Editor_Window");
     editorWindow_->setOption(QMdiSubWindow::RubberBandMove, false);
     wireToneNameDialog(p_, window_->mdiArea(), editor_);
+    wireEditorPlayback();
 
     // 3. The panels are drawn for 96 and 120 pixels per logical inch only.
     const double ppi = env_.logicalDpi
@@ -327,8 +369,7 @@ void Application::Menu_Tone_Send() {
 }
 
 void Application::Menu_MIDI_Setup() {
-    if (p_.midiOut.MidiEnabled)
-        stopPlayingSequence();
+    playback_->stopForSetup();
     if (p_.panel.OpenDialogName == ModalDialog::None)
         showMidiSetup();
 }
@@ -342,11 +383,17 @@ void Application::showMidiSetup() {
 }
 
 void Application::stopPlayingSequence() {
-    if (!p_.playback.SequencerRunning)
-        return;
-    callHook(stopSequenceTimer);
-    MIDI_AllNotesOff(p_);
-    callHook(p_.hooks.stopSequence); // step 0, port closed, playing flag cleared
+    playback_->stopForToneMenu();
+}
+
+void Application::Menu_MIDI_Seq() {
+    sequencer_ = SequencerWindow::open(p_, *playback_, window_->mdiArea(), sequencer_);
+    if (looks_)
+        looks_->setWindow(sequencer_);
+}
+
+SequencerWindow* Application::sequencerWindow() const {
+    return sequencer_;
 }
 
 void Application::showShell() {
@@ -366,6 +413,8 @@ void Application::showShell() {
         applyItem(window_->action(recentItem(MenuId::File_SYX_1, i)), s.Menu_File_SYX_Recent[i]);
         applyItem(window_->action(recentItem(MenuId::File_Seq_1, i)), s.Menu_File_Seq_Recent[i]);
     }
+    if (looks_)
+        looks_->showEditorSymbols(s.seqButtonsEnabled);
     applyItem(window_->action(MenuId::Edit_Undo), s.Menu_Edit_Undo);
     applyItem(window_->action(MenuId::Tone_Send), s.Menu_Tone_Send);
     applyItem(window_->action(MenuId::Tone_Receive), s.Menu_Tone_Receive);

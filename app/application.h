@@ -17,13 +17,17 @@
 
 #include "oscillator/oscillator_window.h"
 #include "panel/editor.h"
+#include "sequencer/playback.h"
 
 namespace kw {
 
 class FileDialog;
 class MainWindow;
 class MidiServices;
+class PlaybackLooks;
 class Prompter;
+class QtStepTimer;
+class SequencerWindow;
 class RandomSource;
 class ValueDisplay;
 
@@ -64,8 +68,14 @@ public:
 
     // Tone > Send.
     void Menu_Tone_Send();
-    // A playing sequence stops (opening the File > Tone submenu, MIDI > Setup...).
+    // Opening the File > Tone submenu stops a playing sequence.
     void stopPlayingSequence();
+    // MIDI > Sequencer...: the sequencer window, loaded on first use.
+    void Menu_MIDI_Seq();
+    SequencerWindow* sequencerWindow() const;
+    Playback& playback() { return *playback_; }
+    // The step timer Seq_Tmr.
+    QtStepTimer& stepTimer() { return *seqTimer_; }
     // MIDI > Setup...: stops a playing sequence, then opens the dialog
     // unless another one is open.
     void Menu_MIDI_Setup();
@@ -92,6 +102,7 @@ private:
     void setMainMenusEnabled(bool enabled);
     void showMidiSetup();
     void backgroundClicked();
+    void wireEditorPlayback();
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The title's unsaved mark follows the tone's saved flag.
     void savedChanged(bool saved) override;
@@ -106,6 +117,10 @@ private:
     QPointer<Editor> editor_;
     QPointer<QMdiSubWindow> editorWindow_;
     QPointer<MidiSetupDialog> setupDialog_;
+    std::unique_ptr<QtStepTimer> seqTimer_;
+    std::unique_ptr<Playback> playback_;
+    std::unique_ptr<PlaybackLooks> looks_;
+    QPointer<SequencerWindow> sequencer_;
     QPointer<Oscillator> oscillator_;
     double displayScale_ = 1.0;
     bool shutDown_ = false;

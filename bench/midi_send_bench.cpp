@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "bench/jack_bench.h"
 #include "core/program.h"
 #include "core/prompter.h"
 #include "midi/midi_output.h"
@@ -21,21 +22,6 @@ using namespace kw;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-// Any box is an error here: print it and count it.
-class PrintingPrompter : public Prompter {
-public:
-    Answer message(const std::string& text, const std::string&, Icon, Buttons) override {
-        std::fprintf(stderr, "box: %s\n", text.c_str());
-        ++boxes;
-        return Answer::Ok;
-    }
-    std::string input(const std::string&, const std::string&, const std::string&) override {
-        return {};
-    }
-    void beep() override {}
-    int boxes = 0;
-};
 
 // An individual tone-parameter message whose two data bytes count.
 Bytes numbered(int n) {
@@ -59,28 +45,14 @@ int main(int argc, char** argv) {
     const int paced = 2000;
 
     test::JackServer server;
-    std::string error;
-    if (!server.start(&error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
     test::JackReceiver receiver;
-    if (!receiver.open()) {
-        std::fprintf(stderr, "cannot open the receiving client\n");
+    if (!bench::startJack(server, receiver))
         return 1;
-    }
 
-    PrintingPrompter prompter;
+    bench::PrintingPrompter prompter;
     RtMidiServices midi(MidiSystem::Jack);
     Program p;
-    p.services.prompter = &prompter;
-    p.services.midi = &midi;
-    p.midiOut.MidiEnabled = true;
-    p.midiOut.OutDevice = -1;
-    for (int i = 0; i < midi.outputCount(); ++i)
-        if (midi.outputName(i) == receiver.portName())
-            p.midiOut.OutDevice = static_cast<int16_t>(i);
-    connectMidiOutput(p);
+    bench::sendTo(p, midi, prompter, receiver.portName());
     MIDI_Out_Open(p);
     if (p.midiOut.OutHandle == -1)
         return 1;

@@ -94,9 +94,25 @@ struct SequenceState {
     RecentList RecentSequences;
 };
 
-// Playback state the sequence commands touch.
+// The six ways playback walks the steps, by the index of their LED in the
+// sequencer window.
+enum class DirectionMode : uint8_t {
+    Forward = 0,
+    Backward = 1,
+    PingPong = 2,   // turns on reaching step 0 or 7
+    RandomStep = 7, // random direction, then a jump to one of the steps 0..6
+    R1 = 8,         // random direction at every step
+    R2 = 9,         // random direction at the ends of a cycle
+};
+
+// Playback: the step the next tick plays (briefly -1 or 8 after a move,
+// folded back by the next tick), the step the last tick played, and the way
+// the steps are walked.
 struct PlaybackState {
     int16_t CurrentStep = 0;
+    int16_t PreviousStep = 0;
+    uint8_t SequenceDirection = 0; // 0 forward, 1 backward
+    DirectionMode Direction = DirectionMode::Forward;
     bool SequencerRunning = false;
     int StepInterval = 250; // ms between steps, from the tempo
 };

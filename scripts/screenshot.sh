@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Renders the real tone editor to docs/editor.png (1x) and docs/editor@2x.png
-# (2x device pixel ratio), and the oscillator window to docs/oscillator.png and
-# docs/oscillator@2x.png, for the README. Run again whenever the artwork or
+# Renders the real tone editor to docs/editor.png (1x) and docs/editor@2x.png,
+# the sequencer window to docs/sequencer.png and docs/sequencer@2x.png, and the
+# oscillator window to docs/oscillator.png and docs/oscillator@2x.png
+# (2x device pixel ratio), for the README. Run again whenever the artwork or
 # the panel changes. Builds build/ first when needed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,5 +13,9 @@ mkdir -p docs
 export QT_QPA_PLATFORM=offscreen
 QT_SCALE_FACTOR=1 build/bin/knobwerk_screenshot docs/editor.png
 QT_SCALE_FACTOR=2 build/bin/knobwerk_screenshot docs/editor@2x.png
+# The sequencer window, with a short pattern in its grid.
+cmake --build build --target knobwerk_sequencer_screenshot
+QT_SCALE_FACTOR=1 build/bin/knobwerk_sequencer_screenshot docs/sequencer.png
+QT_SCALE_FACTOR=2 build/bin/knobwerk_sequencer_screenshot docs/sequencer@2x.png
 QT_SCALE_FACTOR=1 build/bin/knobwerk_osc_screenshot docs/oscillator.png
 QT_SCALE_FACTOR=2 build/bin/knobwerk_osc_screenshot docs/oscillator@2x.png

@@ -20,7 +20,8 @@ namespace kw::test {
 
 class JackServer {
 public:
-    JackServer();
+    // The dummy driver runs `periodFrames` frames a cycle at 48 kHz.
+    explicit JackServer(int periodFrames = 64);
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
     ~JackServer() { stop(); }
@@ -48,6 +49,7 @@ private:
     std::string name_;
     std::string logPath_;
     pid_t pid_ = -1;
+    int periodFrames_ = 64;
 };
 
 // A client name of this process's own: the sockets of JACK clients are named

@@ -26,4 +26,8 @@ Bytes bytesFromHex(const std::string& spacedHex) {
     return out;
 }
 
+std::string noteOnText(int note, int velocity) {
+    return hexDump({0x90, uint8_t(note), uint8_t(velocity)});
+}
+
 } // namespace kw::test

@@ -42,6 +42,8 @@ inline ModalDialog modalDialogNamed(const std::string& name) {
 
 // "F0 41 35" style text for a byte string, for readable failure messages.
 std::string hexDump(const Bytes& bytes);
+// The text hexDump gives for a Note On on channel 1: "90 3C 7F".
+std::string noteOnText(int note, int velocity);
 Bytes bytesFromHex(const std::string& spacedHex);
 
 } // namespace kw::test

@@ -1,0 +1,270 @@
+#include "sequencer/playback.h"
+
+#include <algorithm>
+
+#include "core/random.h"
+#include "midi/midi_output.h"
+
+namespace kw {
+
+namespace {
+
+// 0 or 1, each with probability one half.
+uint8_t randomDirection(Program& p) {
+    RandomSource* r = p.services.random;
+    return r && r->next() >= 0.5 ? 1 : 0;
+}
+
+// One of the steps 0..6, each equally likely.
+int16_t randomJump(Program& p) {
+    RandomSource* r = p.services.random;
+    if (!r)
+        return 0;
+    return static_cast<int16_t>(std::clamp(static_cast<int>(r->next() * 7), 0, 6));
+}
+
+bool endOfCycle(int16_t step) {
+    return step == 0 || step == 7;
+}
+
+} // namespace
+
+Playback::Playback(Program& p, StepTimer& timer) : p_(p), timer_(timer) {
+    timer_.setInterval(p_.playback.StepInterval);
+    p_.hooks.stepIntervalChanged = [this] {
+        timer_.setInterval(p_.playback.StepInterval);
+    };
+    p_.hooks.stopSequence = [this] {
+        stopForCloseOutput();
+    };
+}
+
+Playback::~Playback() {
+    p_.hooks.stepIntervalChanged = nullptr;
+    p_.hooks.stopSequence = nullptr;
+}
+
+void Playback::Seq_Tmr_Timer() {
+    // A message box about a failing send runs its own event loop; a tick
+    // arriving meanwhile is dropped rather than run inside this one.
+    if (ticking_)
+        return;
+    ticking_ = true;
+    PlaybackState& s = p_.playback;
+    const DirectionMode mode = s.Direction;
+    if (mode == DirectionMode::RandomStep || mode == DirectionMode::R1 ||
+        (mode == DirectionMode::R2 && endOfCycle(s.CurrentStep)))
+        s.SequenceDirection = randomDirection(p_);
+
+    const bool forward = s.SequenceDirection == 0;
+    const int16_t wrap = forward ? 0 : 7;
+    if (s.CurrentStep == -1 || s.CurrentStep == 8)
+        s.CurrentStep = wrap;
+    if (s.PreviousStep == -1 || s.PreviousStep == 8)
+        s.PreviousStep = wrap;
+    if (p_.windows.SequencerOpen && view_) {
+        view_->showIndicator(s.PreviousStep, false);
+        view_->showIndicator(s.CurrentStep, true);
+    }
+    if (p_.midiOut.MidiEnabled) {
+        const SequenceRecord& seq = p_.sequence.SequenceData;
+        const int first = s.CurrentStep * SequenceRows;
+        for (int r = 0; r < SequenceRows; ++r)
+            Seq_SendNote(p_, seq.baseNote + 12 - r, seq.cells[first + r]);
+    }
+    s.PreviousStep = s.CurrentStep;
+    s.CurrentStep = static_cast<int16_t>(s.CurrentStep + (forward ? 1 : -1));
+
+    if (mode == DirectionMode::PingPong && endOfCycle(s.CurrentStep))
+        s.SequenceDirection ^= 1;
+    if (mode == DirectionMode::RandomStep)
+        s.CurrentStep = randomJump(p_);
+    ticking_ = false;
+}
+
+void Playback::Seq_Directions_Click(DirectionMode mode) {
+    p_.playback.Direction = mode;
+    p_.playback.SequenceDirection = mode == DirectionMode::Backward ? 1 : 0;
+}
+
+void Playback::darkenIndicators() {
+    if (!view_ || !p_.windows.SequencerOpen)
+        return;
+    for (int k = 0; k < SequenceSteps; ++k)
+        view_->showIndicator(k, false);
+}
+
+void Playback::stopTimerFromMainWindow() {
+    if (mainWindowTimerStop)
+        mainWindowTimerStop();
+    else
+        timer_.disable();
+}
+
+void Playback::halt() {
+    timer_.disable();
+    darkenIndicators();
+    p_.playback.CurrentStep = 0;
+}
+
+void Playback::runFrom(int16_t step) {
+    p_.playback.CurrentStep = step;
+    timer_.enable();
+    p_.playback.SequencerRunning = true;
+}
+
+void Playback::releaseEditorStart() {
+    if (view_)
+        view_->showEditorStart(Look::Raised);
+}
+
+void Playback::Seq_Start_MouseDown() {
+    if (!view_)
+        return;
+    if (p_.windows.SequencerOpen)
+        view_->showWindowStart(Look::Pressed);
+    view_->showEditorStart(Look::Pressed);
+}
+
+void Playback::Seq_Start_Click() {
+    if (!p_.midiOut.MidiEnabled) {
+        if (view_ && p_.windows.SequencerOpen)
+            view_->showWindowStart(Look::Raised);
+        // The mouse down pressed the editor's start button too; it shows
+        // pressed only while something plays.
+        if (!p_.playback.SequencerRunning)
+            releaseEditorStart();
+        return;
+    }
+    MIDI_Out_Open(p_);
+    darkenIndicators();
+    runFrom(p_.playback.SequenceDirection == 1 ? 7 : 0);
+}
+
+void Playback::Seq_Stop_Click() {
+    halt();
+    Seq_SendAllNotesOff(p_);
+    p_.playback.SequencerRunning = false;
+    if (view_ && p_.windows.SequencerOpen)
+        view_->showWindowStart(Look::Raised);
+    ED_Seq_Stop_Click();
+    ED_Seq_Stop_MouseUp();
+}
+
+void Playback::ED_Seq_Start_MouseDown() {
+    if (view_)
+        view_->showEditorStart(Look::Pressed);
+}
+
+bool Playback::ED_Seq_Start_Click() {
+    const SequenceState& sq = p_.sequence;
+    if (!sq.SequenceLoaded && sq.SequenceSaved)
+        return false; // a new, empty sequence
+    MIDI_Out_Open(p_);
+    runFrom(0);
+    return true;
+}
+
+void Playback::ED_Seq_Start_MouseUp(bool started) {
+    if (!started)
+        releaseEditorStart();
+}
+
+void Playback::ED_Seq_Stop_MouseDown() {
+    if (!view_)
+        return;
+    view_->showKeysPic(Look::Raised);
+    view_->showEditorStop(Look::Pressed);
+}
+
+void Playback::ED_Seq_Stop_Click() {
+    halt();
+    if (view_)
+        view_->showKeysPic(Look::Raised);
+    MIDI_AllNotesOff(p_); // as MIDI_Put sends it
+    MIDI_Out_Close(p_);
+    p_.playback.SequencerRunning = false;
+}
+
+void Playback::ED_Seq_Stop_MouseUp() {
+    if (!view_)
+        return;
+    view_->showEditorStop(Look::Raised);
+    view_->showEditorStart(Look::Raised);
+    if (p_.windows.SequencerOpen)
+        view_->showWindowStart(Look::Raised);
+}
+
+void Playback::Preview_Sequence_Start() {
+    MIDI_Out_Open(p_);
+    runFrom(0);
+}
+
+void Playback::Preview_Sequence_Stop() {
+    halt();
+    MIDI_Out_Close(p_);
+    p_.playback.SequencerRunning = false;
+}
+
+void Playback::Keys_Pic_MouseDown(Button button) {
+    if (button == Button::Right) {
+        MIDI_AllNotesOff(p_); // as MIDI_Put sends it
+        return;
+    }
+    if (button != Button::Left || !p_.midiOut.MidiEnabled)
+        return;
+    if (view_)
+        view_->showKeysPic(Look::Pressed);
+    if (p_.midiOut.OutHandle == -1)
+        MIDI_Out_Open(p_);
+    const SequenceRecord& seq = p_.sequence.SequenceData;
+    const bool empty = std::all_of(seq.cells.begin(), seq.cells.begin() + SequenceRows,
+                                   [](int16_t v) { return v == 0; });
+    if (!empty) {
+        for (int r = 0; r < SequenceRows; ++r)
+            Seq_SendNote(p_, seq.baseNote + 12 - r, seq.cells[r]);
+        return;
+    }
+    for (int note : {60, 64, 67, 72})
+        MIDI_SendNote(p_, note, 90);
+}
+
+void Playback::Keys_Pic_MouseUp(Button button) {
+    if (button == Button::Right && view_)
+        view_->showKeysPic(Look::Raised);
+}
+
+void Playback::stopForCloseOutput() {
+    if (!p_.playback.SequencerRunning)
+        return;
+    stopTimerFromMainWindow();
+    p_.playback.CurrentStep = 0;
+    MIDI_Out_Close(p_);
+    p_.playback.SequencerRunning = false;
+    releaseEditorStart();
+}
+
+void Playback::stopForToneMenu() {
+    if (!p_.playback.SequencerRunning)
+        return;
+    stopTimerFromMainWindow();
+    p_.playback.CurrentStep = 0;
+    MIDI_AllNotesOff(p_);
+    MIDI_Out_Close(p_);
+    p_.playback.SequencerRunning = false;
+    releaseEditorStart();
+}
+
+void Playback::stopForSetup() {
+    if (!p_.midiOut.MidiEnabled || !p_.playback.SequencerRunning)
+        return;
+    stopTimerFromMainWindow();
+    p_.playback.CurrentStep = 0;
+    MIDI_AllNotesOff(p_);
+    p_.playback.SequencerRunning = false;
+    if (view_ && p_.windows.SequencerOpen)
+        view_->showWindowStart(Look::Raised);
+    releaseEditorStart(); // nothing plays: neither start button stays pressed
+}
+
+} // namespace kw

@@ -1,0 +1,53 @@
+// Renders the sequencer window, with a short pattern in its grid and its
+// third step lit, to a PNG file. Run it with QT_SCALE_FACTOR=2 for the
+// picture at twice the device pixel ratio; scripts/screenshot.sh makes both.
+//
+//   knobwerk_sequencer_screenshot OUT.png
+#include <QApplication>
+#include <QPixmap>
+#include <cstdio>
+
+#include "core/program.h"
+#include "sequencer/playback.h"
+#include "sequencer/sequencer_window.h"
+#include "sequencer/step_timer.h"
+#include "tests/support/fake_midi.h"
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: knobwerk_sequencer_screenshot OUT.png\n");
+        return 2;
+    }
+    kw::Program program;
+    kw::test::FakeMidiServices midi; // the buttons show their enabled symbols
+    program.services.midi = &midi;
+    program.midiOut.MidiEnabled = true;
+    program.sequence.SequenceName = "arpeggio.seq";
+    // A rising and falling arpeggio with soft passing notes.
+    const int rows[8] = {12, 8, 5, 0, 5, 8, 12, 10};
+    for (int step = 0; step < 8; ++step) {
+        program.sequence.SequenceData.cells[step * 13 + rows[step]] = 127;
+        if (step % 2)
+            program.sequence.SequenceData.cells[step * 13 + 12] = 63;
+    }
+    program.sequence.SequenceData.tempo = 96;
+    kw::QtStepTimer timer([] {});
+    kw::Playback playback(program, timer);
+    kw::SequencerWindow window(program, playback);
+    window.Form_Load();
+    window.showIndicator(2, true);
+    window.showStart(kw::Look::Pressed);
+    window.show();
+    QCoreApplication::processEvents();
+    const QPixmap shot = window.grab();
+    if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+        std::fprintf(stderr, "knobwerk_sequencer_screenshot: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    std::printf("%s: %dx%d pixels at device pixel ratio %g\n", argv[1], shot.width(), shot.height(),
+                shot.devicePixelRatio());
+    return 0;
+}

@@ -1,0 +1,616 @@
+#include "sequencer/sequencer_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <new>
+
+#include "art/artwork.h"
+#include "core/prompter.h"
+#include "core/sequence.h"
+#include "midi/midi_output.h"
+#include "panel/modal.h"
+#include "panel/widgets.h"
+#include "sequencer/layout.h"
+#include "sequencer/window_logic.h"
+
+namespace kw {
+
+namespace {
+
+constexpr int TempoLargeChange = 30;
+constexpr QPoint NewLabelRaised{8, 3};
+constexpr QPoint NewLabelPressed{9, 4};
+
+// The lists and the tempo control in the panel's colours, small enough for
+// "C4..C5" to fit its list.
+const char* const ControlStyle =
+    "QComboBox { background: #0b0b0d; color: #f2f2f2; border: 1px solid #55555c;"
+    " border-radius: 2px; padding: 0px 2px; font-size: 11px; font-weight: bold; }"
+    "QComboBox::drop-down { width: 12px; border: none; }"
+    "QComboBox::down-arrow { image: url(:/art/seq_arrow_down.svg); width: 7px; height: 7px; }"
+    "QComboBox QAbstractItemView { background: #0b0b0d; color: #f2f2f2;"
+    " selection-background-color: #ff8c1a; selection-color: #18181a; }"
+    "QScrollBar:horizontal { background: #050506; border: 1px solid #3a3a40; height: 17px;"
+    " margin: 0px 16px; }"
+    "QScrollBar::handle:horizontal { background: #6e6e76; border: 1px solid #18181a;"
+    " border-radius: 2px; min-width: 12px; }"
+    "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { background: #46464c;"
+    " border: 1px solid #18181a; width: 15px; subcontrol-origin: margin; }"
+    "QScrollBar::add-line:horizontal { subcontrol-position: right; }"
+    "QScrollBar::sub-line:horizontal { subcontrol-position: left; }"
+    "QScrollBar::left-arrow:horizontal { image: url(:/art/seq_arrow_left.svg); width: 7px;"
+    " height: 7px; }"
+    "QScrollBar::right-arrow:horizontal { image: url(:/art/seq_arrow_right.svg); width: 7px;"
+    " height: 7px; }"
+    "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }";
+
+// Program text (file names may be UTF-8) as Qt text.
+QString qtText(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+QRect place(const SeqElement& e) {
+    return {e.left, e.top, e.width, e.height};
+}
+
+QString elementName(const SeqElement& e) {
+    const QString name = qtText(e.name);
+    return e.index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(e.index);
+}
+
+Button buttonOf(Qt::MouseButton b) {
+    if (b == Qt::LeftButton)
+        return Button::Left;
+    if (b == Qt::RightButton)
+        return Button::Right;
+    return Button::Other;
+}
+
+KeyModifiers modifiersOf(Qt::KeyboardModifiers m) {
+    return {bool(m & Qt::ShiftModifier), bool(m & Qt::AltModifier), bool(m & Qt::ControlModifier),
+            bool(m & Qt::MetaModifier)};
+}
+
+bool isTableLetter(int key) {
+    return key >= Qt::Key_A && key <= Qt::Key_H;
+}
+
+// A key the window's table takes for itself: A..H alone, with Shift or with
+// Alt. Everything else goes on to the controls and the menu shortcuts.
+bool takesKey(int key, Qt::KeyboardModifiers m) {
+    return isTableLetter(key) && transposeForKey(key, modifiersOf(m)).has_value();
+}
+
+// The window's frame: fixed size, a close box, no minimise or maximise.
+void keepMoveAndClose(QMdiSubWindow* window) {
+    QMenu* menu = window->systemMenu();
+    if (!menu)
+        return;
+    for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String("&Size") || a->text() == QLatin1String("Stay on &Top") ||
+            a->text() == QLatin1String("Mi&nimize") || a->text() == QLatin1String("Ma&ximize") ||
+            a->text() == QLatin1String("&Restore"))
+            menu->removeAction(a);
+}
+
+} // namespace
+
+QString seqPicsName(int picture) {
+    return QStringLiteral("seq_pics_%1").arg(picture);
+}
+
+QString seqKeysName(int picture) {
+    return QStringLiteral("seq_keys_%1").arg(picture);
+}
+
+// ---------------------------------------------------------------- the grid
+
+SeqMatrix::SeqMatrix(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Seq_Matrix"));
+    setGeometry(place(seqElement("Seq_Matrix")));
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void SeqMatrix::showCell(int index, int picture) {
+    if (shown_[index] == picture)
+        return;
+    shown_[index] = static_cast<uint8_t>(picture);
+    const int step = index / SequenceRows;
+    const int row = index % SequenceRows;
+    update(step * 12, row * 12, 12, 12);
+}
+
+void SeqMatrix::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const qreal dpr = devicePixelRatioF();
+    const QRect dirty = event->rect();
+    for (int i = 0; i < SequenceCells; ++i) {
+        const QRect cell((i / SequenceRows) * 12, (i % SequenceRows) * 12, 11, 11);
+        if (cell.intersects(dirty))
+            painter.drawPixmap(cell.topLeft(), artPixmap(seqPicsName(shown_[i]), cell.size(), dpr));
+    }
+}
+
+void SeqMatrix::mousePressEvent(QMouseEvent* event) {
+    if (onPress)
+        onPress(event->position(), event->button());
+}
+
+// ---------------------------------------------------------------- the window
+
+SequencerWindow::SequencerWindow(Program& p, Playback& playback)
+    : p_(p), playback_(playback), dark_(seqPicsName(PicEmpty)), lit_(seqPicsName(PicLit)) {
+    setObjectName(QStringLiteral("Sequencer"));
+    const SeqElement& w = seqElement("Sequencer");
+    setFixedSize(w.width, w.height);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::ClickFocus);
+    setStyleSheet(QString::fromLatin1(ControlStyle));
+    buildWidgets();
+    qApp->installEventFilter(this);
+}
+
+SequencerWindow::~SequencerWindow() {
+    qApp->removeEventFilter(this);
+    if (!closed_) {
+        // Destroyed without a close (the program ends): leave nothing behind
+        // that would reach a window that is gone.
+        p_.windows.SequencerOpen = false;
+        wireHooks();
+    }
+}
+
+void SequencerWindow::buildWidgets() {
+    matrix_ = new SeqMatrix(this);
+    matrix_->onPress = [this](QPointF at, Qt::MouseButton b) {
+        matrixPressed(at, b);
+    };
+    for (const SeqElement& e : SequencerLayout) {
+        switch (e.kind) {
+        case SeqKind::Key: {
+            const int key = e.index;
+            auto* box = new PictureBox(elementName(e), seqKeysName(isBlackKey(key) ? 1 : 0),
+                                       place(e), this);
+            box->setProperty("tag", isBlackKey(key) ? "b" : "w");
+            box->onPress = [this, key](Qt::MouseButton b) {
+                keyPressed(key, b);
+            };
+            box->onRelease = [this, key](Qt::MouseButton) {
+                keyReleased(key);
+            };
+            keys_[key] = box;
+            break;
+        }
+        case SeqKind::Clock:
+            clocks_[e.index] = new PictureBox(elementName(e), dark_, place(e), this);
+            break;
+        case SeqKind::NewButton: {
+            new_ = new PictureBox(elementName(e), seqKeysName(0), place(e), this);
+            const SeqElement& l = seqElement("Seq_New_Pic");
+            auto* label =
+                new PictureBox(elementName(l), QStringLiteral("seq_new_pic"), place(l), new_);
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            new_->onPress = [this](Qt::MouseButton b) {
+                newPressed(b);
+            };
+            new_->onRelease = [this](Qt::MouseButton) {
+                newReleased();
+            };
+            break;
+        }
+        case SeqKind::Tempo:
+            tempo_ = new QScrollBar(Qt::Horizontal, this);
+            tempo_->setObjectName(elementName(e));
+            tempo_->setGeometry(place(e));
+            tempo_->setRange(1, 120);
+            tempo_->setSingleStep(1);
+            tempo_->setPageStep(TempoLargeChange);
+            connect(tempo_, &QScrollBar::valueChanged, this, [this](int v) {
+                Seq_Tempo_Change(p_, v);
+                tempoLabel_->setNum(v);
+            });
+            break;
+        case SeqKind::TempoLabel:
+            tempoLabel_ = new QLabel(this);
+            tempoLabel_->setObjectName(elementName(e));
+            tempoLabel_->setGeometry(place(e));
+            tempoLabel_->setAlignment(Qt::AlignCenter);
+            tempoLabel_->setStyleSheet(QStringLiteral("color: #00e5ff; font-weight: bold;"));
+            break;
+        case SeqKind::RangeList:
+        case SeqKind::TransList: {
+            auto* list = new QComboBox(this);
+            list->setObjectName(elementName(e));
+            list->setGeometry(place(e));
+            if (e.kind == SeqKind::RangeList) {
+                range_ = list;
+                connect(list, &QComboBox::activated, this,
+                        [this](int i) { Seq_Range_Click(p_, i, transposeIndex()); });
+            } else {
+                trans_ = list;
+                connect(list, &QComboBox::activated, this,
+                        [this](int i) { Seq_Trans_Click(p_, rangeIndex(), i); });
+            }
+            break;
+        }
+        case SeqKind::Led: {
+            auto* led =
+                new PictureBox(elementName(e), pictureName({Picture::Set::Led, 0}), place(e), this);
+            const auto mode = static_cast<DirectionMode>(e.index);
+            led->onPress = [this, mode](Qt::MouseButton b) {
+                if (b == Qt::LeftButton)
+                    selectDirection(mode);
+            };
+            leds_[e.index] = led;
+            break;
+        }
+        case SeqKind::StartButton:
+        case SeqKind::StopButton: {
+            auto* button = new PictureBox(elementName(e), pictureName({Picture::Set::ButtonUp3D}),
+                                          place(e), this);
+            const SeqElement& i =
+                seqElement(e.kind == SeqKind::StartButton ? "Seq_Start_Pic" : "Seq_Stop_Pic");
+            auto* icon = new PictureBox(elementName(i), QString(), place(i), button);
+            icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+            if (e.kind == SeqKind::StartButton) {
+                start_ = button;
+                button->onPress = [this](Qt::MouseButton b) {
+                    if (b == Qt::LeftButton)
+                        playback_.Seq_Start_MouseDown();
+                };
+                button->onRelease = [this](Qt::MouseButton b) {
+                    if (b == Qt::LeftButton)
+                        playback_.Seq_Start_Click();
+                };
+            } else {
+                stop_ = button;
+                button->onPress = [this](Qt::MouseButton b) {
+                    if (b == Qt::LeftButton)
+                        Press_Button_3D(stop_);
+                };
+                button->onRelease = [this](Qt::MouseButton b) {
+                    if (b != Qt::LeftButton)
+                        return;
+                    Release_Button_3D(stop_);
+                    playback_.Seq_Stop_Click();
+                };
+            }
+            break;
+        }
+        case SeqKind::Legend:
+            new PictureBox(elementName(e), QString(), place(e), this);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+QMdiSubWindow* SequencerWindow::frame() const {
+    return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
+
+SequencerWindow* SequencerWindow::open(Program& p, Playback& playback, QMdiArea* area,
+                                       SequencerWindow* open) {
+    if (!area)
+        return nullptr;
+    // A window that has closed is on its way out: load a new one.
+    SequencerWindow* window = open && !open->closed_ ? open : nullptr;
+    try {
+        if (!window) {
+            window = new SequencerWindow(p, playback);
+            QMdiSubWindow* sub = area->addSubWindow(
+                window, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+            sub->setObjectName(QStringLiteral("Sequencer_Window"));
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            sub->setOption(QMdiSubWindow::RubberBandResize, false);
+            keepMoveAndClose(sub);
+            window->Form_Load();
+            sub->adjustSize();
+            sub->setFixedSize(sub->size());
+        }
+        QMdiSubWindow* sub = window->frame();
+        sub->show();
+        sub->raise();
+        area->setActiveSubWindow(sub);
+    } catch (const std::bad_alloc&) {
+        if (p.services.prompter)
+            p.services.prompter->show("Not enough memory to display the Sequencer Window.");
+    }
+    return window;
+}
+
+void SequencerWindow::Form_Load() {
+    // 1. The remembered place; the window counts as open from here on.
+    if (QMdiSubWindow* sub = frame())
+        sub->move(p_.settings.SequencerPos.Left, p_.settings.SequencerPos.Top);
+    p_.windows.SequencerOpen = true;
+    wireHooks();
+    // 2.
+    showCaption();
+    // 3. The New button, the keys by their tag, all indicators dark.
+    new_->setPicture(seqKeysName(0));
+    for (int i = 0; i < SequenceRows; ++i)
+        keys_[i]->setPicture(seqKeysName(isBlackKey(i) ? 1 : 0));
+    for (PictureBox* c : clocks_)
+        c->setPicture(dark_);
+    // 4.
+    Seq_Redraw();
+    // 5. The range list; selecting its entry runs its handler.
+    range_->clear();
+    for (std::string_view name : RangeNames)
+        range_->addItem(qtText(name));
+    selectRange(p_.sequence.SequenceData.rangeIndex);
+    // 6.
+    showTempo(p_.sequence.SequenceData.tempo);
+    Set_Step_Interval(p_, p_.sequence.SequenceData.tempo);
+    // 7.
+    Seq_Pics_();
+    // 8.
+    selectDirection(DirectionMode::Forward);
+    // 9. The transpose list from "C": the base note of a loaded file gives
+    // way to the range's C.
+    trans_->clear();
+    for (std::string_view name : TransposeNames)
+        trans_->addItem(qtText(name));
+    selectTranspose(0);
+}
+
+void SequencerWindow::Seq_Pics_() {
+    for (PictureBox* led : leds_)
+        if (led)
+            led->setPicture(pictureName({Picture::Set::Led, 0}));
+    leds_[0]->setPicture(pictureName({Picture::Set::Led, 1}));
+    for (const SeqElement& e : SequencerLayout)
+        if (e.kind == SeqKind::Legend)
+            if (auto* pic = findChild<PictureBox*>(elementName(e), Qt::FindDirectChildrenOnly))
+                pic->setPicture(
+                    seqPicsName(e.index == 6 ? PicEmpty : (e.index == 4 ? PicSoft : PicLoud)));
+    Release_Button_3D(start_);
+    Release_Button_3D(stop_);
+    const bool on = p_.midiOut.MidiEnabled;
+    if (auto* icon = start_->findChild<PictureBox*>(QStringLiteral("Seq_Start_Pic")))
+        icon->setPicture(on ? QStringLiteral("start_enabled") : QStringLiteral("start_disabled"));
+    if (auto* icon = stop_->findChild<PictureBox*>(QStringLiteral("Seq_Stop_Pic")))
+        icon->setPicture(on ? QStringLiteral("stop_enabled") : QStringLiteral("stop_disabled"));
+}
+
+void SequencerWindow::wireHooks() {
+    ProgramHooks& h = p_.hooks;
+    if (!p_.windows.SequencerOpen) {
+        h.sequencerShowLoaded = nullptr;
+        h.seqRedraw = nullptr;
+        h.sequencerCaptionChanged = nullptr;
+        h.setSequencerWindowEnabled = nullptr;
+        return;
+    }
+    h.sequencerShowLoaded = [this] {
+        showLoaded();
+    };
+    h.seqRedraw = [this] {
+        Seq_Redraw();
+    };
+    h.sequencerCaptionChanged = [this] {
+        showCaption();
+    };
+    h.setSequencerWindowEnabled = [this](bool on) {
+        setEnabled(on);
+        QMdiSubWindow* sub = frame();
+        if (!on || !sub)
+            return;
+        sub->show();
+        sub->raise();
+    };
+}
+
+void SequencerWindow::closeWindow() {
+    if (QMdiSubWindow* sub = frame())
+        sub->close();
+    else
+        close();
+}
+
+void SequencerWindow::showIndicator(int step, bool lit) {
+    clocks_[step]->setPicture(lit ? lit_ : dark_);
+}
+
+void SequencerWindow::showStart(Look look) {
+    if (look == Look::Pressed)
+        Press_Button_3D(start_);
+    else
+        Release_Button_3D(start_);
+}
+
+void SequencerWindow::Seq_Redraw() {
+    const SequenceRecord& s = p_.sequence.SequenceData;
+    for (int i = 0; i < SequenceCells; ++i)
+        matrix_->showCell(i, cellPicture(s.cells[i]));
+}
+
+void SequencerWindow::showLoaded() {
+    showTempo(p_.sequence.SequenceData.tempo);
+    selectRange(p_.sequence.SequenceData.rangeIndex);
+    showCaption();
+}
+
+void SequencerWindow::showCaption() {
+    const QString caption = qtText(sequencerCaption(p_));
+    setWindowTitle(caption);
+    if (QMdiSubWindow* sub = frame())
+        sub->setWindowTitle(caption);
+}
+
+void SequencerWindow::showTempo(int tempo) {
+    {
+        const QSignalBlocker quiet(tempo_);
+        tempo_->setValue(tempo);
+    }
+    tempoLabel_->setNum(tempo_->value());
+}
+
+int SequencerWindow::rangeIndex() const {
+    return range_->currentIndex();
+}
+
+int SequencerWindow::transposeIndex() const {
+    return trans_->currentIndex();
+}
+
+void SequencerWindow::selectRange(int index) {
+    // A file's base note of 79 and more gives a range beyond the list: it
+    // shows, and plays, as the highest range.
+    const int shown = std::clamp(index, 0, int(RangeNames.size()) - 1);
+    {
+        const QSignalBlocker quiet(range_);
+        range_->setCurrentIndex(shown);
+    }
+    Seq_Range_Click(p_, shown, transposeIndex());
+}
+
+void SequencerWindow::selectTranspose(int index) {
+    {
+        const QSignalBlocker quiet(trans_);
+        trans_->setCurrentIndex(index);
+    }
+    Seq_Trans_Click(p_, rangeIndex(), index);
+}
+
+void SequencerWindow::selectDirection(DirectionMode mode) {
+    for (PictureBox* led : leds_)
+        if (led)
+            led->setPicture(pictureName({Picture::Set::Led, 0}));
+    leds_[static_cast<int>(mode)]->setPicture(pictureName({Picture::Set::Led, 1}));
+    playback_.Seq_Directions_Click(mode);
+}
+
+bool SequencerWindow::Form_KeyDown(int keyCode, Qt::KeyboardModifiers modifiers) {
+    const std::optional<int> entry = transposeForKey(keyCode, modifiersOf(modifiers));
+    if (entry)
+        selectTranspose(*entry);
+    // Whatever the key, the base note follows the two lists.
+    p_.sequence.SequenceData.baseNote = baseNoteFor(rangeIndex(), transposeIndex());
+    return entry.has_value();
+}
+
+bool SequencerWindow::inside(QObject* object) const {
+    auto* w = qobject_cast<QWidget*>(object);
+    return w && (w == this || isAncestorOf(w));
+}
+
+bool SequencerWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The window sees every key before its controls and before the menu
+    // bar's shortcuts and access keys: the shortcut check comes first, so
+    // the key is handled there. The letters the table takes are then kept
+    // from the shortcuts (Alt+E, Alt+F and Alt+H open no menu here) and from
+    // the control under the focus; everything else goes on as usual, so
+    // Ctrl+C still closes the MIDI output.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    if (!inside(watched) || !isEnabled())
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::ShortcutOverride) {
+        Form_KeyDown(key->key(), key->modifiers());
+        if (takesKey(key->key(), key->modifiers())) {
+            takenKey_ = key->key();
+            key->accept();
+            return true;
+        }
+        takenKey_ = -key->key(); // seen, not taken
+        return QWidget::eventFilter(watched, event);
+    }
+    // A key press: already handled at its shortcut check, or (sent without
+    // one) handled now. The letters A..H typed without Ctrl are the window's
+    // alone: a list would otherwise take them as a search for an entry.
+    const int k = key->key();
+    const bool seen = takenKey_ == k || takenKey_ == -k;
+    takenKey_ = 0;
+    if (!seen)
+        Form_KeyDown(k, key->modifiers());
+    return isTableLetter(k) && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+}
+
+void SequencerWindow::matrixPressed(QPointF at, Qt::MouseButton button) {
+    const std::optional<int> cell = Seq_Matrix_MouseDown(p_, at.x(), at.y(), buttonOf(button));
+    if (cell)
+        matrix_->showCell(*cell, cellPicture(p_.sequence.SequenceData.cells[*cell]));
+}
+
+void SequencerWindow::keyPressed(int key, Qt::MouseButton button) {
+    keys_[key]->setPicture(seqKeysName(isBlackKey(key) ? 3 : 2));
+    Seq_Keys_MouseDown(p_, key, buttonOf(button));
+}
+
+void SequencerWindow::keyReleased(int key) {
+    keys_[key]->setPicture(seqKeysName(isBlackKey(key) ? 1 : 0));
+}
+
+void SequencerWindow::newPressed(Qt::MouseButton) {
+    playback_.Seq_Stop_Click();
+    new_->setPicture(seqKeysName(2));
+    if (auto* label = new_->findChild<QWidget*>(QStringLiteral("Seq_New_Pic")))
+        label->move(NewLabelPressed);
+    if (Ask_Save_Sequence(p_, SequenceQuestion::BeforeNew))
+        New_Sequence(p_);
+}
+
+void SequencerWindow::newReleased() {
+    new_->setPicture(seqKeysName(0));
+    if (auto* label = new_->findChild<QWidget*>(QStringLiteral("Seq_New_Pic")))
+        label->move(NewLabelRaised);
+}
+
+void SequencerWindow::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect r = event->rect();
+    painter.fillRect(r, QColor(0x1d, 0x1d, 0x20));
+    const qreal dpr = devicePixelRatioF();
+    const QPixmap panel = artPixmap(QStringLiteral("sequencer_panel"), size(), dpr);
+    painter.drawPixmap(QRectF(r), panel,
+                       QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+}
+
+void SequencerWindow::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    closed_ = true;
+    // 1.-3. Silence: the timer, the editor's stop, and whatever the keyboard
+    // still sounds.
+    if (p_.playback.SequencerRunning)
+        playback_.timer().disable();
+    playback_.ED_Seq_Stop_Click();
+    playback_.ED_Seq_Stop_MouseUp();
+    Seq_SendAllNotesOff(p_);
+    // 4. The range list's entry is the sequence's range from now on.
+    p_.sequence.SequenceData.rangeIndex = static_cast<int16_t>(rangeIndex());
+    // 5.
+    if (p_.shell.Menu_Windows_SavePos.checked)
+        if (QMdiSubWindow* sub = frame())
+            p_.settings.SequencerPos = {sub->x(), sub->y()};
+    // 6. Closed. The window never began a modal state, so there is none to
+    // end: the editor, the menus and the blink stay as they are (a dialog
+    // that is open keeps them frozen).
+    p_.windows.SequencerOpen = false;
+    wireHooks();
+    // Without the window playback goes forward, as a new window starts.
+    playback_.Seq_Directions_Click(DirectionMode::Forward);
+    event->accept();
+}
+
+} // namespace kw
