@@ -30,6 +30,7 @@
 #include "panel/display.h"
 #include "panel/editor.h"
 #include "panel/modal.h"
+#include "panel/qt_text.h"
 #include "panel/random_tone.h"
 #include "panel/tone_name_dialog.h"
 #include "sequencer/playback_looks.h"
@@ -62,7 +63,7 @@ void applyItem(QAction* action, const MenuItemState& state) {
     if (action->isCheckable())
         action->setChecked(state.checked);
     if (!state.caption.empty())
-        action->setText(QString::fromStdString(state.caption));
+        action->setText(toQString(state.caption));
 }
 
 } // namespace
@@ -204,6 +205,36 @@ void Application::wireMenus() {
     on(MenuId::Windows_Reset, [this] { Menu_Windows_Reset(p_, platformFacts(window_.get())); });
     if (QMenu* tone = window_->menu(MenuId::File_SYX))
         connect(tone, &QMenu::aboutToShow, this, &Application::stopPlayingSequence);
+    if (QMenu* windows = window_->menu(MenuId::Windows))
+        connect(windows, &QMenu::aboutToShow, this, &Application::listChildWindows);
+}
+
+void Application::listChildWindows() {
+    QMenu* menu = window_->menu(MenuId::Windows);
+    if (!menu)
+        return;
+    qDeleteAll(windowItems_);
+    windowItems_.clear();
+    const QList<QMdiSubWindow*> windows = window_->mdiArea()->subWindowList();
+    QMdiSubWindow* active = window_->mdiArea()->activeSubWindow();
+    int n = 0;
+    for (QMdiSubWindow* w : windows) {
+        if (!w->isVisible())
+            continue;
+        if (windowItems_.isEmpty())
+            windowItems_ << menu->addSeparator();
+        QString title = w->windowTitle();
+        title.replace('&', QStringLiteral("&&"));
+        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(title));
+        item->setCheckable(true);
+        item->setChecked(w == active);
+        QPointer<QMdiSubWindow> target = w;
+        connect(item, &QAction::triggered, this, [this, target] {
+            if (target)
+                window_->mdiArea()->setActiveSubWindow(target);
+        });
+        windowItems_ << item;
+    }
 }
 
 bool Application::startUp() {
@@ -215,6 +246,7 @@ bool Application::startUp() {
     editor_ = new Editor(p_, display_.get());
     editorWindow_ = window_->mdiArea()->addSubWindow(editor_, Qt::FramelessWindowHint);
     editorWindow_->setObjectName("Editor_Window");
+    editorWindow_->setWindowTitle("Tone Editor"); // its name in the Windows menu
     editorWindow_->setOption(QMdiSubWindow::RubberBandMove, false);
     wireToneNameDialog(p_, window_->mdiArea(), editor_);
     wireEditorPlayback();
@@ -225,7 +257,7 @@ bool Application::startUp() {
                            : (window_->screen() ? window_->screen()->logicalDotsPerInch() : 96.0);
     if (ppi != 96 && ppi != 120) {
         p_.services.prompter->message(
-            "Unsupported system font size: " + QString::number(ppi).toStdString() +
+            "Unsupported system font size: " + fromQString(QString::number(ppi)) +
                 " ppi (pixel per inch).\rPlease set the font size to 'small fonts' (96 ppi) or "
                 "'large fonts (120 ppi).\r\rFor additional informations, see the README.TXT file.",
             {}, Icon::Error, Buttons::Ok);
@@ -284,6 +316,7 @@ bool Application::startUp() {
 
     // 13. Without MIDI the MIDI menu and Tone > Send are off.
     if (!p_.midiOut.MidiEnabled) {
+        midiMenuEnabled_ = false;
         window_->menu(MenuId::MIDI)->menuAction()->setEnabled(false);
         p_.shell.Menu_Tone_Send.enabled = false;
     }
@@ -299,7 +332,7 @@ bool Application::startUp() {
 
     // A tone file named on the command line opens as File > Open would.
     for (const QString& file : env_.options.files)
-        Load_SYX(p_, QFile::encodeName(file).toStdString(), LoadMode::Open);
+        Load_SYX(p_, fromQString(file), LoadMode::Open);
     return true;
 }
 
@@ -309,7 +342,10 @@ bool Application::queryClose() {
     // 1.-3. Silence, and close the windows that hang on the tone.
     if (p_.playback.SequencerRunning)
         callHook(stopSequenceTimer);
-    MIDI_AllNotesOff(p_);
+    // Only notes sent through an open port can be sounding: opening one
+    // just to silence it would cost the exit a connection to the device.
+    if (p_.midiOut.OutHandle != -1)
+        MIDI_AllNotesOff(p_);
     callHook(closeSequencerWindow);
     callHook(closePatchWindow);
 
@@ -400,11 +436,11 @@ void Application::showShell() {
     const ShellState& s = p_.shell;
     // The caption as set, with the usual mark of unsaved changes at its end
     // ("[*]" shows as "*" while the tone is unsaved; one in a path is kept).
-    QString caption = QString::fromStdString(s.Caption);
+    // No application display name is set: Qt would append it to every title.
+    QString caption = toQString(s.Caption);
     caption.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
     window_->setWindowTitle(caption + QLatin1String("[*]"));
     window_->setWindowModified(!p_.tone.ToneSaved());
-    QApplication::setApplicationDisplayName(QString::fromStdString(s.ApplicationTitle));
     applyItem(window_->action(MenuId::File_SYX_Save), s.Menu_File_SYX_Save);
     applyItem(window_->action(MenuId::File_SYX_Trenn_1), s.Menu_File_SYX_Trenn_1);
     applyItem(window_->action(MenuId::File_Seq_Save), s.Menu_File_Seq_Save);
@@ -454,7 +490,7 @@ void Application::storeMainGeometry() {
 void Application::setMainMenusEnabled(bool enabled) {
     for (MenuId id : kMainMenus)
         if (QMenu* m = window_->menu(id))
-            m->menuAction()->setEnabled(enabled);
+            m->menuAction()->setEnabled(enabled && (id != MenuId::MIDI || midiMenuEnabled_));
 }
 
 void Application::backgroundClicked() {

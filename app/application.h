@@ -100,6 +100,8 @@ private:
     void applyMainGeometry();
     void storeMainGeometry();
     void setMainMenusEnabled(bool enabled);
+    // The Windows menu's list of the open child windows, the active one checked.
+    void listChildWindows();
     void showMidiSetup();
     void backgroundClicked();
     void wireEditorPlayback();
@@ -124,6 +126,10 @@ private:
     QPointer<Oscillator> oscillator_;
     double displayScale_ = 1.0;
     bool shutDown_ = false;
+    // Start-up turns the MIDI menu off on a machine without MIDI; a modal
+    // dialog that ends gives it back only this state.
+    bool midiMenuEnabled_ = true;
+    QList<QAction*> windowItems_; // the Windows menu's list entries
 };
 
 } // namespace kw

@@ -22,9 +22,14 @@ InputDialog::InputDialog(QWidget* parent)
     msg_->setGeometry(8, 8, 213, 52);
     msg_->setWordWrap(true);
     msg_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Cyan on a black field, as the display shows its text: cyan on the
+    // grey dialog could hardly be read.
     QPalette msgPal = msg_->palette();
     msgPal.setColor(QPalette::WindowText, QColor(0, 255, 255));
+    msgPal.setColor(QPalette::Window, Qt::black);
     msg_->setPalette(msgPal);
+    msg_->setAutoFillBackground(true);
+    msg_->setMargin(3);
 
     text_->setObjectName("Input_Textbox");
     text_->setGeometry(8, 66, 213, 22);

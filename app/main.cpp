@@ -1,21 +1,22 @@
 #include <QApplication>
-#include <QMessageBox>
 #include <QStringList>
-#include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/options.h"
+#include "app/unattended.h"
 #include "app/version.h"
-#include "midi/rtmidi_services.h"
+#include "midi/midi_backend.h"
+#include "panel/qt_text.h"
 
 int main(int argc, char** argv) {
     // The command line is read before the window system is reached, so
     // --help, --version and a wrong option work without a display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << kw::toQString(argv[i]);
     kw::Options options = kw::parseOptions(arguments);
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "knobwerk: %s\n\n%s", qPrintable(options.error),
@@ -37,26 +38,28 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(KNOBWERK_APP_ID);
     QApplication::setWindowIcon(QIcon(":/art/knobwerk.svg"));
 
-    kw::RtMidiServices midi(kw::midiSystemFromName(options.midiApi.toStdString()));
+    kw::MidiBackend midi =
+        kw::openMidiBackend(kw::midiSystemFromName(kw::fromQString(options.midiApi)));
     kw::Environment env;
     env.options = options;
-    env.midi = &midi;
+    env.midi = midi.services.get();
     kw::Application program(env);
-    QTimer answerBoxes;
-    if (options.exitWhenShown) {
-        // A smoke run answers the start-up's message boxes (missing MIDI
-        // devices, say) by closing them, and says what they were.
-        QObject::connect(&answerBoxes, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                std::fprintf(stderr, "knobwerk: %s\n", qPrintable(box->text()));
-                box->close();
-            }
-        });
-        answerBoxes.start(100);
-    }
+    // An unattended run answers the start-up's message boxes (missing MIDI
+    // devices, say) by closing them, and says what they were.
+    std::unique_ptr<kw::BoxAnswerer> answerBoxes;
+    if (options.answerBoxes)
+        answerBoxes = std::make_unique<kw::BoxAnswerer>();
     if (!program.startUp())
         return 0;
-    if (options.exitWhenShown)
-        QTimer::singleShot(0, &program.window(), [&program] { program.window().close(); });
+    // Once the editor is on the screen the start-up is over: an unattended
+    // run says so and stops answering boxes (later ones are the user's), and
+    // --exit-when-shown closes.
+    kw::FirstPaint painted(&program.editor(), [&] {
+        if (answerBoxes)
+            std::fputs("knobwerk: editor painted\n", stderr);
+        answerBoxes.reset();
+        if (options.exitWhenShown)
+            program.window().close();
+    });
     return app.exec();
 }

@@ -1,4 +1,5 @@
 #include "app/menus.h"
+#include "panel/qt_text.h"
 
 #include <QAction>
 #include <QMenu>
@@ -94,7 +95,7 @@ constexpr const char* kNames[] = {
 } // namespace
 
 QString menuName(MenuId id) {
-    return QStringLiteral("Menu_") + QString::fromLatin1(kNames[static_cast<size_t>(id)]);
+    return QStringLiteral("Menu_") + toQString(kNames[static_cast<size_t>(id)]);
 }
 
 MenuTree buildMenus(QMenuBar* bar) {
@@ -104,17 +105,17 @@ MenuTree buildMenus(QMenuBar* bar) {
         QMenu* parent = e.parent != MenuId::None ? tree.menu(e.parent) : nullptr;
         QAction* action = nullptr;
         if (e.flags & Submenu) {
-            QMenu* menu = parent ? parent->addMenu(QString::fromLatin1(e.caption))
-                                 : bar->addMenu(QString::fromLatin1(e.caption));
+            QMenu* menu =
+                parent ? parent->addMenu(toQString(e.caption)) : bar->addMenu(toQString(e.caption));
             menu->setObjectName(name);
             tree.menus[static_cast<size_t>(e.id)] = menu;
             action = menu->menuAction();
         } else if (e.flags & Separator) {
             action = parent->addSeparator();
         } else {
-            action = parent->addAction(QString::fromLatin1(e.caption));
+            action = parent->addAction(toQString(e.caption));
             if (*e.shortcut)
-                action->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut)));
+                action->setShortcut(QKeySequence(toQString(e.shortcut)));
             action->setCheckable(e.flags & Checkable);
         }
         action->setObjectName(name);

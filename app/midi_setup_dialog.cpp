@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "midi/midi_setup.h"
 #include "panel/modal.h"
+#include "panel/qt_text.h"
 
 namespace kw {
 
@@ -25,7 +26,7 @@ QComboBox* addList(QGridLayout* grid, int row, const char* name, const char* lab
     auto* list = new QComboBox;
     list->setObjectName(name);
     list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    auto* text = new QLabel(QString::fromLatin1(label));
+    auto* text = new QLabel(toQString(label));
     text->setBuddy(list);
     grid->addWidget(text, row, 0);
     grid->addWidget(list, row, 1);
@@ -33,7 +34,7 @@ QComboBox* addList(QGridLayout* grid, int row, const char* name, const char* lab
 }
 
 QCheckBox* addBox(QGridLayout* grid, int row, const char* name, const char* caption) {
-    auto* box = new QCheckBox(QString::fromLatin1(caption));
+    auto* box = new QCheckBox(toQString(caption));
     box->setObjectName(name);
     grid->addWidget(box, row, 0, 1, 2);
     return box;
@@ -65,9 +66,7 @@ MidiSetupDialog::MidiSetupDialog(Program& p) : p_(p) {
 
 MidiSetupDialog* MidiSetupDialog::open(Program& p, QMdiArea* area) {
     auto* dialog = new MidiSetupDialog(p);
-    QMdiSubWindow* window = area->addSubWindow(
-        dialog, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* window = addDialogWindow(area, dialog);
     window->setObjectName("MIDI_Setup_Window");
     Begin_Modal_Dialog(p, dialog, ModalDialog::MIDI_Setup);
     dialog->fill();
@@ -92,16 +91,16 @@ void MidiSetupDialog::fill() {
     applyEnableRule();
 
     for (const std::string& name : p_.midiSetup.InDeviceNames)
-        inputs_->addItem(QString::fromLatin1(name));
+        inputs_->addItem(toQString(name));
     for (const std::string& name : p_.midiSetup.OutDeviceNames)
-        outputs_->addItem(QString::fromLatin1(name));
+        outputs_->addItem(toQString(name));
     selectEntry(inputs_, p_.midiSetup.InDevice);
     selectEntry(outputs_, p_.midiOut.OutDevice);
 
     autoPlay_->setChecked(p_.settings.Autoplay != 0);
     autoSend_->setChecked(p_.settings.Autosend != 0);
     for (const char* model : Models)
-        synthesizer_->addItem(QString::fromLatin1(model));
+        synthesizer_->addItem(toQString(model));
     int model = -1;
     for (int i = 0; i < 2; ++i)
         if (equalsIgnoreCase(p_.settings.Synthesizer, Models[i]))
@@ -115,7 +114,7 @@ void MidiSetupDialog::fill() {
     connect(autoPlay_, &QCheckBox::toggled, this,
             [this](bool on) { p_.settings.Autoplay = on ? 1 : 0; });
     connect(synthesizer_, &QComboBox::activated, this, [this](int index) {
-        Setup_Synthesizer(p_, synthesizer_->itemText(index).toLatin1().toStdString());
+        Setup_Synthesizer(p_, fromQString(synthesizer_->itemText(index)));
     });
     connect(ok_, &QPushButton::clicked, this, &MidiSetupDialog::confirm);
 }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/version.h"
+#include "panel/qt_text.h"
 
 namespace kw {
 
@@ -11,10 +12,11 @@ namespace {
 
 const QString Summary = QStringLiteral("Knobwerk: an editor for the Roland JX-8P synthesizer.");
 
-const std::array<OptionDoc, 5>& table() {
-    static const std::array<OptionDoc, 5> options = {{
+const std::array<OptionDoc, 6>& table() {
+    static const std::array<OptionDoc, 6> options = {{
         {{"h", "help"}, {}, "Show this help and exit."},
-        {{"exit-when-shown"}, {}, "Start up, show the editor, then close as File > Exit does."},
+        {{"exit-when-shown"}, {}, "Start up, paint the editor, close as File > Exit does."},
+        {{"answer-boxes"}, {}, "Close the start-up's message boxes, printing their texts."},
         {{"v", "version"}, {}, "Show the program's version and exit."},
         {{"ini"}, "PATH", "Use the settings file PATH instead of the default one."},
         {{"midi-api"}, "API", "Talk to MIDI devices through API: alsa or jack."},
@@ -49,8 +51,8 @@ QCommandLineOption toOption(const OptionDoc& doc) {
 }
 
 QCommandLineOption hidden(const char* name, bool takesValue) {
-    QCommandLineOption o = takesValue ? QCommandLineOption(QString::fromLatin1(name), {}, "VALUE")
-                                      : QCommandLineOption(QString::fromLatin1(name));
+    QCommandLineOption o = takesValue ? QCommandLineOption(toQString(name), {}, "VALUE")
+                                      : QCommandLineOption(toQString(name));
     o.setFlags(QCommandLineOption::HiddenFromHelp);
     return o;
 }
@@ -103,6 +105,7 @@ Options parseOptions(const QStringList& arguments) {
     o.showHelp = parser.isSet("help");
     o.showVersion = parser.isSet("version");
     o.exitWhenShown = parser.isSet("exit-when-shown");
+    o.answerBoxes = o.exitWhenShown || parser.isSet("answer-boxes");
     o.iniPath = parser.value("ini");
     if (parser.isSet("midi-api")) {
         o.midiApi = parser.value("midi-api").toLower();

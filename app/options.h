@@ -14,7 +14,8 @@ struct Options {
     QStringList files; // tone files to open after start-up
     bool showHelp = false;
     bool showVersion = false;
-    bool exitWhenShown = false; // --exit-when-shown: start up, show the editor, close
+    bool exitWhenShown = false; // --exit-when-shown: start up, paint the editor, close
+    bool answerBoxes = false;   // --answer-boxes: close start-up message boxes
     QString error;              // set when the command line cannot be used
     QString helpText;
     QString versionText;

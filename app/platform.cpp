@@ -11,14 +11,11 @@
 
 #include "app/options.h"
 #include "app/version.h"
+#include "panel/qt_text.h"
 
 namespace kw {
 
 namespace {
-
-std::string toPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
 
 // The per-user folder for Knobwerk's settings.
 QString configFolder() {
@@ -35,7 +32,7 @@ PlatformFacts platformFacts(const QWidget* window) {
         f.logicalDpi = screen->logicalDotsPerInch();
         f.screenHeight = screen->geometry().height();
     }
-    f.currentDirectory = toPath(QDir::currentPath());
+    f.currentDirectory = fromQString(QDir::currentPath());
     return f;
 }
 
@@ -49,8 +46,8 @@ std::string settingsFileFor(const Options& options) {
 }
 
 std::string settingsFileFor(const Options& options, const QString& programFolder) {
-    return settingsFilePath(toPath(options.iniPath), toPath(programFolder),
-                            isBuildTree(programFolder), toPath(configFolder()));
+    return settingsFilePath(fromQString(options.iniPath), fromQString(programFolder),
+                            isBuildTree(programFolder), fromQString(configFolder()));
 }
 
 QString dataFolder(const QString& programFolder) {

@@ -5,6 +5,7 @@
 
 #include "core/file_io.h"
 #include "core/program.h"
+#include "panel/qt_text.h"
 
 namespace kw {
 
@@ -19,14 +20,6 @@ std::array<PreviewCell, SequenceCells> sequencePreview(const SequenceRecord& seq
 }
 
 namespace {
-
-QString fromPath(const std::string& path) {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
-
-std::string toPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
 
 bool isSave(FileDialogMode mode) {
     return mode == FileDialogMode::SaveAs_SYX || mode == FileDialogMode::SaveAs_SEQ;
@@ -68,7 +61,7 @@ QString caption(FileDialogMode mode) {
 
 void QtFileDialog::show(FileDialogMode mode) {
     std::string& folder = folderOf(p_, mode);
-    QFileDialog dialog(parent_, caption(mode), fromPath(folder));
+    QFileDialog dialog(parent_, caption(mode), toQString(folder));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The program asks its own overwrite question.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -85,13 +78,13 @@ void QtFileDialog::show(FileDialogMode mode) {
         const QStringList chosen = dialog.selectedFiles();
         if (chosen.isEmpty())
             continue;
-        std::string path = toPath(chosen.front());
+        std::string path = fromQString(chosen.front());
         if (isSave(mode))
             path = withDefaultExtension(path, defaultExtension(mode));
         if (fileDialogAccept(p_, mode, path))
             break;
     }
-    folder = withTrailingSeparator(toPath(dialog.directory().absolutePath()));
+    folder = withTrailingSeparator(fromQString(dialog.directory().absolutePath()));
     p_.windows.FileDialogOpen = outerOpen;
     current_ = outer;
 }

@@ -1,25 +1,18 @@
 #include "app/qt_prompter.h"
 
 #include "app/input_dialog.h"
+#include "panel/qt_text.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 namespace kw {
 
-QString fromLatin1(const std::string& s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string toLatin1(const QString& s) {
-    return s.toLatin1().toStdString();
-}
-
 Answer QtPrompter::message(const std::string& text, const std::string& title, Icon icon,
                            Buttons buttons) {
     QMessageBox box(parent_);
-    box.setText(fromLatin1(text));
-    box.setWindowTitle(title.empty() ? QStringLiteral("Knobwerk") : fromLatin1(title));
+    box.setText(toQString(text));
+    box.setWindowTitle(title.empty() ? QStringLiteral("Knobwerk") : toQString(title));
     switch (icon) {
     case Icon::None:
         box.setIcon(QMessageBox::NoIcon);
@@ -70,8 +63,8 @@ Answer QtPrompter::message(const std::string& text, const std::string& title, Ic
 
 std::string QtPrompter::input(const std::string& message, const std::string& caption,
                               const std::string& defaultText) {
-    return toLatin1(
-        Ask_Input(parent_, fromLatin1(message), fromLatin1(caption), fromLatin1(defaultText)));
+    return fromQString(
+        Ask_Input(parent_, toQString(message), toQString(caption), toQString(defaultText)));
 }
 
 void QtPrompter::beep() {

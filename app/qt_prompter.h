@@ -23,8 +23,4 @@ private:
     QPointer<QWidget> parent_;
 };
 
-// Program text (8-bit) to and from Qt strings.
-QString fromLatin1(const std::string& s);
-std::string toLatin1(const QString& s);
-
 } // namespace kw

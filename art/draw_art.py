@@ -14,6 +14,8 @@ the control would cover it.
 
 Run it after changing the art or the control table, once the build has
 exported the table: python3 art/draw_art.py [build/editor_controls.json]
+With --check it writes nothing: it runs the checks and fails when a picture in
+art/ differs from what it draws (a test runs it so).
 """
 
 import json
@@ -128,8 +130,19 @@ class Svg:
         return "\n".join([head, defs] + self.items + ["</svg>"]) + "\n"
 
 
+CHECK_ONLY = "--check" in sys.argv[1:]
+STALE = []
+
+
 def write(name, svg):
-    with open(os.path.join(HERE, name + ".svg"), "w", encoding="utf-8") as f:
+    path = os.path.join(HERE, name + ".svg")
+    if CHECK_ONLY:
+        # Only compare: the pictures in the tree must be what this script draws.
+        with open(path, encoding="utf-8") as f:
+            if f.read() != svg.render():
+                STALE.append(name)
+        return
+    with open(path, "w", encoding="utf-8") as f:
         f.write(svg.render())
 
 
@@ -273,17 +286,30 @@ class Panel(Svg):
         self.mark(what, (x, y, x + w, y + h))
 
 
+def overlaps(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
 def check_nothing_covered(panel):
     faults = []
-    for what, (x0, y0, x1, y1) in panel.printed:
+    frames = [(what, box) for what, box in panel.printed if what.startswith("frame of ")]
+    for what, box in panel.printed:
+        x0, y0, x1, y1 = box
         for name, cx0, cy0, cx1, cy1 in covered_boxes():
-            if x0 < cx1 and cx0 < x1 and y0 < cy1 and cy0 < y1:
+            if overlaps(box, (cx0, cy0, cx1, cy1)):
                 faults.append("%s (%.1f,%.1f-%.1f,%.1f) lies under %s" %
                               (what, x0, y0, x1, y1, name))
+        # Nothing else is printed on a frame line (a section's title tab
+        # sits on its own frame by design).
+        if not what.startswith(("frame of ", "title ")):
+            for frame, line in frames:
+                if overlaps(box, line):
+                    faults.append("%s (%.1f,%.1f-%.1f,%.1f) lies on the %s" %
+                                  (what, x0, y0, x1, y1, frame))
         if x0 < 0 or y0 < 0 or x1 > panel.width or y1 > panel.height:
             faults.append("%s lies outside the panel" % what)
     if faults:
-        sys.exit("printed under a control:\n  " + "\n  ".join(faults))
+        sys.exit("printed under a control or on a frame:\n  " + "\n  ".join(faults))
 
 
 # ---------------------------------------------------------------- small printed icons
@@ -425,10 +451,13 @@ def draw_editor_panel():
         end = "12" if coarse else "50"
         a = math.radians(swing)
         ex, ey = 29 * math.sin(a), -29 * math.cos(a)
-        p.label("scale of %s" % name, "-" + end, cx - ex, math.floor(cy + ey + 2), 5,
-                fill=SCALE, anchor="middle")
-        p.label("scale of %s" % name, "+" + end, cx + ex, math.floor(cy + ey + 2), 5,
-                fill=SCALE, anchor="middle")
+        # The fine knob's wider swing puts its end values lower: two pixels
+        # up, they stay clear of the frame below the knob.
+        baseline = math.floor(cy + ey + 2) - (0 if coarse else 2)
+        p.label("scale of %s" % name, "-" + end, cx - ex, baseline, 5, fill=SCALE,
+                anchor="middle")
+        p.label("scale of %s" % name, "+" + end, cx + ex, baseline, 5, fill=SCALE,
+                anchor="middle")
         p.label("name of %s" % name, label, cx, top - 15, 5, anchor="middle", spacing=0.3)
 
     # the display: a bezel around the box, its lamp-black window under the box
@@ -621,8 +650,8 @@ def draw_logos():
 
 
 def main():
-    table = sys.argv[1] if len(sys.argv) > 1 else \
-        os.path.join(HERE, "..", "build", "editor_controls.json")
+    args = [a for a in sys.argv[1:] if a != "--check"]
+    table = args[0] if args else os.path.join(HERE, "..", "build", "editor_controls.json")
     global SLIDERS, SWITCHES, KNOBS, OTHERS
     SLIDERS, SWITCHES, KNOBS, OTHERS = load_controls(table)
     draw_editor_panel()
@@ -654,3 +683,6 @@ def main():
 
 if __name__ == "__main__":
     main()
+    if STALE:
+        sys.exit("drawn differently from the files in art/ (run this script): " +
+                 ", ".join(STALE))

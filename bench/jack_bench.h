@@ -8,7 +8,7 @@
 #include "core/program.h"
 #include "core/prompter.h"
 #include "midi/midi_output.h"
-#include "midi/rtmidi_services.h"
+#include "midi/midi_services.h"
 #include "tests/midi/jack_server.h"
 
 namespace kw::bench {
@@ -43,7 +43,7 @@ inline bool startJack(test::JackServer& server, test::JackReceiver& receiver) {
 
 // MIDI on, the output device the JACK port `port`, the system-exclusive
 // sends wired to the output.
-inline void sendTo(Program& p, RtMidiServices& midi, Prompter& prompter, const std::string& port) {
+inline void sendTo(Program& p, MidiServices& midi, Prompter& prompter, const std::string& port) {
     p.services.prompter = &prompter;
     p.services.midi = &midi;
     p.midiOut.MidiEnabled = true;

@@ -14,8 +14,8 @@
 #include "bench/jack_bench.h"
 #include "core/program.h"
 #include "core/prompter.h"
+#include "midi/jack_services.h"
 #include "midi/midi_output.h"
-#include "midi/rtmidi_services.h"
 #include "tests/midi/jack_server.h"
 
 using namespace kw;
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         return 1;
 
     bench::PrintingPrompter prompter;
-    RtMidiServices midi(MidiSystem::Jack);
+    JackMidiServices midi;
     Program p;
     bench::sendTo(p, midi, prompter, receiver.portName());
     MIDI_Out_Open(p);
@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
                 "(%.0f x wire rate)\n",
                 messages.size(), count, outOfOrder, deliveredRate, deliveredRate / wireRate);
     std::printf("latency, send call to arrival (%zu messages 1 ms apart): median %.3f ms, "
-                "90%% %.3f ms, max %.3f ms (one JACK period: %.3f ms)\n",
-                latencies.size(), at(0.5), at(0.9), at(1.0), 64 / 48.0);
+                "90%% %.3f ms, 99%% %.3f ms, max %.3f ms (one JACK period: %.3f ms)\n",
+                latencies.size(), at(0.5), at(0.9), at(0.99), at(1.0), 64 / 48.0);
     std::printf("error boxes: %d\n", prompter.boxes);
     return all && outOfOrder == 0 && prompter.boxes == 0 ? 0 : 1;
 }

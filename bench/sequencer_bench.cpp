@@ -22,8 +22,8 @@
 #include "core/program.h"
 #include "core/prompter.h"
 #include "core/sequence.h"
+#include "midi/jack_services.h"
 #include "midi/midi_output.h"
-#include "midi/rtmidi_services.h"
 #include "panel/display.h"
 #include "panel/editor.h"
 #include "panel/widgets.h"
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         return 1;
 
     bench::PrintingPrompter prompter;
-    RtMidiServices midi(MidiSystem::Jack);
+    JackMidiServices midi;
     Program p;
     bench::sendTo(p, midi, prompter, receiver.portName());
 

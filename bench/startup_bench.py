@@ -1,41 +1,117 @@
 #!/usr/bin/env python3
-"""Start-up and idle cost of the knobwerk executable, on the offscreen platform.
+"""Start-up, closing and idle cost of the knobwerk executable, on the offscreen platform.
 
-  bench/startup_bench.py [build/bin/knobwerk] [runs]
+  bench/startup_bench.py [build/bin/knobwerk] [runs] [--jack]
 
-Runs the whole start-up to the editor shown and back out (--exit-when-shown)
-several times and reports the median wall time and the peak memory; then lets
-one instance sit idle for 10 s with the focus blink running and reports the
-CPU it used.
+Without --jack no JACK server answers: the program finds no MIDI devices and
+its two start-up boxes are answered at once (--answer-boxes). With --jack the
+benchmark starts a JACK server of its own (dummy driver, 64 frames at 48 kHz)
+with a client that has a MIDI input and a MIDI output port, and every run's
+settings file names those two ports: the program starts with its devices
+configured and shows no box.
+
+Each run gets a settings file of its own in a fresh folder. A run goes up to
+the editor painted, then closes as File > Exit does (--exit-when-shown); the
+benchmark reports the median time from the start to the painted editor, from
+there to the process's end, and the peak memory. Then one instance sits idle
+for 30 s with the editor shown and no box open, and the benchmark reports the
+CPU it used and its context switches. Run it under the JACK test lock:
+
+  flock /tmp/knobwerk-jack.lock bench/startup_bench.py build/bin/knobwerk 20 --jack
 """
+import ctypes
 import os
+import shutil
+import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-exe = sys.argv[1] if len(sys.argv) > 1 else "build/bin/knobwerk"
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+args = [a for a in sys.argv[1:] if not a.startswith("--")]
+with_jack = "--jack" in sys.argv[1:]
+exe = os.path.abspath(args[0] if args else "build/bin/knobwerk")
+runs = int(args[1]) if len(args) > 1 else 10
+IDLE_SECONDS = 30
+PAINTED = b"knobwerk: editor painted"
+
 folder = tempfile.mkdtemp(prefix="kw-bench-")
-ini = os.path.join(folder, "Knobwerk.INI")
+server_name = f"kwbench-{os.getpid()}"
+env = dict(os.environ, QT_QPA_PLATFORM="offscreen", JACK_DEFAULT_SERVER=server_name,
+           JACK_NO_START_SERVER="1", JACK_NO_AUDIO_RESERVATION="1")
+os.environ.update(JACK_DEFAULT_SERVER=server_name, JACK_NO_START_SERVER="1")
 
-walls, peaks = [], []
-for _ in range(runs):
-    start = time.monotonic()
-    proc = subprocess.Popen([exe, "--ini", ini, "--exit-when-shown"], env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    walls.append(time.monotonic() - start)
-    peaks.append(usage.ru_maxrss)  # KiB
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"knobwerk exited with {os.waitstatus_to_exitcode(status)}")
 
-print(f"start-up to editor shown and out: median {statistics.median(walls) * 1000:.0f} ms "
-      f"(min {min(walls) * 1000:.0f}, max {max(walls) * 1000:.0f}) over {runs} runs")
-print(f"peak memory: median {statistics.median(peaks) / 1024:.1f} MiB, "
-      f"max {max(peaks) / 1024:.1f} MiB")
+class JackPeer:
+    """A JACK server of the benchmark's own and a client with one MIDI port each way."""
+
+    def __init__(self):
+        self.log = open(os.path.join(folder, "jackd.log"), "wb")
+        self.server = subprocess.Popen(
+            ["jackd", "--no-realtime", "-S", "-t", "100", "-n", server_name, "-d", "dummy",
+             "-r", "48000", "-p", "64"], stdout=self.log, stderr=subprocess.STDOUT,
+            env=env, start_new_session=True)
+        self.jack = ctypes.CDLL("libjack.so.0")
+        self.jack.jack_client_open.restype = ctypes.c_void_p
+        self.jack.jack_client_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.c_void_p]
+        self.jack.jack_port_register.restype = ctypes.c_void_p
+        self.jack.jack_port_register.argtypes = [ctypes.c_void_p, ctypes.c_char_p,
+                                                 ctypes.c_char_p, ctypes.c_ulong, ctypes.c_ulong]
+        self.jack.jack_activate.argtypes = [ctypes.c_void_p]
+        self.jack.jack_client_close.argtypes = [ctypes.c_void_p]
+        self.name = f"kwbench-peer-{os.getpid()}"
+        deadline = time.monotonic() + 15
+        self.client = None
+        while self.client is None and time.monotonic() < deadline:
+            if self.server.poll() is not None:
+                sys.exit("jackd exited at start")
+            self.client = self.jack.jack_client_open(self.name.encode(), 1, None)  # no start
+            if not self.client:
+                self.client = None
+                time.sleep(0.05)
+        if self.client is None:
+            sys.exit("jackd did not accept clients")
+        midi = b"8 bit raw midi"
+        self.jack.jack_port_register(self.client, b"in", midi, 1, 0)  # JackPortIsInput
+        self.jack.jack_port_register(self.client, b"out", midi, 2, 0)  # JackPortIsOutput
+        self.jack.jack_activate(self.client)
+
+    def close(self):
+        self.jack.jack_client_close(self.client)
+        os.killpg(self.server.pid, signal.SIGTERM)
+        try:
+            self.server.wait(10)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.server.pid, signal.SIGKILL)
+            self.server.wait()
+        self.log.close()
+
+
+def fresh_settings(run):
+    """A settings file of its own for each run, naming the peer's ports with --jack."""
+    run_folder = os.path.join(folder, f"run-{run}")
+    os.mkdir(run_folder)
+    ini = os.path.join(run_folder, "Knobwerk.INI")
+    if with_jack:
+        with open(ini, "w") as f:
+            f.write(f"[MIDI]\nOUTPUT={peer.name}:in\nINPUT={peer.name}:out\nChannel=1\n")
+    return ini
+
+
+def start(ini, *extra):
+    return subprocess.Popen([exe, "--ini", ini, "--answer-boxes", *extra], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
+def wait_painted(proc):
+    """Reads the program's stderr until the editor is painted; what it said before."""
+    said = []
+    for line in proc.stderr:
+        if line.startswith(PAINTED):
+            return said
+        said.append(line.decode(errors="replace").rstrip())
+    sys.exit("knobwerk ended before painting the editor:\n" + "\n".join(said))
 
 
 def cpu_ticks(pid):
@@ -44,14 +120,62 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime + stime
 
 
-proc = subprocess.Popen([exe, "--ini", ini], env=env, stdout=subprocess.DEVNULL,
-                        stderr=subprocess.DEVNULL)
-time.sleep(2)  # past start-up
-before = cpu_ticks(proc.pid)
-time.sleep(10)
-after = cpu_ticks(proc.pid)
-proc.terminate()
-proc.wait()
-ticks = os.sysconf("SC_CLK_TCK")
-used = (after - before) / ticks
-print(f"idle with the blink running: {used * 1000:.0f} ms CPU in 10 s ({used * 10:.2f} % of one core)")
+def context_switches(pid):
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/status") as f:
+            for line in f:
+                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                    total += int(line.split()[1])
+    return total
+
+
+peer = None
+try:
+    if with_jack:
+        peer = JackPeer()
+    mode = "JACK server running, devices configured" if with_jack else "no JACK server"
+    starts, closes, peaks = [], [], []
+    boxes = []
+    for run in range(runs):
+        ini = fresh_settings(run)
+        begin = time.monotonic()
+        proc = start(ini, "--exit-when-shown")
+        boxes = [line for line in wait_painted(proc) if line.startswith("knobwerk:")]
+        painted = time.monotonic()
+        proc.stderr.read()
+        _, status, usage = os.wait4(proc.pid, 0)
+        ended = time.monotonic()
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit(f"knobwerk exited with {os.waitstatus_to_exitcode(status)}")
+        starts.append(painted - begin)
+        closes.append(ended - painted)
+        peaks.append(usage.ru_maxrss)  # KiB
+
+    def ms(values):
+        return (f"median {statistics.median(values) * 1000:.1f} ms "
+                f"(min {min(values) * 1000:.1f}, max {max(values) * 1000:.1f})")
+
+    print(f"mode: {mode}; {runs} runs, a fresh settings file each")
+    print(f"boxes answered at start-up: {len(boxes)}" + "".join(f"\n  {b}" for b in boxes))
+    print(f"start to editor painted: {ms(starts)}")
+    print(f"editor painted to process end (File > Exit): {ms(closes)}")
+    print(f"peak memory: median {statistics.median(peaks) / 1024:.1f} MiB")
+
+    proc = start(fresh_settings(runs))
+    wait_painted(proc)
+    time.sleep(2)  # past start-up
+    cpu_before, switches_before = cpu_ticks(proc.pid), context_switches(proc.pid)
+    time.sleep(IDLE_SECONDS)
+    cpu_after, switches_after = cpu_ticks(proc.pid), context_switches(proc.pid)
+    proc.send_signal(signal.SIGTERM)
+    proc.stderr.read()
+    proc.wait()
+    used = (cpu_after - cpu_before) / os.sysconf("SC_CLK_TCK")
+    print(f"idle, editor shown, no box open: {used * 1000:.0f} ms CPU in {IDLE_SECONDS} s "
+          f"({used / IDLE_SECONDS * 100:.2f} % of one core), "
+          f"{(switches_after - switches_before) / IDLE_SECONDS:.1f} context switches/s")
+finally:
+    if peer:
+        peer.close()
+    shutil.rmtree(folder, ignore_errors=True)

@@ -17,7 +17,8 @@ struct Program;
 struct FileResult {
     int error = 0;
     bool badName = false;
-    explicit operator bool() const { return error == 0 && !badName; }
+    bool notAFile = false; // a named pipe, a device or a socket, not read
+    explicit operator bool() const { return error == 0 && !badName && !notAFile; }
 };
 
 // The result for a system error number: the name errors (too long, invalid
@@ -34,8 +35,17 @@ void reportFileError(Program& p, const FileResult& r);
 // trailing path separator is removed first; an empty path gives true.
 bool File_Exists(const std::string& path);
 
-// Reads the file, at most maxBytes of it.
+// Reads at most the first maxBytes of a regular file. Anything else (a
+// named pipe, a device) is refused without blocking: notAFile.
 FileResult readFile(const std::string& path, Bytes& out, size_t maxBytes = SIZE_MAX);
+// Reads a regular file whole, refused as readFile does. A file of more than
+// `limit` bytes gives "File too large" and nothing is read.
+FileResult readWholeFile(const std::string& path, Bytes& out, size_t limit);
+
+// The largest tone file and settings file the readers take: far above any
+// real one (the largest known tone dump is 19,968 bytes).
+constexpr size_t ToneFileLimit = 16u << 20;
+constexpr size_t SettingsFileLimit = 1u << 20;
 
 // Replaces the file with exactly `bytes`: they go to a new file in the same
 // folder, which is flushed to the disk and then renamed over the old one. A
@@ -53,7 +63,10 @@ std::string withTrailingSeparator(const std::string& path);
 // A path in upper case for captions and messages. Only ASCII letters change,
 // so a path in UTF-8 stays valid UTF-8.
 std::string displayUpper(std::string_view path);
-// Letter case ignored, as the recent lists compare paths.
-bool samePathIgnoringCase(std::string_view a, std::string_view b);
+// True when two paths name the same file as the file system sees it: equal
+// paths, or paths that differ only in letter case and lead to the same file
+// (a file system that ignores case). On a case-sensitive one, "Tone.syx"
+// and "tone.syx" are two files.
+bool sameFilePath(const std::string& a, const std::string& b);
 
 } // namespace kw

@@ -62,24 +62,33 @@ bool holdsLineBreak(std::string_view s) {
 } // namespace
 
 IniDocument::IniDocument(std::string_view text) {
+    // A UTF-8 byte-order mark is no part of the first line; it is kept for
+    // the file written back.
+    constexpr std::string_view Bom = "\xEF\xBB\xBF";
+    if (text.substr(0, Bom.size()) == Bom) {
+        text.remove_prefix(Bom.size());
+        bom_ = true;
+    }
+    // Lines end in LF, CR LF or a lone CR.
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find('\n', start);
+        size_t end = text.find_first_of("\r\n", start);
         const bool broken = end != std::string_view::npos;
-        std::string_view line = text.substr(start, broken ? end - start : std::string_view::npos);
-        if (broken && !line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-            crlf_ = true;
-        }
-        lines_.emplace_back(line);
+        lines_.emplace_back(text.substr(start, broken ? end - start : std::string_view::npos));
         finalNewline_ = broken;
-        start = broken ? end + 1 : text.size();
+        if (!broken)
+            break;
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n') {
+            crlf_ = true;
+            ++start;
+        }
     }
 }
 
 IniDocument IniDocument::load(const std::string& path, FileResult* result) {
     Bytes bytes;
-    FileResult r = readFile(path, bytes);
+    FileResult r = readWholeFile(path, bytes, SettingsFileLimit);
     if (result)
         *result = r;
     if (!r)
@@ -174,7 +183,7 @@ bool IniDocument::write(std::string_view section, std::string_view key, std::str
 
 std::string IniDocument::text() const {
     const char* eol = crlf_ ? "\r\n" : "\n";
-    std::string out;
+    std::string out = bom_ ? "\xEF\xBB\xBF" : "";
     for (size_t i = 0; i < lines_.size(); ++i) {
         out += lines_[i];
         if (i + 1 < lines_.size() || finalNewline_)

@@ -43,6 +43,7 @@ public:
 
 private:
     std::vector<std::string> lines_;
+    bool bom_ = false;         // the text starts with a UTF-8 byte-order mark
     bool crlf_ = false;        // lines end in CR LF
     bool finalNewline_ = true; // the last line ends in a line break
 };

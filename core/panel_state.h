@@ -40,6 +40,10 @@ struct PanelState {
     int16_t LastDragX = 0;
     int16_t LastSwitchValue = 0; // value left by the previous switch drag step
     int16_t LastSwitchParam = 0; // parameter of the previous switch drag step
+    // The switch being dragged and the value the instrument last had from it
+    // (as it was at the press, or as the drag last sent it); -1 for none.
+    int16_t DragSwitchParam = -1;
+    int16_t DragSwitchSent = -1;
     // The modal dialog that is open, None when none is.
     ModalDialog OpenDialogName = ModalDialog::None;
     int16_t CurrentHelpTopic = 0; // help number of FocusedControl at the last blink

@@ -27,11 +27,11 @@ void enterRecent(RecentList& list, const std::string& rawPath) {
     if (path.empty())
         return;
     const RecentList old = list;
-    if (samePathIgnoringCase(path, old[2]))
+    if (sameFilePath(path, old[2]))
         list = {path, old[0], old[1], old[3]};
-    else if (samePathIgnoringCase(path, old[1]))
+    else if (sameFilePath(path, old[1]))
         list = {path, old[0], old[2], old[3]};
-    else if (!samePathIgnoringCase(path, old[0]))
+    else if (!sameFilePath(path, old[0]))
         list = {path, old[0], old[1], old[2]};
 }
 

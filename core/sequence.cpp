@@ -65,6 +65,11 @@ bool Load_Sequence(Program& p, const std::string& path, LoadMode mode) {
     }
     Bytes data;
     FileResult r = readFile(path, data, SequenceFileSize);
+    if (r.notAFile) {
+        if (p.services.prompter)
+            p.services.prompter->show("File not found: " + path);
+        return false;
+    }
     if (!r) {
         reportFileError(p, r);
         return false;
@@ -145,7 +150,11 @@ bool Ask_Save_Sequence(Program& p, SequenceQuestion before) {
     const Answer a = p.services.prompter->message("Save actual SEQUENCE first?", {}, Icon::Question,
                                                   Buttons::YesNoCancel);
     if (a == Answer::No) {
-        p.sequence.SequenceSaved = true;
+        // Before an open, the sequence is given up only by the sequence
+        // really opened (which marks itself saved); a cancelled dialog
+        // leaves it unsaved.
+        if (before == SequenceQuestion::BeforeNew)
+            p.sequence.SequenceSaved = true;
         return true;
     }
     if (a != Answer::Yes)

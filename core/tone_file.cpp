@@ -31,10 +31,11 @@ void suppressDisplay(Program& p, bool on) {
 }
 
 // Unsaved changes before a new tone replaces the current one: Yes saves
-// them, No gives them up. Returns the answer.
-Answer askSaveTone(Program& p, Buttons buttons) {
+// them, No gives them up (at once, or with noMarksSaved false only once a
+// tone has really replaced them). Returns the answer.
+Answer askSaveTone(Program& p, Buttons buttons, bool noMarksSaved = true) {
     const Answer a = ask(p, "Save actual TONE first?", buttons);
-    if (a == Answer::No)
+    if (a == Answer::No && noMarksSaved)
         p.tone.markSaved(true);
     else if (a == Answer::Yes)
         Save_Tone_As(p);
@@ -44,8 +45,9 @@ Answer askSaveTone(Program& p, Buttons buttons) {
 } // namespace
 
 // With s the offset of a start byte F0, the scan goes on at s + 67 after a
-// tone message, at s + 20 after a patch message and at s + 8 after any other
-// head; data bytes are below F0, so only a later message can match. Patch
+// tone message, at s + 20 after a patch message and at the next F0 after any
+// other head, so a short foreign message cannot hide a tone behind it; data
+// bytes are below F0, so only a later message can match. Patch
 // values count only while the last tone message started at offset 0. A
 // message cut short by the end of the file is not taken: the scan ends there.
 bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode) {
@@ -90,6 +92,8 @@ bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode) 
                 pos += 2 * PatchParams - 2;
                 if (mode == LoadMode::Open && p.windows.PatchOpen)
                     callHook(p.hooks.refreshPatchPanel);
+            } else {
+                pos = start; // on to the next start byte
             }
             if (p.settings.Autosend == 1)
                 Send_Tone(p);
@@ -107,9 +111,14 @@ bool Load_SYX(Program& p, const std::string& path, LoadMode mode) {
     }
     suppressDisplay(p, true);
     Bytes data;
-    FileResult r = readFile(path, data);
+    FileResult r = readWholeFile(path, data, ToneFileLimit);
     if (!r) {
-        reportFileError(p, r);
+        if (r.notAFile) {
+            if (p.services.prompter)
+                p.services.prompter->show("File not found: " + path);
+        } else {
+            reportFileError(p, r);
+        }
         suppressDisplay(p, false);
         return false;
     }
@@ -187,9 +196,16 @@ void Menu_File_SYX_Open(Program& p) {
     try {
         Answer a = Answer::Yes;
         if (!p.tone.ToneSaved())
-            a = askSaveTone(p, Buttons::YesNoCancel);
-        if (p.tone.ToneSaved() && a != Answer::Cancel && p.services.fileDialog)
+            a = askSaveTone(p, Buttons::YesNoCancel, false);
+        // No gives the edited tone up only for a tone really opened: a
+        // dialog cancelled leaves it unsaved, as it is.
+        const bool giveUp = a == Answer::No;
+        if ((p.tone.ToneSaved() || giveUp) && a != Answer::Cancel && p.services.fileDialog) {
+            p.windows.FileDialogDone = false;
             p.services.fileDialog->show(FileDialogMode::Open_SYX);
+            if (giveUp && p.windows.FileDialogDone)
+                p.tone.markSaved(true);
+        }
     } catch (const std::exception&) {
         // Nothing of an open that failed on its way is left to undo.
     }

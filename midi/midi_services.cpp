@@ -24,4 +24,31 @@ std::string midiErrorText(int code) {
     }
 }
 
+std::vector<Bytes> splitLongMessage(ByteView bytes) {
+    std::vector<Bytes> messages;
+    Bytes current;
+    for (uint8_t b : bytes) {
+        if (b == 0xF0 && !current.empty()) {
+            messages.push_back(std::move(current));
+            current.clear();
+        }
+        current.push_back(b);
+        if (b == 0xF7) {
+            messages.push_back(std::move(current));
+            current.clear();
+        }
+    }
+    if (!current.empty())
+        messages.push_back(std::move(current));
+    return messages;
+}
+
+int shortMessageLength(uint8_t status) {
+    if (status >= 0xF4 || status == 0xF0)
+        return 1;
+    if ((status >= 0xC0 && status <= 0xDF) || status == 0xF1 || status == 0xF3)
+        return 2;
+    return 3;
+}
+
 } // namespace kw

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 
@@ -26,6 +27,15 @@ inline constexpr const char* UnknownErrorText = "Unknown error";
 
 // The text of a device-layer error code, "" for a code without one.
 std::string midiErrorText(int code);
+
+// The platform sends of a long buffer: one per F0..F7 message, in order. A
+// message that is not ended by F7 ends where the next F0 begins; bytes outside
+// any message go as they are. Joined again they are the buffer. (ALSA's
+// event encoder and JACK's events carry one message each.)
+std::vector<Bytes> splitLongMessage(ByteView bytes);
+
+// The number of bytes of a short message with this status byte.
+int shortMessageLength(uint8_t status);
 
 class MidiServices {
 public:

@@ -54,17 +54,6 @@ bool isDigits(const std::string& s) {
 
 } // namespace
 
-MidiSystem midiSystemFromName(const std::string& name) {
-    std::string lower;
-    for (char c : name)
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "alsa")
-        return MidiSystem::Alsa;
-    if (lower == "jack")
-        return MidiSystem::Jack;
-    return MidiSystem::Platform;
-}
-
 std::string stableDeviceName(const std::string& listedName, bool alsa) {
     if (!alsa)
         return listedName;
@@ -77,33 +66,6 @@ std::string stableDeviceName(const std::string& listedName, bool alsa) {
         !isDigits(tail.substr(colon + 1)))
         return listedName;
     return listedName.substr(0, space);
-}
-
-std::vector<Bytes> splitLongMessage(ByteView bytes) {
-    std::vector<Bytes> messages;
-    Bytes current;
-    for (uint8_t b : bytes) {
-        if (b == 0xF0 && !current.empty()) {
-            messages.push_back(std::move(current));
-            current.clear();
-        }
-        current.push_back(b);
-        if (b == 0xF7) {
-            messages.push_back(std::move(current));
-            current.clear();
-        }
-    }
-    if (!current.empty())
-        messages.push_back(std::move(current));
-    return messages;
-}
-
-int shortMessageLength(uint8_t status) {
-    if (status >= 0xF4 || status == 0xF0)
-        return 1;
-    if ((status >= 0xC0 && status <= 0xDF) || status == 0xF1 || status == 0xF3)
-        return 2;
-    return 3;
 }
 
 int errorCodeForRtMidi(int rtMidiErrorType) {
@@ -134,56 +96,20 @@ int RtMidiReports::result() const {
     return failed ? code : 0;
 }
 
-RtMidiServices::RtMidiServices(MidiSystem api, std::string clientName)
-    : clientName_(std::move(clientName)) {
+RtMidiServices::RtMidiServices(std::string clientName) : clientName_(std::move(clientName)) {
     connect(this, &RtMidiServices::inputArrived, this, &RtMidiServices::deliverInput,
             Qt::QueuedConnection);
-    auto dropSoon = [this] {
-        QMetaObject::invokeMethod(this, &RtMidiServices::dropDeadClients, Qt::QueuedConnection);
-    };
-    outWatch_.setOnGone(dropSoon);
-    inWatch_.setOnGone(dropSoon);
-    if (api != MidiSystem::Jack) {
-        api_ = Api::Alsa;
-        if (ensureOutput())
-            return;
-        api_ = Api::None;
-        if (api == MidiSystem::Alsa)
-            return;
-    }
-    api_ = Api::Jack;
+    alsa_ = true; // until the sequencer turns out not to open
+    alsa_ = ensureOutput();
 }
 
 RtMidiServices::~RtMidiServices() {
     inputStarted_ = false;
     try {
-        // RtMidi's JACK objects free the buffers their process callbacks read
-        // while their clients still run: unregister the ports first and let
-        // the cycle running now end, so no callback is left inside them.
-        if (api_ == Api::Jack && (in_ || out_)) {
-            if (in_)
-                in_->closePort();
-            if (out_)
-                out_->closePort();
-            (out_ ? outWatch_ : inWatch_).waitCycles(3);
-        }
         in_.reset();
         out_.reset();
     } catch (...) {
         // Nothing can be done about a port that fails to close at exit.
-    }
-    inWatch_.close();
-    outWatch_.close();
-}
-
-std::string RtMidiServices::apiName() const {
-    switch (api_) {
-    case Api::Alsa:
-        return "alsa";
-    case Api::Jack:
-        return "jack";
-    default:
-        return {};
     }
 }
 
@@ -192,56 +118,21 @@ std::string RtMidiServices::lastReport() const {
     return outReports_.last;
 }
 
-// Makes the RtMidi object of one side when there is none yet. Without a
-// server RtMidi's JACK client would fail on every call; the watch tells first
-// whether one answers.
+// Makes the RtMidi object of one side when there is none yet.
 template <class T>
-bool RtMidiServices::ensureClient(std::unique_ptr<T>& rt, JackWatch& watch, RtMidiReports& reports,
+bool RtMidiServices::ensureClient(std::unique_ptr<T>& rt, RtMidiReports& reports,
                                   const std::string& name) {
-    if (rt)
-        return true;
-    if (api_ == Api::None)
-        return false;
-    if (api_ == Api::Jack && !watch.open(name + " watch"))
-        return false;
-    rt = makeRtMidi<T>(api_ == Api::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK, name, reports);
-    if (!rt)
-        watch.close();
+    if (!rt && alsa_)
+        rt = makeRtMidi<T>(RtMidi::LINUX_ALSA, name, reports);
     return rt != nullptr;
 }
 
 bool RtMidiServices::ensureOutput() {
-    return ensureClient(out_, outWatch_, outReports_, clientName_);
+    return ensureClient(out_, outReports_, clientName_);
 }
 
 bool RtMidiServices::ensureInput() {
-    return ensureClient(in_, inWatch_, inReports_, clientName_ + " In");
-}
-
-// A JACK client whose server has gone is useless for good, and must be gone
-// before a new server comes up under the same name: libjack crashes when such
-// a client is closed then. So it is dropped as soon as the watch tells (and
-// at every call), an open port with it; the port's handle stays until it is
-// closed, and sends on it fail. The next use makes a new client.
-void RtMidiServices::dropDeadClients() {
-    if (api_ != Api::Jack)
-        return;
-    try {
-        if (outWatch_.gone()) {
-            if (outHandle_ != 0)
-                outLost_ = true;
-            out_.reset();
-            outWatch_.close();
-        }
-        if (inWatch_.gone()) {
-            if (inHandle_ != 0)
-                inLost_ = true;
-            inputStarted_ = false;
-            in_.reset();
-            inWatch_.close();
-        }
-    } catch (...) {
-    }
+    return ensureClient(in_, inReports_, clientName_ + " In");
 }
 
 // The ports as RtMidi numbers them now, by their stable names. A port that
@@ -252,7 +143,7 @@ std::vector<std::string> RtMidiServices::listPorts(RtMidi& rt, RtMidiReports& re
     try {
         const unsigned count = rt.getPortCount();
         for (unsigned i = 0; i < count; ++i)
-            names.push_back(stableDeviceName(rt.getPortName(i), api_ == Api::Alsa));
+            names.push_back(stableDeviceName(rt.getPortName(i), true));
     } catch (...) {
         // With the error callback set RtMidi does not throw; a list is all
         // that is asked for here, so whatever it holds is kept.
@@ -295,7 +186,6 @@ std::string nameAt(const std::vector<std::string>& names, int device) {
 } // namespace
 
 int RtMidiServices::outputCount() {
-    dropDeadClients();
     outNames_ = shownNames(ensureOutput() ? out_.get() : nullptr, outReports_);
     outListed_ = true;
     return static_cast<int>(outNames_.size());
@@ -308,7 +198,6 @@ std::string RtMidiServices::outputName(int device) {
 }
 
 int RtMidiServices::inputCount() {
-    dropDeadClients();
     inNames_ = shownNames(ensureInput() ? in_.get() : nullptr, inReports_);
     inListed_ = true;
     return static_cast<int>(inNames_.size());
@@ -323,7 +212,6 @@ std::string RtMidiServices::inputName(int device) {
 int RtMidiServices::openOutput(int device, intptr_t& handle) {
     if (outHandle_ != 0)
         return midierr::Allocated;
-    dropDeadClients();
     if (!ensureOutput())
         return midierr::NoDriver;
     if (!outListed_)
@@ -347,55 +235,22 @@ int RtMidiServices::openOutput(int device, intptr_t& handle) {
         }
         return result;
     }
-    // JACK connects the new port to its target a little later than
-    // openPort returns; a message sent before would reach nobody.
-    if (api_ == Api::Jack) {
-        std::string target;
-        try {
-            target = out_->getPortName(static_cast<unsigned>(port));
-        } catch (...) {
-        }
-        if (!target.empty())
-            outWatch_.waitForConnection(target, OutputPortName, 1000);
-    }
-    outWatch_.forgetWritten();
     handle = outHandle_ = nextHandle_++;
     return 0;
 }
 
 int RtMidiServices::checkOutput(intptr_t handle) {
-    if (handle <= 0 || handle != outHandle_)
-        return midierr::InvalidHandle;
-    // Sending into a client whose server has gone would wait for ever once
-    // RtMidi's buffer is full.
-    dropDeadClients();
-    return outLost_ ? midierr::NoDriver : 0;
+    return handle > 0 && handle == outHandle_ ? 0 : midierr::InvalidHandle;
 }
 
 int RtMidiServices::sendBytes(const uint8_t* bytes, size_t size) {
-    // RtMidi's JACK sender waits for room in its queue as long as it takes:
-    // for ever when the server has died unnoticed or runs no cycles.
-    const bool jack = api_ == Api::Jack;
-    const size_t cost = JackWatch::queueCost(size);
-    if (jack) {
-        if (cost > JackWatch::QueueSize)
-            return midierr::Unspecified;
-        if (!outWatch_.makeRoom(cost, std::chrono::milliseconds(1000))) {
-            // Closing the port would wait for the server too.
-            outLost_ = true;
-            return midierr::NoDriver;
-        }
-    }
     outReports_.clear();
     try {
         out_->sendMessage(bytes, size);
     } catch (const RtMidiError& e) {
         record(outReports_, e.getType(), e.getMessage());
     }
-    const int result = outReports_.result();
-    if (jack && result == 0)
-        outWatch_.noteWritten(cost);
-    return result;
+    return outReports_.result();
 }
 
 int RtMidiServices::sendShort(intptr_t handle, uint32_t packed) {
@@ -410,7 +265,7 @@ int RtMidiServices::prepareLong(intptr_t handle, ByteView) {
     return handle > 0 && handle == outHandle_ ? 0 : midierr::InvalidHandle;
 }
 
-// ALSA's event encoder and JACK's events carry one message each.
+// ALSA's event encoder carries one message at a time.
 int RtMidiServices::sendLong(intptr_t handle, ByteView bytes) {
     if (int result = checkOutput(handle))
         return result;
@@ -427,15 +282,11 @@ int RtMidiServices::unprepareLong(intptr_t handle) {
 int RtMidiServices::closeOutput(intptr_t handle) {
     if (handle <= 0 || handle != outHandle_)
         return midierr::InvalidHandle;
-    dropDeadClients();
     try {
-        if (!outLost_)
-            out_->closePort();
+        out_->closePort();
     } catch (...) {
     }
     outHandle_ = 0;
-    outLost_ = false;
-    outWatch_.forgetWritten();
     return 0;
 }
 
@@ -446,7 +297,6 @@ std::string RtMidiServices::outputErrorText(int code) {
 int RtMidiServices::openInput(int device, intptr_t& handle, InputCallback callback) {
     if (inHandle_ != 0)
         return midierr::Allocated;
-    dropDeadClients();
     if (!ensureInput())
         return midierr::NoDriver;
     if (!inListed_)
@@ -487,9 +337,6 @@ int RtMidiServices::openInput(int device, intptr_t& handle, InputCallback callba
 int RtMidiServices::startInput(intptr_t handle) {
     if (handle <= 0 || handle != inHandle_)
         return midierr::InvalidHandle;
-    dropDeadClients();
-    if (inLost_)
-        return midierr::NoDriver;
     inputStarted_ = true;
     return 0;
 }
@@ -506,16 +353,12 @@ int RtMidiServices::closeInput(intptr_t handle) {
         return midierr::InvalidHandle;
     inputStarted_ = false;
     inputHandle_ = 0;
-    dropDeadClients();
     try {
-        if (!inLost_) {
-            in_->closePort(); // stops RtMidi's input thread before the callback goes
-            in_->cancelCallback();
-        }
+        in_->closePort(); // stops RtMidi's input thread before the callback goes
+        in_->cancelCallback();
     } catch (...) {
     }
     inHandle_ = 0;
-    inLost_ = false;
     inCallback_ = {};
     return 0;
 }

@@ -1,4 +1,5 @@
-// The device layer on RtMidi: the ALSA sequencer or a JACK server.
+// The device layer on RtMidi, for the ALSA sequencer. (JACK has a device
+// layer of its own on libjack: midi/jack_services.h.)
 #pragma once
 
 #include <QByteArray>
@@ -9,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "midi/jack_watch.h"
 #include "midi/midi_services.h"
 
 class RtMidi;
@@ -18,27 +18,10 @@ class RtMidiOut;
 
 namespace kw {
 
-enum class MidiSystem {
-    Platform, // the ALSA sequencer, and JACK when that cannot be opened
-    Alsa,
-    Jack,
-};
-
-// "alsa" or "jack" in any letter case; anything else is the platform's choice.
-MidiSystem midiSystemFromName(const std::string& name);
-
 // The name shown and stored for a port as RtMidi lists it. ALSA appends the
 // port's client:port numbers, which change when devices are plugged in another
 // order; they are cut off. Everything else is kept whole.
 std::string stableDeviceName(const std::string& listedName, bool alsa);
-
-// The platform sends of a long buffer: one per F0..F7 message, in order. A
-// message that is not ended by F7 ends where the next F0 begins; bytes outside
-// any message go as they are. Joined again they are the buffer.
-std::vector<Bytes> splitLongMessage(ByteView bytes);
-
-// The number of bytes of a short message with this status byte.
-int shortMessageLength(uint8_t status);
 
 // The error code for an RtMidi error type (RtMidiError::Type).
 int errorCodeForRtMidi(int rtMidiErrorType);
@@ -58,18 +41,14 @@ class RtMidiServices : public QObject, public MidiServices {
 public:
     // `clientName` names the output's client ("Knobwerk"); the input's client
     // is `clientName` + " In".
-    explicit RtMidiServices(MidiSystem api = MidiSystem::Platform,
-                            std::string clientName = "Knobwerk");
+    explicit RtMidiServices(std::string clientName = "Knobwerk");
     ~RtMidiServices() override;
 
-    // "alsa", "jack", or "" when no MIDI system could be opened.
-    std::string apiName() const;
+    // False when the ALSA sequencer could not be opened: there are no
+    // devices then, and every open fails.
+    bool available() const { return alsa_; }
     // The last report RtMidi made, for diagnostics.
     std::string lastReport() const;
-    // True once the JACK server has gone away under the output's client, or
-    // has run no cycles while a send waited for it; sends then fail until the
-    // port is closed.
-    bool outputServerGone() const { return outWatch_.gone() || outLost_; }
 
     int outputCount() override;
     std::string outputName(int device) override;
@@ -97,13 +76,10 @@ signals:
 private:
     static void onRtMidiInput(double stamp, std::vector<unsigned char>* message, void* self);
 
-    enum class Api { None, Alsa, Jack };
     template <class T>
-    bool ensureClient(std::unique_ptr<T>& rt, JackWatch& watch, RtMidiReports& reports,
-                      const std::string& name);
+    bool ensureClient(std::unique_ptr<T>& rt, RtMidiReports& reports, const std::string& name);
     bool ensureOutput();
     bool ensureInput();
-    void dropDeadClients();
     std::vector<std::string> listPorts(RtMidi& rt, RtMidiReports& reports);
     std::vector<std::string> shownNames(RtMidi* rt, RtMidiReports& reports);
     int findPort(RtMidi& rt, RtMidiReports& reports, const std::vector<std::string>& listed,
@@ -112,25 +88,21 @@ private:
     int sendBytes(const uint8_t* bytes, size_t size);
     void deliverInput(qint64 handle, const QByteArray& bytes);
 
-    Api api_ = Api::None;
+    bool alsa_ = false;
     std::string clientName_;
     intptr_t nextHandle_ = 1;
 
     std::unique_ptr<RtMidiOut> out_;
-    JackWatch outWatch_;
     RtMidiReports outReports_;
     std::vector<std::string> outNames_;
     bool outListed_ = false;
     intptr_t outHandle_ = 0;
-    bool outLost_ = false; // outHandle_'s server has gone or stopped
 
     std::unique_ptr<RtMidiIn> in_;
-    JackWatch inWatch_;
     RtMidiReports inReports_;
     std::vector<std::string> inNames_;
     bool inListed_ = false;
     intptr_t inHandle_ = 0;
-    bool inLost_ = false;
     InputCallback inCallback_;
     // Read on RtMidi's input thread.
     std::atomic<qint64> inputHandle_{0};

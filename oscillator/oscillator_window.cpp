@@ -16,6 +16,7 @@
 #include "oscillator/osc_widgets.h"
 #include "panel/engine.h"
 #include "panel/modal.h"
+#include "panel/qt_text.h"
 
 namespace kw {
 
@@ -26,10 +27,6 @@ constexpr int LevelPixels = 12;
 constexpr int ListPixels = 11;
 // Scroll steps on a click in the track, where no other is given.
 constexpr int ScrollPageStep = 8;
-
-QString qName(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 
 QString lampPicture(OscLook look) {
     switch (look) {
@@ -68,7 +65,7 @@ ScrollRange rangeOf(OscBinding b) {
 
 QLabel* makeLabel(const OscControl& c, int pixels, Qt::Alignment align, QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setObjectName(qName(c.name));
+    label->setObjectName(toQString(c.name));
     label->setGeometry(c.left, c.top, c.width, c.height);
     label->setAlignment(align);
     QFont f = label->font();
@@ -119,7 +116,7 @@ QString spokenName(const OscControl& c) {
     case OscBinding::Invert:
         return QStringLiteral("invert");
     case OscBinding::Shape:
-        return QStringLiteral("%1 shape").arg(QString::fromLatin1(oscShapeName(c.index)));
+        return QStringLiteral("%1 shape").arg(toQString(oscShapeName(c.index)));
     case OscBinding::Start:
         return QStringLiteral("start the oscillator");
     case OscBinding::Stop:
@@ -129,7 +126,7 @@ QString spokenName(const OscControl& c) {
 }
 
 void setText(QLabel* label, const std::string& text) {
-    const QString shown = QString::fromStdString(text);
+    const QString shown = toQString(text);
     if (label->text() != shown)
         label->setText(shown);
 }
@@ -194,7 +191,7 @@ void Oscillator::buildControls() {
             break;
         case OscKind::Scroll: {
             auto* bar = new QScrollBar(Qt::Vertical, this);
-            bar->setObjectName(qName(c.name));
+            bar->setObjectName(toQString(c.name));
             bar->setGeometry(place);
             const ScrollRange r = rangeOf(c.binding);
             bar->setRange(0, r.top - r.bottom);
@@ -230,7 +227,7 @@ void Oscillator::buildControls() {
         case OscKind::List:
             // Osc_Pics fills the list.
             targets_ = new QComboBox(this);
-            targets_->setObjectName(qName(c.name));
+            targets_->setObjectName(toQString(c.name));
             targets_->setGeometry(place);
             {
                 QFont f = targets_->font();
@@ -239,14 +236,14 @@ void Oscillator::buildControls() {
             }
             targets_->setMaxVisibleItems(int(oscTargets().size()));
             for (const OscTargetEntry& t : oscTargets())
-                targets_->addItem(QString::fromStdString(t.text), int(t.code));
+                targets_->addItem(toQString(t.text), int(t.code));
             connect(targets_, &QComboBox::activated, this, [this](int index) {
                 engine_.Combo1_Click(index);
                 showState();
             });
             break;
         case OscKind::Led: {
-            auto* lamp = new OscLamp(qName(c.name), lampPicture(OscLook::Dark), place, this);
+            auto* lamp = new OscLamp(toQString(c.name), lampPicture(OscLook::Dark), place, this);
             if (c.binding == OscBinding::Invert) {
                 invert_ = lamp;
                 lamp->onClick = [this] {
@@ -268,9 +265,9 @@ void Oscillator::buildControls() {
         }
         case OscKind::Button: {
             const bool start = c.binding == OscBinding::Start;
-            auto* button =
-                new OscLamp(qName(c.name), pictureName({Picture::Set::ButtonUp3D}), place, this);
-            auto* icon = new PictureBox(qName(c.name) + QStringLiteral("_Pic"),
+            auto* button = new OscLamp(toQString(c.name), pictureName({Picture::Set::ButtonUp3D}),
+                                       place, this);
+            auto* icon = new PictureBox(toQString(c.name) + QStringLiteral("_Pic"),
                                         start ? QStringLiteral("start_enabled")
                                               : QStringLiteral("stop_enabled"),
                                         {3, 3, 16, 16}, button);
@@ -305,7 +302,7 @@ void Oscillator::buildControls() {
         }
         // The numbers below the scroll controls read as their own text.
         if (c.kind != OscKind::Number)
-            if (QWidget* w = findChild<QWidget*>(qName(c.name), Qt::FindDirectChildrenOnly))
+            if (QWidget* w = findChild<QWidget*>(toQString(c.name), Qt::FindDirectChildrenOnly))
                 w->setAccessibleName(spokenName(c));
     }
 }

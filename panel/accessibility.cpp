@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/params.h"
+#include "panel/qt_text.h"
 #include "panel/widgets.h"
 
 namespace kw {
@@ -59,10 +60,6 @@ constexpr ButtonName kButtonNames[] = {
 
 std::string_view view(const QByteArray& bytes) {
     return {bytes.constData(), size_t(bytes.size())};
-}
-
-QString text(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
 const ParamInfo* paramByControl(const QString& controlName) {
@@ -191,7 +188,7 @@ public:
         : QAccessibleWidget(box, QAccessible::Button), box_(box), name_(name) {}
 
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name ? QString::fromLatin1(name_) : QAccessibleWidget::text(t);
+        return t == QAccessible::Name ? toQString(name_) : QAccessibleWidget::text(t);
     }
     QStringList actionNames() const override {
         return QStringList{pressAction()} + QAccessibleWidget::actionNames();
@@ -244,7 +241,7 @@ SpokenControl spokenControl(const PanelBinding& b, const QString& controlName) {
     const ParamInfo* info = paramByControl(controlName);
     if (!info)
         return s;
-    s.name = text(info->description);
+    s.name = toQString(info->description);
     const int byte = b.hooks ? b.hooks->Value(b.parameter) : 0;
     switch (info->kind) {
     case Kind::Level:
@@ -273,7 +270,7 @@ SpokenControl spokenControl(const PanelBinding& b, const QString& controlName) {
         const SwitchLabels* labels = labelsOf(controlName);
         QStringList all;
         for (int i = 0; labels && i < positions; ++i)
-            all << QString::fromUtf8(labels->labels[size_t(i)]);
+            all << toQString(labels->labels[size_t(i)]);
         if (position >= 0 && position < all.size())
             s.value = all[position];
         s.description = QStringLiteral("lever switch, from the lowest position up: ") +

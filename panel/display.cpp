@@ -6,6 +6,7 @@
 
 #include "core/program.h"
 #include "core/prompter.h"
+#include "panel/qt_text.h"
 #include "panel/widgets.h"
 
 namespace kw {
@@ -47,10 +48,8 @@ void ValueDisplay::tick() {
     if (fileDialogTick && fileDialogTick())
         return;
     if (p_.panel.OpenDialogName != ModalDialog::Help) {
-        if (box_) {
-            const std::string name = p_.tone.ToneNameText();
-            box_->setText(QString::fromLatin1(name.data(), qsizetype(name.size())));
-        }
+        if (box_)
+            box_->setText(toneNameToQString(p_.tone.ToneNameText()));
     } else if (showHelpDisplay) {
         showHelpDisplay(QStringLiteral("Waiting..."));
     }
@@ -63,8 +62,7 @@ bool ValueDisplay::Load_Display_Font(const QString& folder) {
     if (fontId_ < 0) {
         const QString text = "Error: Could not load font " + path + "\nUsing default font.";
         if (p_.services.prompter)
-            p_.services.prompter->message(text.toLatin1().toStdString(), "Knobwerk", Icon::Error,
-                                          Buttons::Ok);
+            p_.services.prompter->message(fromQString(text), "Knobwerk", Icon::Error, Buttons::Ok);
     }
     if (box_)
         box_->setFont(displayFont());

@@ -1,5 +1,6 @@
 #include "panel/editor.h"
 
+#include <QMdiSubWindow>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "core/program.h"
 #include "core/tone.h"
 #include "panel/display.h"
+#include "panel/qt_text.h"
 #include "panel/widgets.h"
 
 namespace kw {
@@ -21,10 +23,6 @@ constexpr int VcaModeParam = 58;
 constexpr int Dco1RangeParam = 11;
 // Where a knob handle sits when the window loads.
 constexpr QPoint HandleAtLoad{12, 6};
-
-QString qName(std::string_view s) {
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
 
 } // namespace
 
@@ -54,7 +52,7 @@ Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
     if (display) {
         display->attachBox(toneName_);
         hooks_.showDisplayValue = [display](const std::string& text) {
-            display->Show_Display_Value(QString::fromLatin1(text.data(), qsizetype(text.size())));
+            display->Show_Display_Value(toQString(text));
         };
         hooks_.restartDisplayTimer = [display] {
             display->restartTimer();
@@ -73,7 +71,12 @@ Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
             timer1_.stop();
     };
     p_.hooks.setEditorEnabled = [this](bool enabled) {
-        setEnabled(enabled);
+        // The editor's own window, so that it cannot be activated or raised
+        // over an open dialog either.
+        if (auto* window = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            window->setEnabled(enabled);
+        else
+            setEnabled(enabled);
     };
 
     // The window loads.
@@ -99,7 +102,7 @@ Editor::~Editor() {
 void Editor::buildControls() {
     std::vector<std::pair<int, QWidget*>> tabOrder;
     for (const EditorControl& c : editorControls()) {
-        const QString name = qName(controlName(c));
+        const QString name = toQString(controlName(c));
         const ControlKind kind = controlKind(c);
         const int positions = controlPositions(c);
         auto b = std::make_unique<PanelBinding>();
@@ -159,7 +162,7 @@ void Editor::buildControls() {
 }
 
 PictureBox* Editor::buildButton(const EditorButton& c) {
-    const QString name = qName(c.name);
+    const QString name = toQString(c.name);
     PictureBox* box;
     if (c.keys) {
         box = new PictureBox(name, pictureName({Picture::Set::Buttons, buttons::KeysIdle}),
@@ -210,19 +213,16 @@ void Editor::vcaModeKey(PanelBinding& b, PanelKey key) {
 
 void Editor::showToneName() {
     const std::string name = p_.tone.ToneNameText();
-    toneName_->setText(QString::fromLatin1(name.data(), qsizetype(name.size())));
+    toneName_->setText(toneNameToQString(name));
 }
 
 void Editor::Refresh_Tone_Panel() {
     showToneName();
     for (const auto& b : bindings_) {
         const int v = p_.tone.ToneData()[b->parameter];
-        // A knob's handle is hidden while it moves to its new place.
-        if (b->handle)
-            b->handle->setShown(false);
+        // A knob's handle moves where it is, never hidden: a hidden handle
+        // would hand the keyboard focus on to the next control.
         placeControl(*b, v);
-        if (b->handle)
-            b->handle->setShown(true);
     }
     announcing_.announceChanges();
 }

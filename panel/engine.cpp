@@ -243,8 +243,11 @@ void Switch_Drag(Program& p, PanelBinding& b, double y) {
         b.hooks->Store(b.parameter, static_cast<uint8_t>(v));
     Place_Switch(b);
     PanelState& e = p.panel;
-    if (std::abs(e.LastSwitchValue - v) > 4 && e.LastSwitchParam == b.parameter && b.hooks)
+    if (std::abs(e.LastSwitchValue - v) > 4 && e.LastSwitchParam == b.parameter && b.hooks) {
         b.hooks->Send(b.parameter);
+        if (e.DragSwitchParam == b.parameter)
+            e.DragSwitchSent = toInt16(v);
+    }
     e.LastSwitchValue = toInt16(v);
     e.LastSwitchParam = b.parameter;
 }
@@ -476,7 +479,23 @@ void panelMousePress(Program& p, PanelBinding& b, PanelControl& pressed) {
         Toggle_Switch(p, b);
     } else if (isLed(b)) {
         Select_Led(p, b, ledIndex(b, pressed));
+    } else if (isLever(b)) {
+        p.panel.DragSwitchParam = b.parameter;
+        p.panel.DragSwitchSent = toInt16(valueOf(b));
     }
+}
+
+void panelMouseRelease(Program& p, PanelBinding& b) {
+    // The drag rule leaves small and first steps unsent: the instrument gets
+    // where the switch ended once, unless the drag already sent just that.
+    PanelState& e = p.panel;
+    if (!isLever(b) || e.DragSwitchParam != b.parameter)
+        return;
+    const int v = valueOf(b);
+    if (v != e.DragSwitchSent && b.hooks)
+        b.hooks->Send(b.parameter);
+    e.DragSwitchParam = -1;
+    e.DragSwitchSent = -1;
 }
 
 void panelMouseMove(Program& p, PanelBinding& b, double x, double y, bool buttonHeld) {

@@ -191,6 +191,9 @@ void Unhighlight_Focused(Program& p);
 void panelFocusIn(Program& p, PanelBinding& b);
 void panelFocusOut(Program& p);
 void panelMousePress(Program& p, PanelBinding& b, PanelControl& pressed);
+// The button let go: a dragged switch sends its value once when the drag
+// left the instrument elsewhere.
+void panelMouseRelease(Program& p, PanelBinding& b);
 // x and y relative to the control the button was pressed on.
 void panelMouseMove(Program& p, PanelBinding& b, double x, double y, bool buttonHeld);
 void panelKey(Program& p, PanelBinding& b, PanelKey key);

@@ -1,6 +1,10 @@
 #include "panel/modal.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QWidget>
 
 #include "core/program.h"
@@ -29,6 +33,18 @@ void showButton(QWidget* button, Picture frame, QPoint icon) {
 
 } // namespace
 
+QMdiSubWindow* addDialogWindow(QMdiArea* area, QWidget* dialog) {
+    QMdiSubWindow* window =
+        area->addSubWindow(dialog, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    if (QMenu* menu = window->systemMenu())
+        for (QAction* a : menu->actions())
+            if (a->text() == QLatin1String("&Size") || a->text() == QLatin1String("Stay on &Top"))
+                menu->removeAction(a);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    return window;
+}
+
 void Begin_Modal_Dialog(Program& p, QWidget* dialog, ModalDialog dialogName) {
     ProgramHooks& h = p.hooks;
     call(h.setBlinkRunning, false);
@@ -42,6 +58,21 @@ void Begin_Modal_Dialog(Program& p, QWidget* dialog, ModalDialog dialogName) {
     if (dialog)
         dialog->setCursor(Qt::ArrowCursor);
     p.panel.SavedFocus = p.panel.FocusedControl;
+    // While the dialog is open it stays the active window on top: the other
+    // windows are disabled, and Ctrl+Tab or a click cannot bring one over it.
+    auto* window = qobject_cast<QMdiSubWindow*>(dialog);
+    if (!window && dialog)
+        window = qobject_cast<QMdiSubWindow*>(dialog->parentWidget());
+    if (window && window->mdiArea()) {
+        QMdiArea* area = window->mdiArea();
+        QObject::connect(area, &QMdiArea::subWindowActivated, window,
+                         [&p, area, window](QMdiSubWindow* active) {
+                             if (active == window || p.panel.OpenDialogName == ModalDialog::None)
+                                 return;
+                             window->raise();
+                             area->setActiveSubWindow(window);
+                         });
+    }
 }
 
 void End_Modal_Dialog(Program& p) {

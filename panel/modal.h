@@ -5,13 +5,22 @@
 
 #include "core/panel_state.h"
 
+class QMdiArea;
+class QMdiSubWindow;
 class QWidget;
 
 namespace kw {
 
 struct Program;
 
-// `dialogName` is the dialog that opens.
+// A dialog's own window in the main window's area: a title bar with the
+// close box (its window menu holds Move and Close only), no minimise or
+// maximise, gone when closed.
+QMdiSubWindow* addDialogWindow(QMdiArea* area, QWidget* dialog);
+
+// `dialogName` is the dialog that opens. `dialog` is the dialog's window or
+// the widget in it; while it is open, no other window of the area can be
+// activated or raised over it.
 void Begin_Modal_Dialog(Program& p, QWidget* dialog, ModalDialog dialogName);
 void End_Modal_Dialog(Program& p);
 

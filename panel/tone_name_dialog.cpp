@@ -15,6 +15,7 @@
 #include "core/tone.h"
 #include "panel/editor.h"
 #include "panel/modal.h"
+#include "panel/qt_text.h"
 #include "panel/widgets.h"
 
 namespace kw {
@@ -23,20 +24,6 @@ namespace {
 
 constexpr int FontPixels = 11; // the small dialog font: the prompt fits in two lines
 constexpr int Margin = 6;
-
-QString latin1(const std::string& s) {
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
-
-// A fixed dialog's window menu: Move and Close only.
-void keepMoveAndClose(QMdiSubWindow* window) {
-    QMenu* menu = window->systemMenu();
-    if (!menu)
-        return;
-    for (QAction* a : menu->actions())
-        if (a->text() == QLatin1String("&Size") || a->text() == QLatin1String("Stay on &Top"))
-            menu->removeAction(a);
-}
 
 } // namespace
 
@@ -61,7 +48,7 @@ ToneNameDialog::ToneNameDialog(Program& p, Editor* editor, QWidget* parent)
     text_->setGeometry(Margin, 31, Width - 2 * Margin, 20);
     text_->setMaxLength(DisplayBox::MaxLength);
     text_->setAlignment(Qt::AlignCenter);
-    text_->setText(latin1(p_.tone.ToneNameText()));
+    text_->setText(toneNameToQString(p_.tone.ToneNameText()));
     text_->selectAll();
 
     // Enter on a focused button presses that button, anywhere else OK.
@@ -94,7 +81,7 @@ void ToneNameDialog::accept() {
     if (!modal_ || closing_)
         return;
     closing_ = true;
-    Set_Tone_Name(p_.tone, toUpper(trimSpaces(text_->text().toLatin1().toStdString())));
+    Set_Tone_Name(p_.tone, toUpper(trimSpaces(toneNameFromQString(text_->text()))));
     sendPairMessage(p_, toneNameMessage(p_));
     closeWindow();
 }
@@ -145,13 +132,8 @@ ToneNameDialog* openToneNameDialog(Program& p, QMdiArea* area, Editor* editor) {
     if (!area || p.panel.OpenDialogName != ModalDialog::None)
         return nullptr;
     auto* dialog = new ToneNameDialog(p, editor);
-    // The system menu carries the close box; no minimise or maximise.
-    QMdiSubWindow* window =
-        area->addSubWindow(dialog, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QMdiSubWindow* window = addDialogWindow(area, dialog);
     window->setObjectName(QStringLiteral("TName_Window"));
-    keepMoveAndClose(window);
-    window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(dialog->windowTitle());
     window->adjustSize();
     window->setFixedSize(window->size());

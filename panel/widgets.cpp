@@ -1,10 +1,12 @@
 #include "panel/widgets.h"
 
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "art/artwork.h"
 #include "core/program.h"
@@ -120,6 +122,12 @@ void PanelWidget::mouseMoveEvent(QMouseEvent* event) {
                        event->buttons() != Qt::NoButton);
 }
 
+void PanelWidget::mouseReleaseEvent(QMouseEvent* event) {
+    PictureBox::mouseReleaseEvent(event);
+    if (binding && event->buttons() == Qt::NoButton)
+        panelMouseRelease(program_, *binding);
+}
+
 void PanelWidget::keyPressEvent(QKeyEvent* event) {
     if (binding)
         panelKey(program_, *binding, panelKeyFromQt(event->key(), event->modifiers()));
@@ -183,11 +191,21 @@ void DisplayBox::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::black);
     painter.setPen(QColor(0, 255, 255));
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, text_);
+    // Centred, but on whole device pixels: a text placed half a pixel off
+    // would draw every stroke at half strength.
+    const qreal scale = painter.device()->devicePixelRatioF();
+    auto onPixel = [scale](qreal v) {
+        return std::round(v * scale) / scale;
+    };
+    const QFontMetricsF metrics(font(), painter.device());
+    const qreal x = onPixel((width() - metrics.horizontalAdvance(text_)) / 2);
+    const qreal baseline = onPixel((height() - metrics.height()) / 2 + metrics.ascent());
+    painter.drawText(QPointF(x, baseline), text_);
 }
 
-void DisplayBox::mousePressEvent(QMouseEvent*) {
-    if (onActivate)
+void DisplayBox::mousePressEvent(QMouseEvent* event) {
+    // Only the left button opens the name dialog.
+    if (event->button() == Qt::LeftButton && onActivate)
         onActivate();
 }
 

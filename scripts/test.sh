@@ -2,8 +2,8 @@
 # Sets up the machine and runs every test twice: in a normal build (build/),
 # then in a build with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-asan/). Warnings fail both builds. Then the readers of outside data
-# (tone, sequence and settings files) are fuzzed with libFuzzer (build-fuzz/,
-# clang), each for KNOBWERK_FUZZ_SECONDS (at least 30, default 40) at once.
+# (tone, sequence and settings files, received MIDI) are fuzzed with libFuzzer
+# (build-fuzz/, clang), each for KNOBWERK_FUZZ_SECONDS (at least 30, default 40) at once.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,7 +34,7 @@ if [ "$fuzz_seconds" -lt 30 ]; then fuzz_seconds=30; fi
 fuzz_work=$(mktemp -d)
 trap 'rm -rf "$fuzz_work"' EXIT
 declare -A fuzz_pids
-for target in tone_scan:tone sequence_file:sequence ini_file:ini; do
+for target in tone_scan:tone sequence_file:sequence ini_file:ini midi_framer:midi; do
   name=${target%%:*}
   mkdir -p "$fuzz_work/$name"
   "$here/build-fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -timeout=10 \

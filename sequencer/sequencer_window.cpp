@@ -21,6 +21,7 @@
 #include "core/sequence.h"
 #include "midi/midi_output.h"
 #include "panel/modal.h"
+#include "panel/qt_text.h"
 #include "panel/widgets.h"
 #include "sequencer/layout.h"
 #include "sequencer/window_logic.h"
@@ -56,17 +57,12 @@ const char* const ControlStyle =
     " height: 7px; }"
     "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }";
 
-// Program text (file names may be UTF-8) as Qt text.
-QString qtText(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 QRect place(const SeqElement& e) {
     return {e.left, e.top, e.width, e.height};
 }
 
 QString elementName(const SeqElement& e) {
-    const QString name = qtText(e.name);
+    const QString name = toQString(e.name);
     return e.index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(e.index);
 }
 
@@ -157,7 +153,7 @@ SequencerWindow::SequencerWindow(Program& p, Playback& playback)
     setFixedSize(w.width, w.height);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
-    setStyleSheet(QString::fromLatin1(ControlStyle));
+    setStyleSheet(toQString(ControlStyle));
     buildWidgets();
     qApp->installEventFilter(this);
 }
@@ -352,7 +348,7 @@ void SequencerWindow::Form_Load() {
     // 5. The range list; selecting its entry runs its handler.
     range_->clear();
     for (std::string_view name : RangeNames)
-        range_->addItem(qtText(name));
+        range_->addItem(toQString(name));
     selectRange(p_.sequence.SequenceData.rangeIndex);
     // 6.
     showTempo(p_.sequence.SequenceData.tempo);
@@ -365,7 +361,7 @@ void SequencerWindow::Form_Load() {
     // way to the range's C.
     trans_->clear();
     for (std::string_view name : TransposeNames)
-        trans_->addItem(qtText(name));
+        trans_->addItem(toQString(name));
     selectTranspose(0);
 }
 
@@ -447,7 +443,7 @@ void SequencerWindow::showLoaded() {
 }
 
 void SequencerWindow::showCaption() {
-    const QString caption = qtText(sequencerCaption(p_));
+    const QString caption = toQString(sequencerCaption(p_));
     setWindowTitle(caption);
     if (QMdiSubWindow* sub = frame())
         sub->setWindowTitle(caption);

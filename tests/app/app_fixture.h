@@ -9,6 +9,7 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "tests/support/close_box.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/test_program.h"
 

@@ -1,6 +1,8 @@
 // Start-up, the main window's own commands, and closing and shutdown, on the
 // real main window and editor with fake devices and a scripted prompter.
 #include <QAction>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -13,6 +15,8 @@
 #include "core/ini_file.h"
 #include "core/program.h"
 #include "core/sequence.h"
+#include "core/tone_file.h"
+#include "midi/midi_output.h"
 #include "panel/editor.h"
 #include "panel/tone_name_dialog.h"
 #include "panel/widgets.h"
@@ -113,6 +117,63 @@ private slots:
         QVERIFY(!f.p().midiOut.MidiEnabled);
         QVERIFY(!f.app->window().menu("Menu_MIDI")->menuAction()->isEnabled());
         QVERIFY(!f.action("Menu_Tone_Send")->isEnabled());
+        // A modal dialog that ends gives every menu back its own state: the
+        // MIDI menu stays off.
+        f.action("Menu_Tone_Name")->trigger();
+        auto* name = f.app->window().findChild<ToneNameDialog*>();
+        QVERIFY(name);
+        QTest::keyClick(name->textBox(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.app->window().findChild<ToneNameDialog*>());
+        QVERIFY(f.app->window().menu("Menu_Tone")->menuAction()->isEnabled());
+        QVERIFY(f.app->window().menu("Menu_File")->menuAction()->isEnabled());
+        QVERIFY(!f.app->window().menu("Menu_MIDI")->menuAction()->isEnabled());
+        QVERIFY(!f.action("Menu_Tone_Send")->isEnabled());
+    }
+
+    void titleIsExactlyTheCaption() {
+        // Qt appends an application display name, once one is set, to every
+        // title that does not end in it ("Knobwerk - /A.SYX — Knobwerk"); the
+        // program sets none, so the display name stays the application name
+        // and the title shown is the caption alone.
+        QCoreApplication::setApplicationName("kw-title-probe");
+        TempFolder t;
+        const std::string path = t.file("a.syx", toneImageFile(sampleTone(1), samplePatch(1)));
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        QCOMPARE(shownTitle(f.app->window()), QString("Knobwerk"));
+        QVERIFY(Load_SYX(f.p(), path, LoadMode::Open));
+        QCOMPARE(shownTitle(f.app->window()),
+                 "Knobwerk - " + QString::fromStdString(path).toUpper());
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QString("kw-title-probe"));
+    }
+
+    void windowsMenuListsTheOpenWindowsAndChecksTheActiveOne() {
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        QMdiArea* area = f.app->window().mdiArea();
+        auto* extra = new QWidget;
+        QMdiSubWindow* other = area->addSubWindow(extra);
+        other->setWindowTitle("Rock & Roll");
+        other->show();
+        area->setActiveSubWindow(f.app->editorWindow());
+        QMenu* menu = f.app->window().menu("Menu_Windows");
+        auto listed = [&] {
+            emit menu->aboutToShow();
+            QStringList items;
+            for (QAction* a : menu->actions())
+                if (a->isVisible() && !a->isSeparator())
+                    items << a->text() + (a->isChecked() ? " *" : "");
+            return items;
+        };
+        QCOMPARE(listed(), (QStringList{"&Save Positions", "&Reset Settings...", "&1 Tone Editor *",
+                                        "&2 Rock && Roll"}));
+        menu->actions().last()->trigger();
+        QCOMPARE(area->activeSubWindow(), other);
+        QCOMPARE(listed(), (QStringList{"&Save Positions", "&Reset Settings...", "&1 Tone Editor",
+                                        "&2 Rock && Roll *"}));
+        delete other;
+        QCOMPARE(listed(),
+                 (QStringList{"&Save Positions", "&Reset Settings...", "&1 Tone Editor *"}));
     }
 
     void toneSendIgnoresAutosend() {
@@ -194,6 +255,31 @@ private slots:
         QCOMPARE(INI_Read(f.p(), "Main Window", "Left", ""), std::string("30"));
         QCOMPARE(INI_Read(f.p(), "Main Window", "Width", ""), std::string("541"));
         QVERIFY(!f.app->editor().Timer1().isActive());
+    }
+
+    // Only notes sent through an open port can sound: an exit without one
+    // opens none just to send All Notes Off.
+    void exitSendsAllNotesOffOnlyThroughAnOpenPort_data() {
+        QTest::addColumn<bool>("portOpen");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("no port open") << false << QStringList{};
+        QTest::newRow("port open") << true << QStringList{"B0 7B 00", "B0 7B 00"};
+    }
+    void exitSendsAllNotesOffOnlyThroughAnOpenPort() {
+        QFETCH(bool, portOpen);
+        QFETCH(QStringList, sent);
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        if (portOpen)
+            QCOMPARE(MIDI_Out_Open(f.p()), 0);
+        f.midi.clear();
+        f.app->window().close();
+        QStringList got;
+        for (const std::string& m : f.sent())
+            got << QString::fromStdString(m);
+        QCOMPARE(got, sent);
+        QCOMPARE(f.midi.count("openOutput"), 0);
+        QCOMPARE(f.p().midiOut.OutHandle, intptr_t(-1));
     }
 
     void backgroundClickBeepsOnlyWithModalDialogOpen() {

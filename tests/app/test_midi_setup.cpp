@@ -373,7 +373,7 @@ private slots:
         if (how == "Escape") {
             QTest::keyClick(list(f, "Channel"), Qt::Key_Escape);
         } else if (how == "close box") {
-            setupWindow(f)->close();
+            QVERIFY(clickCloseBox(setupWindow(f)));
         } else {
             pressOk(f);
         }

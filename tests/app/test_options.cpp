@@ -20,6 +20,26 @@ private slots:
         QVERIFY(!o.showHelp && !o.showVersion);
     }
 
+    // An unattended run answers the start-up's boxes; --exit-when-shown is one.
+    void unattendedRunsAnswerBoxes_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("exits");
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("neither") << QStringList{"knobwerk"} << false << false;
+        QTest::newRow("answer boxes") << QStringList{"knobwerk", "--answer-boxes"} << false << true;
+        QTest::newRow("exit when shown")
+            << QStringList{"knobwerk", "--exit-when-shown"} << true << true;
+    }
+    void unattendedRunsAnswerBoxes() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, exits);
+        QFETCH(bool, answers);
+        const Options o = parseOptions(args);
+        QVERIFY(o.error.isEmpty());
+        QCOMPARE(o.exitWhenShown, exits);
+        QCOMPARE(o.answerBoxes, answers);
+    }
+
     void rejectsUnknownApiAndOption_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("api") << QStringList{"knobwerk", "--midi-api", "winmm"};
@@ -39,7 +59,7 @@ private slots:
         QVERIFY(o.helpText.startsWith("Usage: knobwerk [options] [file]\n"));
         const QString man = manPage();
         QVERIFY(man.startsWith(".TH KNOBWERK 1 "));
-        QCOMPARE(optionDocs().size(), size_t(5));
+        QCOMPARE(optionDocs().size(), size_t(6));
         for (const OptionDoc& doc : optionDocs()) {
             QStringList helpNames, manNames;
             for (const QString& n : doc.names) {

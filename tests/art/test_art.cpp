@@ -230,6 +230,26 @@ private slots:
         }
     }
 
+    void fineTuneEndValuesLieClearOfTheFrameBelow() {
+        // The DCO-2 frame runs under the FINE TUNE knob along row 141: the
+        // "-50" and "+50" printed above it leave it whole, with a dark row
+        // between.
+        QImage panel = artPixmap("editor_panel", QSize(528, 456)).toImage();
+        const QRgb frame = panel.pixel(240, 141);
+        QVERIFY(qGray(frame) > 150);
+        for (int x = 179; x <= 220; ++x) {
+            QVERIFY2(panel.pixel(x, 141) == frame,
+                     qPrintable(QString("frame broken at x %1").arg(x)));
+            QVERIFY2(qGray(panel.pixel(x, 140)) < 80,
+                     qPrintable(QString("print touches the frame at x %1").arg(x)));
+        }
+        int printed = 0; // the end values are there, just above
+        for (int y = 130; y < 140; ++y)
+            for (int x = 176; x <= 220; ++x)
+                printed += qGray(panel.pixel(x, y)) > 150;
+        QVERIFY(printed > 20);
+    }
+
     void displayFontLoadsAsJX8P() {
         int id = QFontDatabase::addApplicationFont(fontPath());
         QVERIFY2(id >= 0, qPrintable(fontPath()));

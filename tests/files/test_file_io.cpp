@@ -1,6 +1,9 @@
 // Whole-file reads and atomic writes: existence, error texts, links,
 // permissions, and failed writes that must leave the old file alone.
+#include <QDir>
 #include <QTest>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,8 +158,170 @@ private slots:
     void displayUpperKeepsUtf8Intact() {
         // "é" is two bytes in UTF-8; only the ASCII letters change.
         QCOMPARE(displayUpper("/home/zoë/tön.syx"), std::string("/HOME/ZOë/TöN.SYX"));
-        QVERIFY(samePathIgnoringCase("/Home/A.syx", "/home/a.SYX"));
-        QVERIFY(!samePathIgnoringCase("/home/a.syx", "/home/a.syx "));
+    }
+
+    void pathsCompareAsTheFileSystemDoes() {
+        // This file system tells letter case apart: two names, two files.
+        TempFolder t;
+        const std::string upper = t.file("Tone.syx", {1});
+        const std::string lower = t.file("tone.syx", {2});
+        QVERIFY(!sameFilePath(upper, lower));
+        QVERIFY(sameFilePath(upper, upper));
+        QVERIFY(!sameFilePath(upper, upper + " "));
+        // A path differing in case from an existing file names no file.
+        QVERIFY(!sameFilePath(upper, t.path("TONE.SYX")));
+        // Paths equal as given are the same, whether the file exists or not.
+        QVERIFY(sameFilePath(t.path("gone.syx"), t.path("gone.syx")));
+    }
+
+    void protectedTargetGivesTheDirectWriteError_data() {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("0444 file") << false;
+        QTest::newRow("symbolic link to a 0444 file") << true;
+    }
+    void protectedTargetGivesTheDirectWriteError() {
+        // The user owns the file and the folder; only the mode protects it.
+        QFETCH(bool, throughLink);
+        TempFolder t;
+        const std::string folder = t.folder("mine");
+        const Bytes old(100, 0x55);
+        const std::string file = folder + "/a.syx";
+        writeAll(file, old);
+        const std::string link = folder + "/link.syx";
+        QCOMPARE(::symlink(file.c_str(), link.c_str()), 0);
+        QCOMPARE(::chmod(file.c_str(), 0444), 0);
+        QCOMPARE(::lchown(folder.c_str(), 65534, 65534), 0);
+        QCOMPARE(::lchown(file.c_str(), 65534, 65534), 0);
+        int direct = 0;
+        FileResult r;
+        {
+            AsOrdinaryUser user;
+            const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+            direct = fd < 0 ? errno : 0;
+            if (fd >= 0)
+                ::close(fd);
+            r = writeFileAtomically(throughLink ? link : file, Bytes(89, 1));
+        }
+        QCOMPARE(direct, EACCES);
+        QCOMPARE(QString::fromStdString(fileErrorText(r)),
+                 QString::fromStdString(fileErrorText(fileResultFromErrno(direct))));
+        QCOMPARE(readAll(file), old);
+        struct stat st {};
+        QCOMPARE(::lstat(link.c_str(), &st), 0);
+        QVERIFY(S_ISLNK(st.st_mode));
+        QCOMPARE(::stat(file.c_str(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0444);
+    }
+
+    void writtenInPlaceWhereRenamingWouldHarm_data() {
+        QTest::addColumn<bool>("hardLink");
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("hard link keeps its other name") << true << false;
+        QTest::newRow("writable file in a read-only folder") << false << true;
+        QTest::newRow("hard link in a read-only folder") << true << true;
+    }
+    void writtenInPlaceWhereRenamingWouldHarm() {
+        QFETCH(bool, hardLink);
+        QFETCH(bool, readOnlyFolder);
+        TempFolder t;
+        const std::string folder = t.folder("tones");
+        const std::string file = folder + "/a.syx";
+        const std::string other = folder + "/b.syx";
+        writeAll(file, Bytes(300, 0x55));
+        // Writable for the group too: the ordinary user keeps root's group.
+        QCOMPARE(::chmod(file.c_str(), 0666), 0);
+        if (hardLink)
+            QCOMPARE(::link(file.c_str(), other.c_str()), 0);
+        struct stat before {};
+        QCOMPARE(::stat(file.c_str(), &before), 0);
+        FileResult r;
+        if (readOnlyFolder) {
+            QCOMPARE(::chmod(folder.c_str(), 0555), 0);
+            AsOrdinaryUser user;
+            r = writeFileAtomically(file, Bytes(89, 1));
+        } else {
+            r = writeFileAtomically(file, Bytes(89, 1));
+        }
+        ::chmod(folder.c_str(), 0755);
+        QCOMPARE(QString::fromStdString(fileErrorText(r)), QString("Error 0: Success"));
+        QVERIFY(r);
+        QCOMPARE(readAll(file), Bytes(89, 1));
+        struct stat after {};
+        QCOMPARE(::stat(file.c_str(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(int(after.st_mode & 07777), 0666);
+        if (hardLink) {
+            QCOMPARE(readAll(other), Bytes(89, 1));
+            QCOMPARE(int(after.st_nlink), 2);
+        }
+        // No temporary file is left, here or in the temporary folder.
+        QCOMPARE(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).size(),
+                 hardLink ? 2 : 1);
+    }
+
+    void failedInPlaceWriteLeavesOldContent_data() {
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("hard link") << false;
+        QTest::newRow("read-only folder") << true;
+    }
+    void failedInPlaceWriteLeavesOldContent() {
+        // Files cannot grow past 50 bytes: the 89 new bytes fail half-way.
+        QFETCH(bool, readOnlyFolder);
+        TempFolder t;
+        const std::string folder = t.folder("tones");
+        const std::string file = folder + "/a.syx";
+        const Bytes old(100, 0x55);
+        writeAll(file, old);
+        QCOMPARE(::chmod(file.c_str(), 0666), 0);
+        if (!readOnlyFolder)
+            QCOMPARE(::link(file.c_str(), (folder + "/b.syx").c_str()), 0);
+        FileResult r;
+        {
+            if (readOnlyFolder)
+                ::chmod(folder.c_str(), 0555);
+            FileSizeLimit limit(50);
+            AsOrdinaryUser user;
+            r = writeFileAtomically(file, Bytes(89, 1));
+        }
+        ::chmod(folder.c_str(), 0755);
+        QCOMPARE(QString::fromStdString(fileErrorText(r)), QString("Error 27: File too large"));
+        QCOMPARE(readAll(file), old);
+    }
+
+    void readersTakeOnlyRegularFiles_data() {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("named pipe") << "pipe";
+        QTest::newRow("device") << "/dev/zero";
+    }
+    void readersTakeOnlyRegularFiles() {
+        QFETCH(QString, what);
+        TempFolder t;
+        const std::string fifo = t.path("pipe");
+        QCOMPARE(::mkfifo(fifo.c_str(), 0644), 0);
+        const std::string path = what == "pipe" ? fifo : what.toStdString();
+        FileResult whole;
+        FileResult start;
+        Bytes out{1};
+        QVERIFY(returnsWithoutBlocking(fifo, [&] {
+            whole = readWholeFile(path, out, ToneFileLimit);
+            start = readFile(path, out, 110);
+        }));
+        QVERIFY(whole.notAFile && !whole);
+        QVERIFY(start.notAFile && !start);
+        QVERIFY(out.empty());
+    }
+
+    void wholeReadsStopAtTheLimit() {
+        TempFolder t;
+        Bytes out;
+        const std::string huge = sparseFile(t, "huge.syx", 20u << 20, {0xF7});
+        FileResult r = readWholeFile(huge, out, ToneFileLimit);
+        QCOMPARE(QString::fromStdString(fileErrorText(r)), QString("Error 27: File too large"));
+        QVERIFY(out.empty());
+        const std::string full = sparseFile(t, "full.syx", ToneFileLimit, {0xF7});
+        QVERIFY(readWholeFile(full, out, ToneFileLimit));
+        QCOMPARE(out.size(), ToneFileLimit);
+        QCOMPARE(int(out.back()), 0xF7);
     }
 };
 

@@ -199,15 +199,52 @@ private slots:
         QCOMPARE(int(f.p.sequence.SequenceData.tempo), 40);
     }
 
+    void missingFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing") << "gone.seq";
+        // Not a regular file: refused without waiting for a writer.
+        QTest::newRow("named pipe") << "pipe.seq";
+    }
     void missingFile() {
+        QFETCH(QString, name);
         Fixture f;
-        std::string path = f.t.path("gone.seq");
+        const std::string fifo = f.t.path("pipe.seq");
+        QCOMPARE(::mkfifo(fifo.c_str(), 0644), 0);
+        std::string path = f.t.path(name.toStdString());
         f.tp.prompter.expect("File not found: " + path, Answer::Ok);
-        QVERIFY(!Load_Sequence(f.p, path, LoadMode::Open));
+        bool loaded = true;
+        QVERIFY(returnsWithoutBlocking(fifo,
+                                       [&] { loaded = Load_Sequence(f.p, path, LoadMode::Open); }));
+        QVERIFY(!loaded);
         f.tp.prompter.verifyDone();
         QCOMPARE(int(f.tp.prompter.boxes[0].icon), int(Icon::None));
-        QCOMPARE(f.p.sequence.SequenceName, std::string("gone.seq"));
+        QCOMPARE(f.p.sequence.SequenceName, name.toStdString());
         QVERIFY(!f.p.sequence.SequenceLoaded);
+    }
+
+    void droppedChangesStayUnsavedUntilASequenceIsOpened_data() {
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("dialog cancelled") << false;
+        QTest::newRow("sequence opened") << true;
+    }
+    void droppedChangesStayUnsavedUntilASequenceIsOpened() {
+        QFETCH(bool, opens);
+        Fixture f;
+        f.p.sequence.SequenceData.cells[7] = 63;
+        f.p.sequence.SequenceSaved = false;
+        const std::string path = f.t.file("a.seq", seqFile("SEQ1", 40, 36));
+        f.tp.prompter.expect("Save actual SEQUENCE first?", Answer::No);
+        bool savedInDialog = true;
+        f.dialog.onShow = [&](FileDialogMode mode) {
+            savedInDialog = f.p.sequence.SequenceSaved;
+            if (opens)
+                fileDialogAccept(f.p, mode, path);
+        };
+        Menu_File_Seq_Open(f.p);
+        f.tp.prompter.verifyDone();
+        QVERIFY(!savedInDialog);
+        QCOMPARE(f.p.sequence.SequenceSaved, opens);
+        QCOMPARE(int(f.p.sequence.SequenceData.tempo), opens ? 40 : 30);
     }
 
     void windowAndPreviewHooks_data() {
@@ -412,8 +449,9 @@ private slots:
                                              << "D A B C";
             QTest::addRow("%s: add E", kind) << tones << "E"
                                              << "E A B C";
+            // Letter case counts on this file system: a.File is not A.File.
             QTest::addRow("%s: add A in other case", kind) << tones << "a"
-                                                           << "A B C D";
+                                                           << "a A B C";
             QTest::addRow("%s: add E with spaces", kind) << tones << " E "
                                                          << "E A B C";
             QTest::addRow("%s: nothing added, B gone", kind) << tones << "-B"

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <sys/stat.h>
 
 #include "app/options.h"
 #include "app/platform.h"
@@ -372,6 +373,66 @@ private slots:
         writeSetupSettings(f.p, std::string("New In"), std::nullopt);
         QCOMPARE(INI_Read(f.p, "MIDI", "INPUT", "?"), std::string("New In"));
         QCOMPARE(INI_Read(f.p, "MIDI", "OUTPUT", "?"), std::string("Old Out"));
+    }
+
+    void filesThatCannotBeTakenAreLeftAloneAtExit_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("write-protected") << "0444";
+        QTest::newRow("named pipe") << "pipe";
+        QTest::newRow("sparse 2 MiB file") << "huge";
+    }
+    void filesThatCannotBeTakenAreLeftAloneAtExit() {
+        // The load never waits and never reads more than 1 MiB; the save at
+        // exit leaves the file exactly as it was, as for an unreadable one.
+        QFETCH(QString, kind);
+        Fixture f;
+        const std::string& ini = f.p.settings.IniPath;
+        const std::string text = "[MIDI]\nSynthesizer=MKS-70\n";
+        if (kind == "pipe") {
+            // Open to the ordinary user, and to the test setting a hung reader free.
+            QCOMPARE(::mkfifo(ini.c_str(), 0666), 0);
+            QCOMPARE(::chmod(ini.c_str(), 0666), 0);
+        } else if (kind == "huge") {
+            sparseFile(f.t, "Knobwerk.INI", 2u << 20, textBytes(text));
+        } else {
+            f.iniText(text);
+            QCOMPARE(::chmod(ini.c_str(), 0444), 0);
+        }
+        // The ordinary user's own file in the user's own folder: only what
+        // the file is keeps the save away.
+        QCOMPARE(::chown(ini.c_str(), 65534, 65534), 0);
+        QCOMPARE(::chown(f.t.path().c_str(), 65534, 65534), 0);
+        struct stat before {};
+        QCOMPARE(::stat(ini.c_str(), &before), 0);
+        QVERIFY(returnsWithoutBlocking(ini, [&] {
+            AsOrdinaryUser user;
+            Load_Settings(f.p, f.facts);
+            Save_Settings(f.p);
+        }));
+        QCOMPARE(f.p.settings.Synthesizer, kind == "0444" ? "MKS-70" : "JX-8P");
+        struct stat after {};
+        QCOMPARE(::stat(ini.c_str(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_size, before.st_size);
+        QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        if (kind != "pipe")
+            QCOMPARE(f.saved().substr(f.saved().size() - text.size()), text);
+    }
+
+    void byteOrderMarkAndLoneCarriageReturn() {
+        // The mark does not hide the first section, and a save writes it
+        // back once without a second section; a lone CR ends the last line.
+        Fixture f;
+        f.iniText("\xEF\xBB\xBF[MIDI]\r\nAutoplay=0\r\nSynthesizer=MKS-70\r");
+        Load_Settings(f.p, f.facts);
+        QCOMPARE(f.p.settings.Autoplay, 0);
+        QCOMPARE(f.p.settings.Synthesizer, std::string("MKS-70"));
+        Save_Settings(f.p);
+        const std::string saved = f.saved();
+        QCOMPARE(saved.substr(0, 11), std::string("\xEF\xBB\xBF[MIDI]\r\n"));
+        QCOMPARE(saved.find("[MIDI]", 4), std::string::npos);
+        QCOMPARE(saved.find('\r', saved.find("MKS-70")), saved.find("MKS-70") + 6);
+        QCOMPARE(saved.substr(saved.find("MKS-70"), 8), std::string("MKS-70\r\n"));
     }
 
     void unsavedKeysOfOtherProgramsStay() {

@@ -186,6 +186,22 @@ private slots:
         QCOMPARE(f.tp.sentLong.size(), size_t(3));
     }
 
+    void shortForeignMessageDoesNotHideTheTone_data() {
+        QTest::addColumn<Bytes>("foreign");
+        // Both shorter than the 8 bytes the scan used to skip.
+        QTest::newRow("GM System On") << bytesFromHex("F0 7E 7F 09 01 F7");
+        QTest::newRow("bare start and end") << bytesFromHex("F0 F7");
+    }
+    void shortForeignMessageDoesNotHideTheTone() {
+        QFETCH(Bytes, foreign);
+        Fixture f;
+        std::string path = f.t.file("gm.syx", foreign + imageOf(4));
+        QVERIFY(Load_SYX(f.p, path, LoadMode::Open));
+        f.tp.prompter.verifyDone();
+        QVERIFY(f.p.tone.ToneData() == sampleTone(4));
+        QCOMPARE(f.p.toneFile.ToneFileName, path);
+    }
+
     void patchAfterOtherDataStillCountsForToneAtStart() {
         Fixture f;
         Bytes file = toneMessage(sampleTone(5)) + bytesFromHex("F0 7E 00 06 01 F7 00 00") +
@@ -198,7 +214,6 @@ private slots:
         QTest::addColumn<QString>("where");
         QTest::newRow("inside the tone data") << "tone";
         QTest::newRow("inside the patch pairs") << "patch";
-        QTest::newRow("inside a foreign head") << "foreign";
     }
     void headsInsideMessagesAreSkipped() {
         // A tone head hidden where the scan must not look: it would ask
@@ -215,9 +230,6 @@ private slots:
             file = toneMessage(sampleTone(1)) + patchMessage(samplePatch(1));
             std::copy(head.begin(), head.end(), file.begin() + 67 + 8);
             file = file + Bytes(60, 0);
-        } else {
-            // F0 at s, the hidden head at s + 1 .. s + 7: the scan goes on at s + 8.
-            file = Bytes{0xF0} + head + Bytes(60, 0) + imageOf(2);
         }
         QVERIFY(Load_SYX(f.p, f.t.file("a.syx", file), LoadMode::Open));
         f.tp.prompter.verifyDone();
@@ -309,6 +321,13 @@ private slots:
                                  << "File not found: %1" << int(Icon::None);
         QTest::newRow("not a folder") << "a.syx/"
                                       << "Error 20: Not a directory" << int(Icon::Error);
+        // Readers take regular files only, and never wait on one.
+        QTest::newRow("named pipe") << "pipe.syx"
+                                    << "File not found: %1" << int(Icon::None);
+        QTest::newRow("device") << "/dev/zero"
+                                << "File not found: %1" << int(Icon::None);
+        QTest::newRow("sparse 20 MiB file") << "huge.syx"
+                                            << "Error 27: File too large" << int(Icon::Error);
     }
     void missingAndUnreadableFiles() {
         QFETCH(QString, name);
@@ -316,11 +335,18 @@ private slots:
         QFETCH(int, icon);
         Fixture f;
         f.t.file("a.syx", imageOf(1));
-        std::string path = f.t.path(name.toStdString());
+        const std::string fifo = f.t.path("pipe.syx");
+        QCOMPARE(::mkfifo(fifo.c_str(), 0644), 0);
+        // A tone at its end, 20 MiB in: never read.
+        sparseFile(f.t, "huge.syx", 20u << 20, imageOf(1));
+        std::string path = name.startsWith('/') ? name.toStdString() : f.t.path(name.toStdString());
         if (message.contains("%1"))
             message = message.arg(QString::fromStdString(path));
         f.tp.prompter.expect(message.toStdString(), Answer::Ok);
-        QVERIFY(!Load_SYX(f.p, path, LoadMode::Open));
+        bool loaded = true;
+        QVERIFY(
+            returnsWithoutBlocking(fifo, [&] { loaded = Load_SYX(f.p, path, LoadMode::Open); }));
+        QVERIFY(!loaded);
         f.tp.prompter.verifyDone();
         QCOMPARE(int(f.tp.prompter.boxes[0].icon), icon);
         QVERIFY(f.p.toneFile.ToneFileName.empty());
@@ -462,6 +488,54 @@ private slots:
         if (!saved)
             QCOMPARE(int(f.tp.prompter.boxes[0].buttons), int(Buttons::YesNoCancel));
         QVERIFY(f.dialog.shown == expected);
+    }
+
+    void droppedChangesStayUnsavedUntilAToneIsOpened_data() {
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("dialog cancelled") << false;
+        QTest::newRow("tone opened") << true;
+    }
+    void droppedChangesStayUnsavedUntilAToneIsOpened() {
+        // No to "Save actual TONE first?" gives the edit up only for a tone
+        // really opened; cancelling the dialog keeps it unsaved.
+        QFETCH(bool, opens);
+        Fixture f;
+        f.editedTone(1);
+        const std::string path = f.t.file("a.syx", imageOf(2));
+        f.tp.prompter.expect("Save actual TONE first?", Answer::No);
+        bool savedInDialog = true;
+        f.dialog.onShow = [&](FileDialogMode mode) {
+            savedInDialog = f.p.tone.ToneSaved();
+            if (opens)
+                fileDialogAccept(f.p, mode, path);
+        };
+        Menu_File_SYX_Open(f.p);
+        f.tp.prompter.verifyDone();
+        QVERIFY(f.dialog.shown == std::vector<FileDialogMode>{FileDialogMode::Open_SYX});
+        QVERIFY(!savedInDialog);
+        QCOMPARE(f.p.tone.ToneSaved(), opens);
+        QVERIFY(f.p.tone.ToneData() == (opens ? sampleTone(2) : sampleTone(1)));
+    }
+
+    void protectedFileIsNotReplaced() {
+        // A 0444 tone file of the user's own, in the user's own folder.
+        Fixture f;
+        const std::string folder = f.t.folder("mine");
+        f.p.toneFile.ToneFileName = folder + "/a.syx";
+        const Bytes old = imageOf(1);
+        writeAll(f.p.toneFile.ToneFileName, old);
+        QCOMPARE(::chmod(f.p.toneFile.ToneFileName.c_str(), 0444), 0);
+        QCOMPARE(::chown(folder.c_str(), 65534, 65534), 0);
+        QCOMPARE(::chown(f.p.toneFile.ToneFileName.c_str(), 65534, 65534), 0);
+        f.editedTone(2);
+        f.tp.prompter.expect("Error 13: Permission denied", Answer::Ok);
+        {
+            AsOrdinaryUser user;
+            QVERIFY(!Write_SYX(f.p));
+        }
+        f.tp.prompter.verifyDone();
+        QCOMPARE(hexDump(readAll(f.p.toneFile.ToneFileName)), hexDump(old));
+        QVERIFY(!f.p.tone.ToneSaved());
     }
 
     void openingThroughTheDialog() {

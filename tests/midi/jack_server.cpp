@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <jack/jack.h>
-#include <rtmidi/RtMidi.h>
+#include <jack/midiport.h>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -224,6 +224,29 @@ std::string JackServer::logTail() const {
     return "jackd " + name_ + " said:\n" + tail(logPath_);
 }
 
+namespace {
+
+// A running client of the test's own on the current server with one MIDI
+// port; false (and nothing left open) when it cannot be made.
+bool openTestClient(const std::string& name, const char* portName, unsigned long flags,
+                    JackProcessCallback process, void* self, jack_client_t*& client,
+                    jack_port_t*& port) {
+    jack_status_t status{};
+    client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    if (!client)
+        return false;
+    port = jack_port_register(client, portName, JACK_DEFAULT_MIDI_TYPE, flags, 0);
+    jack_set_process_callback(client, process, self);
+    if (port && jack_activate(client) == 0)
+        return true;
+    jack_client_close(client);
+    client = nullptr;
+    port = nullptr;
+    return false;
+}
+
+} // namespace
+
 JackReceiver::JackReceiver(std::string clientName) : clientName_(std::move(clientName)) {}
 
 JackReceiver::~JackReceiver() {
@@ -231,42 +254,37 @@ JackReceiver::~JackReceiver() {
 }
 
 bool JackReceiver::open() {
-    try {
-        in_ = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, clientName_);
-        in_->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
-        in_->ignoreTypes(false, true, true);
-        in_->setCallback(&JackReceiver::onMessage, this);
-        in_->openVirtualPort("in");
-    } catch (const RtMidiError&) {
-        in_.reset();
-    }
-    return in_ != nullptr;
+    close();
+    return openTestClient(clientName_, "in", JackPortIsInput, &JackReceiver::process, this, client_,
+                          port_);
 }
 
-// RtMidi's JACK input frees what its process callback uses while the client
-// still runs: the port goes first, and the cycle running then ends, before
-// the client is closed.
 void JackReceiver::close() {
-    if (!in_)
-        return;
-    try {
-        in_->closePort();
-        in_->cancelCallback();
-    } catch (const RtMidiError&) {
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    in_.reset();
+    if (client_)
+        jack_client_close(client_); // no callback runs after it
+    client_ = nullptr;
+    port_ = nullptr;
 }
 
-void JackReceiver::onMessage(double, std::vector<unsigned char>* message, void* self) {
+int JackReceiver::process(uint32_t frames, void* self) {
     auto* r = static_cast<JackReceiver*>(self);
+    void* buffer = jack_port_get_buffer(r->port_, frames);
+    const uint32_t count = jack_midi_get_event_count(buffer);
+    if (count == 0)
+        return 0;
     const auto now = Clock::now();
     {
         std::lock_guard lock(r->mutex_);
-        r->messages_.emplace_back(message->begin(), message->end());
-        r->arrivals_.push_back(now);
+        for (uint32_t i = 0; i < count; ++i) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, i) == 0) {
+                r->messages_.emplace_back(event.buffer, event.buffer + event.size);
+                r->arrivals_.push_back(now);
+            }
+        }
     }
     r->arrived_.notify_all();
+    return 0;
 }
 
 bool JackReceiver::waitFor(size_t count, std::chrono::milliseconds timeout) {
@@ -292,22 +310,67 @@ void JackReceiver::clear() {
 
 JackSender::JackSender(std::string clientName) : clientName_(std::move(clientName)) {}
 
-JackSender::~JackSender() = default;
+JackSender::~JackSender() {
+    close();
+}
 
 bool JackSender::open() {
-    try {
-        out_ = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, clientName_);
-        out_->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
-        out_->openVirtualPort("out");
-    } catch (const RtMidiError&) {
-        out_.reset();
-    }
-    return out_ != nullptr;
+    close();
+    return openTestClient(clientName_, "out", JackPortIsOutput, &JackSender::process, this, client_,
+                          port_);
+}
+
+void JackSender::close() {
+    if (client_)
+        jack_client_close(client_);
+    client_ = nullptr;
+    port_ = nullptr;
 }
 
 void JackSender::send(const Bytes& message) {
-    if (out_)
-        out_->sendMessage(message.data(), message.size());
+    std::lock_guard lock(mutex_);
+    pending_.push_back({message, false});
+}
+
+void JackSender::sendInOwnPeriod(const Bytes& message) {
+    std::lock_guard lock(mutex_);
+    pending_.push_back({message, true});
+}
+
+bool JackSender::waitSent(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return sent_.wait_for(lock, timeout, [&] { return pending_.empty(); });
+}
+
+std::vector<uint64_t> JackSender::periods() const {
+    std::lock_guard lock(mutex_);
+    return periods_;
+}
+
+int JackSender::process(uint32_t frames, void* self) {
+    auto* s = static_cast<JackSender*>(self);
+    void* buffer = jack_port_get_buffer(s->port_, frames);
+    jack_midi_clear_buffer(buffer);
+    std::lock_guard lock(s->mutex_);
+    const uint64_t cycle = ++s->cycle_;
+    bool first = true;
+    bool alone = false;
+    while (!s->pending_.empty()) {
+        const Pending& next = s->pending_.front();
+        if (!first && (alone || next.ownPeriod))
+            break;
+        jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, next.bytes.size());
+        if (!event)
+            break;
+        std::copy(next.bytes.begin(), next.bytes.end(), event);
+        alone = next.ownPeriod;
+        first = false;
+        s->periods_.push_back(cycle);
+        s->pending_.pop_front();
+    }
+    if (s->pending_.empty())
+        s->sent_.notify_all();
+    return 0;
 }
 
 } // namespace kw::test

@@ -1,10 +1,11 @@
 // A JACK server of the test's own, on the dummy driver under a unique name,
-// and a receiving client on it. The server runs in its own process group and
+// and clients on it that receive and send. The server runs in its own process group and
 // dies with the test process, also when the test crashes.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,8 +14,8 @@
 
 #include "core/types.h"
 
-class RtMidiIn;
-class RtMidiOut;
+typedef struct _jack_client jack_client_t;
+typedef struct _jack_port jack_port_t;
 
 namespace kw::test {
 
@@ -57,8 +58,8 @@ private:
 // machine would otherwise take each other's.
 std::string uniqueClientName(const std::string& base);
 
-// A JACK client with one MIDI input port, "<client>:in", that keeps every
-// message it receives with its arrival time.
+// A JACK client on libjack with one MIDI input port, "<client>:in", that
+// keeps every event it receives, as it came, with its arrival time.
 class JackReceiver {
 public:
     using Clock = std::chrono::steady_clock;
@@ -75,27 +76,48 @@ public:
     void clear();
 
 private:
-    static void onMessage(double, std::vector<unsigned char>* message, void* self);
+    static int process(uint32_t frames, void* self);
     std::string clientName_;
-    std::unique_ptr<RtMidiIn> in_;
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     std::vector<Bytes> messages_;
     std::vector<Clock::time_point> arrivals_;
 };
 
-// A JACK client with one MIDI output port, "<client>:out".
+// A JACK client on libjack with one MIDI output port, "<client>:out". Each
+// message goes out as one event with the bytes exactly as given.
 class JackSender {
 public:
     explicit JackSender(std::string clientName = uniqueClientName("kw-sender"));
     ~JackSender();
     bool open();
+    void close();
     std::string portName() const { return clientName_ + ":out"; }
+    // Goes out in the next period, with whatever else is waiting.
     void send(const Bytes& message);
+    // Goes out in a period of its own, after everything sent before.
+    void sendInOwnPeriod(const Bytes& message);
+    // Waits until everything sent has gone out; false on timeout.
+    bool waitSent(std::chrono::milliseconds timeout);
+    // The number of the period each message went out in, in sending order.
+    std::vector<uint64_t> periods() const;
 
 private:
+    static int process(uint32_t frames, void* self);
+    struct Pending {
+        Bytes bytes;
+        bool ownPeriod;
+    };
     std::string clientName_;
-    std::unique_ptr<RtMidiOut> out_;
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
+    mutable std::mutex mutex_;
+    std::condition_variable sent_;
+    std::deque<Pending> pending_;
+    std::vector<uint64_t> periods_;
+    uint64_t cycle_ = 0;
 };
 
 } // namespace kw::test

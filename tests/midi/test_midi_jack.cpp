@@ -1,16 +1,20 @@
-// The MIDI output on RtMidi against a real JACK server that the test starts
-// itself: exact bytes at a receiving client, the client's name, input, and a
-// server that dies while the port is open.
+// The JACK device layer against a real JACK server that the test starts
+// itself: exact bytes both ways, long runs in order, input framing across
+// periods, the one client and its ports, a server that stalls or dies while a
+// port is open, and many opens and closes.
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <jack/jack.h>
 #include <thread>
 
 #include "core/sysex.h"
+#include "midi/jack_services.h"
 #include "midi/midi_output.h"
-#include "midi/rtmidi_services.h"
 #include "tests/midi/jack_server.h"
 #include "tests/support/test_program.h"
 
@@ -30,6 +34,63 @@ std::vector<std::string> hex(const std::vector<Bytes>& messages) {
     return out;
 }
 
+Bytes toneMessage(uint8_t fill) {
+    Bytes tone(67, fill);
+    tone.front() = 0xF0;
+    tone.back() = 0xF7;
+    return tone;
+}
+
+// A ten-byte system-exclusive message that carries its number.
+Bytes numbered(int n) {
+    return {0xF0, 0x41, 0x36, 0x00, 0x21, 0x20, 0x01, uint8_t((n >> 7) & 0x7F), uint8_t(n & 0x7F),
+            0xF7};
+}
+
+int countEntries(const char* folder) {
+    return int(std::distance(std::filesystem::directory_iterator(folder),
+                             std::filesystem::directory_iterator()));
+}
+
+// What a client of the test's own sees: the names `look` gives, or
+// "no server".
+QStringList lookFromOutside(const std::function<QStringList(jack_client_t*)>& look) {
+    jack_status_t status{};
+    jack_client_t* probe =
+        jack_client_open(test::uniqueClientName("kw-look").c_str(), JackNoStartServer, &status);
+    if (!probe)
+        return {"no server"};
+    const QStringList names = look(probe);
+    jack_client_close(probe);
+    return names;
+}
+
+// Takes the names out of a list libjack made.
+QStringList taken(const char** list) {
+    QStringList names;
+    if (list) {
+        for (const char** n = list; *n; ++n)
+            names << QString::fromUtf8(*n);
+        jack_free(list);
+    }
+    return names;
+}
+
+QStringList portsOf(const std::string& client) {
+    return lookFromOutside([&](jack_client_t* probe) {
+        const QString prefix = QString::fromStdString(client + ":");
+        return taken(jack_get_ports(probe, nullptr, JACK_DEFAULT_MIDI_TYPE, 0))
+            .filter(QRegularExpression("^" + QRegularExpression::escape(prefix)));
+    });
+}
+
+QStringList connectionsOf(const std::string& port) {
+    return lookFromOutside([&](jack_client_t* probe) {
+        jack_port_t* p = jack_port_by_name(probe, port.c_str());
+        return p ? taken(jack_port_get_all_connections(probe, p)) : QStringList{};
+    });
+}
+
 int indexOf(MidiServices& midi, const std::string& name, bool output) {
     const int count = output ? midi.outputCount() : midi.inputCount();
     for (int i = 0; i < count; ++i)
@@ -42,7 +103,7 @@ int indexOf(MidiServices& midi, const std::string& name, bool output) {
 struct Rig {
     explicit Rig(const std::string& receiverName = test::uniqueClientName("kw-receiver"),
                  const std::string& clientName = test::uniqueClientName("Knobwerk"))
-        : receiver(receiverName), midi(MidiSystem::Jack, clientName) {}
+        : receiver(receiverName), midi(clientName) {}
     bool setUp(int channel = 10) {
         if (!receiver.open())
             return false;
@@ -55,7 +116,7 @@ struct Rig {
         return device >= 0;
     }
     JackReceiver receiver;
-    RtMidiServices midi;
+    JackMidiServices midi;
     TestProgram t;
     int device = -1;
 };
@@ -141,6 +202,25 @@ private slots:
         QVERIFY(rig.t.prompter.boxes.empty());
     }
 
+    // Closing waits until what was queued has reached the server, and no
+    // longer: right after each Close MIDI Output the receiver has it all.
+    void everythingQueuedBeforeACloseArrives() {
+        Rig rig;
+        QVERIFY(rig.setUp(10));
+        Program& p = rig.t.p;
+        std::vector<std::string> want;
+        for (int i = 0; i < 30; ++i) {
+            MIDI_SendNote(p, 60 + i, 100);
+            Menu_MIDI_CloseOutput(p); // All Notes Off, twice
+            QCOMPARE(p.midiOut.OutHandle, intptr_t(-1));
+            want.push_back(hexDump({0x99, uint8_t(60 + i), 100}));
+            want.push_back("B9 7B 00");
+            want.push_back("B9 7B 00");
+            QCOMPARE(hex(rig.receiver.messages()), want);
+        }
+        QVERIFY(!rig.midi.isActive());
+    }
+
     void clientIsCalledKnobwerk() {
         Rig rig(test::uniqueClientName("kw-receiver"), "Knobwerk");
         QVERIFY(rig.setUp());
@@ -182,7 +262,7 @@ private slots:
     void inputDeliversWholeMessagesOnTheGuiThread() {
         JackSender sender;
         QVERIFY(sender.open());
-        RtMidiServices midi(MidiSystem::Jack, test::uniqueClientName("Knobwerk"));
+        JackMidiServices midi(test::uniqueClientName("Knobwerk"));
         const int device = indexOf(midi, sender.portName(), false);
         QVERIFY(device >= 0);
         std::vector<Bytes> received;
@@ -218,9 +298,11 @@ private slots:
         QCOMPARE(midi.closeInput(handle), midierr::InvalidHandle);
     }
 
-    // A server that stops running cycles (here: stopped by a signal) no
-    // longer takes what RtMidi queues; RtMidi's sender then waits for room
-    // in its queue for ever. The send must fail instead, in a moment.
+    // A server that stops running cycles (here: stopped by a signal) takes
+    // nothing more from the queue. Sends go on into the queue until it is
+    // full; then the send fails at once, as the server has not run for a
+    // while, and none waits for it for a second. What was queued for the
+    // stalled server never goes out, also when it runs again.
     void stalledServerFailsTheSendInsteadOfHanging() {
         Rig rig;
         QVERIFY(rig.setUp());
@@ -228,37 +310,42 @@ private slots:
         MIDI_SendNote(p, 60, 100);
         QVERIFY2(rig.receiver.waitFor(1, 5s), server.logTail().c_str());
 
+        // Stopped in the middle of a period, a server delivers that period's
+        // events again when it runs on.
+        QTest::qWait(100);
         const pid_t pid = server.pid();
         ::kill(pid, SIGSTOP);
-        // Running again later, the server can be stopped the ordinary way.
-        std::thread resume([pid] {
-            std::this_thread::sleep_for(4s);
-            ::kill(pid, SIGCONT);
-        });
+        // A cycle under way when the signal came may still deliver.
+        QTest::qWait(100);
+        const size_t delivered = rig.receiver.messages().size();
         TimedPrompter prompter;
         p.services.prompter = &prompter;
         prompter.expect("MIDI_SendLong*: (6) " + midiErrorText(midierr::NoDriver), Answer::Ok);
         prompter.clock.start();
         const Bytes pair = toneParamMessage(p, 11).bytes;
         int sends = 0;
+        qint64 longest = 0;
         while (p.midiOut.MidiEnabled && sends < 100000) {
+            QElapsedTimer call;
+            call.start();
             MIDI_SendLong(p, pair);
+            longest = std::max(longest, call.elapsed());
             ++sends;
         }
-        // Neither the sends nor the close after the error waited for the server.
         const qint64 done = prompter.clock.elapsed();
-        resume.join();
-        // The resumed server first drops the clients that missed its cycles;
-        // libjack's threads must be done with that before the test closes
-        // its own clients.
+        ::kill(pid, SIGCONT);
         QTest::qWait(500);
-        QVERIFY2(done < 3500, qPrintable(QString::number(done)));
+        qInfo("longest send %lld ms, %d sends until the error", longest, sends);
+        QVERIFY2(longest <= 1000, qPrintable(QString::number(longest)));
+        QVERIFY2(done < 2000, qPrintable(QString::number(done)));
         prompter.verifyDone();
         QVERIFY(!p.midiOut.MidiEnabled);
         QCOMPARE(p.midiOut.OutHandle, intptr_t(-1));
         QVERIFY2(sends < 2000, qPrintable(QString::number(sends)));
         QCOMPARE(prompter.shownAt.size(), size_t(1));
-        QVERIFY2(prompter.shownAt[0] < 3000, qPrintable(QString::number(prompter.shownAt[0])));
+        // The given-up client sent nothing of what it had queued.
+        QVERIFY2(rig.receiver.messages().size() == delivered,
+                 hexDump(rig.receiver.messages().back()).c_str());
     }
 
     void serverDyingUnderAnOpenPortIsReportedOnce_data() {
@@ -283,12 +370,28 @@ private slots:
         };
         send();
         QVERIFY2(rig.receiver.waitFor(1, 5s), server.logTail().c_str());
+        // The input is open too, on the same client.
+        JackSender sender;
+        QVERIFY(sender.open());
+        int inputs = 0;
+        intptr_t in = -1;
+        QCOMPARE(rig.midi.openInput(indexOf(rig.midi, sender.portName(), false), in,
+                                    [&](const Bytes&) { ++inputs; }),
+                 0);
+        QCOMPARE(rig.midi.startInput(in), 0);
 
-        server.kill(signal);
-        // The test's own client goes before a server comes up again, as the
-        // program's do.
-        rig.receiver.close();
+        ::kill(server.pid(), signal);
+        // The program notices and closes its client; the test's own go too,
+        // before the harness brings a server up under the same name to free
+        // its slot.
         QTRY_VERIFY_WITH_TIMEOUT(rig.midi.outputServerGone(), 5000);
+        QVERIFY(!rig.midi.hasClient());
+        rig.receiver.close();
+        sender.close();
+        server.kill(signal);
+        QCOMPARE(rig.midi.startInput(in), midierr::NoDriver);
+        QCOMPARE(rig.midi.closeInput(in), 0);
+        QCOMPARE(inputs, 0);
         rig.t.prompter.expect(label.toStdString() + "*: (6) " + midiErrorText(midierr::NoDriver),
                               Answer::Ok);
         QElapsedTimer clock;
@@ -314,6 +417,171 @@ private slots:
         MIDI_SendNote(p, 62, 80);
         QVERIFY2(again.waitFor(1, 5s), server.logTail().c_str());
         QCOMPARE(hex(again.messages()), std::vector<std::string>{"99 3E 50"});
+    }
+
+    // Each piece goes out in a JACK period of its own; the program gets
+    // whole messages, without real-time bytes, and nothing of a message its
+    // sender did not finish.
+    void inputIsFramedAcrossPeriods_data() {
+        const std::string tone = hexDump(toneMessage(0x10));
+        const std::string half = tone.substr(0, 3 * 30 - 1);
+        const std::string rest = tone.substr(3 * 30);
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("exact bytes")
+            << QStringList{"90 3C 64", "C1 05", QString::fromStdString(tone), "80 3C 00"}
+            << QStringList{"90 3C 64", "C1 05", QString::fromStdString(tone), "80 3C 00"};
+        QTest::newRow("a tone split across periods")
+            << QStringList{QString::fromStdString(half), QString::fromStdString(rest.substr(0, 30)),
+                           QString::fromStdString(rest.substr(30))}
+            << QStringList{QString::fromStdString(tone)};
+        QTest::newRow("F8 inside a system-exclusive message")
+            << QStringList{"F0 41 F8 35 00 F7", QString::fromStdString(half), "F8",
+                           QString::fromStdString(rest)}
+            << QStringList{"F0 41 35 00 F7", QString::fromStdString(tone)};
+        QTest::newRow("an unfinished message, then a tone")
+            << QStringList{"F0 41 36 00 21 20 01", QString::fromStdString(tone)}
+            << QStringList{QString::fromStdString(tone)};
+    }
+    void inputIsFramedAcrossPeriods() {
+        QFETCH(QStringList, pieces);
+        QFETCH(QStringList, messages);
+        JackSender sender;
+        QVERIFY(sender.open());
+        JackMidiServices midi(test::uniqueClientName("Knobwerk"));
+        const int device = indexOf(midi, sender.portName(), false);
+        QVERIFY(device >= 0);
+        QStringList received;
+        intptr_t handle = -1;
+        QCOMPARE(
+            midi.openInput(device, handle,
+                           [&](const Bytes& b) { received << QString::fromStdString(hexDump(b)); }),
+            0);
+        QCOMPARE(midi.startInput(handle), 0);
+        for (const QString& piece : pieces)
+            sender.sendInOwnPeriod(test::bytesFromHex(piece.toStdString()));
+        QVERIFY(sender.waitSent(5s));
+        const std::vector<uint64_t> periods = sender.periods();
+        for (size_t i = 1; i < periods.size(); ++i)
+            QVERIFY(periods[i] > periods[i - 1]);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), messages.size(), 5000);
+        QTest::qWait(50); // nothing more follows
+        QCOMPARE(received, messages);
+        QCOMPARE(midi.closeInput(handle), 0);
+    }
+
+    void tenThousandMessagesInOrderBothWays() {
+        constexpr int Count = 10000;
+        Rig rig;
+        QVERIFY(rig.setUp());
+        for (int i = 0; i < Count; ++i)
+            MIDI_SendLong(rig.t.p, numbered(i));
+        QVERIFY2(rig.receiver.waitFor(Count, 30s), server.logTail().c_str());
+        const std::vector<Bytes> out = rig.receiver.messages();
+        QCOMPARE(out.size(), size_t(Count));
+        for (int i = 0; i < Count; ++i)
+            QCOMPARE(hexDump(out[i]), hexDump(numbered(i)));
+
+        JackSender sender;
+        QVERIFY(sender.open());
+        const int device = indexOf(rig.midi, sender.portName(), false);
+        std::vector<Bytes> in;
+        intptr_t handle = -1;
+        QCOMPARE(rig.midi.openInput(device, handle, [&](const Bytes& b) { in.push_back(b); }), 0);
+        QCOMPARE(rig.midi.startInput(handle), 0);
+        for (int batch = 0; batch < Count / 500; ++batch) {
+            for (int i = batch * 500; i < (batch + 1) * 500; ++i)
+                sender.send(numbered(i));
+            QTRY_VERIFY_WITH_TIMEOUT(in.size() >= size_t((batch + 1) * 500), 5000);
+        }
+        QCOMPARE(in.size(), size_t(Count));
+        for (int i = 0; i < Count; ++i)
+            QCOMPARE(hexDump(in[i]), hexDump(numbered(i)));
+        QCOMPARE(rig.midi.closeInput(handle), 0);
+    }
+
+    // One client for both directions; each port exists only while it is
+    // open, and the client runs cycles only while a port is.
+    void oneClientWithPortsOnlyWhileOpen() {
+        JackReceiver receiver;
+        JackSender sender;
+        QVERIFY(receiver.open());
+        QVERIFY(sender.open());
+        const std::string name = test::uniqueClientName("Knobwerk");
+        JackMidiServices midi(name);
+        const int out = indexOf(midi, receiver.portName(), true);
+        const int in = indexOf(midi, sender.portName(), false);
+        QVERIFY(out >= 0 && in >= 0);
+        QCOMPARE(midi.clientName(), name);
+        QVERIFY(!midi.isActive());
+        QCOMPARE(portsOf(name), QStringList{});
+
+        intptr_t outHandle = -1, inHandle = -1;
+        QCOMPARE(midi.openOutput(out, outHandle), 0);
+        QVERIFY(midi.isActive());
+        QCOMPARE(portsOf(name), QStringList{QString::fromStdString(name + ":MIDI Out")});
+        QCOMPARE(connectionsOf(name + ":MIDI Out"),
+                 QStringList{QString::fromStdString(receiver.portName())});
+        QCOMPARE(midi.openInput(in, inHandle, [](const Bytes&) {}), 0);
+        QCOMPARE(portsOf(name), (QStringList{QString::fromStdString(name + ":MIDI Out"),
+                                             QString::fromStdString(name + ":MIDI In")}));
+        QCOMPARE(connectionsOf(name + ":MIDI In"),
+                 QStringList{QString::fromStdString(sender.portName())});
+        // The program's own ports are not devices.
+        QCOMPARE(midi.outputCount(), 1);
+        QCOMPARE(midi.inputCount(), 1);
+
+        QCOMPARE(midi.closeOutput(outHandle), 0);
+        QVERIFY(midi.isActive());
+        QCOMPARE(portsOf(name), QStringList{QString::fromStdString(name + ":MIDI In")});
+        QCOMPARE(midi.closeInput(inHandle), 0);
+        QVERIFY(!midi.isActive());
+        QCOMPARE(portsOf(name), QStringList{});
+        QVERIFY(midi.hasClient());
+    }
+
+    // Opening and closing again and again, and now and then the whole device
+    // layer: every message arrives, nothing crashes, and no thread or file
+    // descriptor is left behind.
+    void hundredOpenCloseCyclesLeaveNothingBehind() {
+        JackReceiver receiver;
+        JackSender sender;
+        QVERIFY(receiver.open());
+        QVERIFY(sender.open());
+        const std::string name = test::uniqueClientName("Knobwerk");
+        auto cycle = [&](JackMidiServices& midi, int i) {
+            intptr_t handle = -1;
+            QCOMPARE(midi.openOutput(indexOf(midi, receiver.portName(), true), handle), 0);
+            QCOMPARE(midi.sendShort(handle, 0x90 | uint32_t(i) << 8 | 0x40 << 16), 0);
+            QCOMPARE(midi.closeOutput(handle), 0);
+            QCOMPARE(midi.openInput(indexOf(midi, sender.portName(), false), handle,
+                                    [](const Bytes&) {}),
+                     0);
+            QCOMPARE(midi.startInput(handle), 0);
+            QCOMPARE(midi.closeInput(handle), 0);
+        };
+        int threads = 0, fds = 0;
+        for (int round = 0; round < 10; ++round) {
+            JackMidiServices midi(name);
+            for (int i = 0; i < 10; ++i) {
+                cycle(midi, round * 10 + i);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            if (round == 0) {
+                threads = countEntries("/proc/self/task");
+                fds = countEntries("/proc/self/fd");
+            }
+        }
+        QVERIFY2(receiver.waitFor(100, 5s), server.logTail().c_str());
+        const std::vector<Bytes> got = receiver.messages();
+        QCOMPARE(got.size(), size_t(100));
+        for (int i = 0; i < 100; ++i)
+            QCOMPARE(int(got[i][1]), i);
+        JackMidiServices last(name);
+        cycle(last, 0);
+        QCOMPARE(countEntries("/proc/self/task"), threads);
+        QCOMPARE(countEntries("/proc/self/fd"), fds);
     }
 };
 

@@ -1,6 +1,7 @@
-// The RtMidi device layer's own rules: stable names, one platform send per
-// message, message lengths, error codes, and what it does without a MIDI
-// system to talk to.
+// The device layers' own rules: stable names, one platform send per message,
+// message lengths, error codes, the choice of MIDI system, and what each layer
+// does without a MIDI system to talk to.
+#include <QElapsedTimer>
 #include <QTest>
 #include <cstdlib>
 #include <rtmidi/RtMidi.h>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include "core/sysex.h"
+#include "midi/jack_services.h"
+#include "midi/midi_backend.h"
 #include "midi/rtmidi_services.h"
 #include "tests/support/test_program.h"
 
@@ -159,16 +162,18 @@ private slots:
     }
 
     // Every operation answers with a code when there is nothing to talk to:
-    // no JACK server under the name asked for.
+    // no JACK server under the name asked for. Nothing waits for one.
     void withoutAServerEveryOperationGivesACode() {
         const std::string absent = "kw-absent-" + std::to_string(getpid());
         ::setenv("JACK_DEFAULT_SERVER", absent.c_str(), 1);
         ::setenv("JACK_NO_START_SERVER", "1", 1);
-        RtMidiServices midi(MidiSystem::Jack);
-        QCOMPARE(midi.apiName(), std::string("jack"));
+        QElapsedTimer clock;
+        clock.start();
+        JackMidiServices midi;
         QCOMPARE(midi.outputCount(), 0);
         QCOMPARE(midi.outputName(0), std::string());
         QCOMPARE(midi.inputCount(), 0);
+        QVERIFY(!midi.hasClient());
         intptr_t handle = -1;
         QCOMPARE(midi.openOutput(-1, handle), midierr::NoDriver);
         QCOMPARE(midi.openOutput(0, handle), midierr::NoDriver);
@@ -181,21 +186,27 @@ private slots:
         QCOMPARE(midi.startInput(1), midierr::InvalidHandle);
         QCOMPARE(midi.closeInput(1), midierr::InvalidHandle);
         QCOMPARE(midi.outputErrorText(midierr::NoDriver), midiErrorText(midierr::NoDriver));
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
     }
 
     // Without --midi-api the ALSA sequencer is used, and JACK when it cannot
     // be opened; asked for explicitly, a missing ALSA sequencer means no MIDI.
     void platformChoiceFallsBackToJack() {
         const bool alsaThere = ::access("/dev/snd/seq", R_OK | W_OK) == 0;
-        RtMidiServices platform(MidiSystem::Platform);
-        QCOMPARE(platform.apiName(), std::string(alsaThere ? "alsa" : "jack"));
-        RtMidiServices alsa(MidiSystem::Alsa);
-        QCOMPARE(alsa.apiName(), std::string(alsaThere ? "alsa" : ""));
+        MidiBackend platform = openMidiBackend(MidiSystem::Platform);
+        QCOMPARE(platform.apiName, std::string(alsaThere ? "alsa" : "jack"));
+        QCOMPARE(dynamic_cast<JackMidiServices*>(platform.services.get()) != nullptr, !alsaThere);
+        MidiBackend jack = openMidiBackend(MidiSystem::Jack);
+        QCOMPARE(jack.apiName, std::string("jack"));
+        QVERIFY(dynamic_cast<JackMidiServices*>(jack.services.get()));
+        MidiBackend alsa = openMidiBackend(MidiSystem::Alsa);
+        QCOMPARE(alsa.apiName, std::string(alsaThere ? "alsa" : ""));
+        QVERIFY(dynamic_cast<RtMidiServices*>(alsa.services.get()));
         if (!alsaThere) {
             intptr_t handle = -1;
-            QCOMPARE(alsa.outputCount(), 0);
-            QCOMPARE(alsa.openOutput(-1, handle), midierr::NoDriver);
-            QCOMPARE(alsa.openInput(-1, handle, {}), midierr::NoDriver);
+            QCOMPARE(alsa.services->outputCount(), 0);
+            QCOMPARE(alsa.services->openOutput(-1, handle), midierr::NoDriver);
+            QCOMPARE(alsa.services->openInput(-1, handle, {}), midierr::NoDriver);
         }
     }
 };

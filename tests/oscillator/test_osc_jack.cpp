@@ -1,5 +1,5 @@
 // The oscillator window sweeping VCF Cutoff through the program's MIDI output
-// on RtMidi, to a receiving client on a real JACK server that the test starts
+// on JACK, to a receiving client on a real JACK server that the test starts
 // itself: every value arrives, in order, one tick interval apart.
 #include <QComboBox>
 #include <QEventLoop>
@@ -10,8 +10,8 @@
 #include <cstdio>
 
 #include "core/sysex.h"
+#include "midi/jack_services.h"
 #include "midi/midi_output.h"
-#include "midi/rtmidi_services.h"
 #include "oscillator/oscillator_window.h"
 #include "tests/midi/jack_server.h"
 #include "tests/support/test_program.h"
@@ -54,7 +54,7 @@ private slots:
     void rampOnCutoffArrivesInOrderOneIntervalApart() {
         JackReceiver receiver;
         QVERIFY(receiver.open());
-        RtMidiServices midi(MidiSystem::Jack, uniqueClientName("Knobwerk"));
+        JackMidiServices midi(uniqueClientName("Knobwerk"));
         TestProgram t;
         t.p.services.midi = &midi;
         connectMidiOutput(t.p);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +14,19 @@
 #include "tests/support/test_program.h"
 
 using namespace kw;
+
+namespace {
+
+constexpr const char* NoFont =
+    "JX8P.FNT is not in this build's bin folder yet (it comes with the artwork)";
+
+// The build's folder with the display font, or "" when the font is missing.
+QString fontFolder() {
+    const QString folder = QCoreApplication::applicationDirPath();
+    return QFile::exists(folder + "/JX8P.FNT") ? folder : QString();
+}
+
+} // namespace
 
 class DisplayTest : public QObject {
     Q_OBJECT
@@ -81,15 +95,17 @@ private slots:
     }
 
     void missingFontFileIsReportedAndTheDefaultFontKept() {
-        QTemporaryDir dir;
+        // A folder name beyond ASCII reaches the message as it is (UTF-8).
+        QTemporaryDir dir(QDir::tempPath() + "/zoë-XXXXXX");
         QVERIFY(dir.isValid());
         test::TestProgram t;
         ValueDisplay display(t.p);
         DisplayBox toneName("Tone_Name", {105, 291, 121, 18}, nullptr);
         display.attachBox(&toneName);
         const QString path = QDir::toNativeSeparators(dir.path() + "/JX8P.FNT");
+        QVERIFY(path.contains(QString::fromUtf8("/zoë-")));
         t.prompter.expect(
-            ("Error: Could not load font " + path + "\nUsing default font.").toStdString(),
+            ("Error: Could not load font " + path + "\nUsing default font.").toUtf8().toStdString(),
             Answer::Ok);
         QVERIFY(!display.Load_Display_Font(dir.path()));
         t.prompter.verifyDone();
@@ -104,9 +120,9 @@ private slots:
     }
 
     void installedFontIsUsedByTheBoxAndRemovedAtExit() {
-        const QString folder = QCoreApplication::applicationDirPath();
-        if (!QFile::exists(folder + "/JX8P.FNT"))
-            QSKIP("JX8P.FNT is not in this build's bin folder yet (it comes with the artwork)");
+        const QString folder = fontFolder();
+        if (folder.isEmpty())
+            QSKIP(NoFont);
         test::TestProgram t;
         ValueDisplay display(t.p);
         DisplayBox toneName("Tone_Name", {105, 291, 121, 18}, nullptr);
@@ -121,6 +137,46 @@ private slots:
         QVERIFY(!display.fontInstalled());
         QVERIFY(!QFontDatabase::families().contains("JX8P"));
         QVERIFY(toneName.font().bold());
+    }
+
+    void textSitsOnWholeDevicePixels_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("scale");
+        for (double scale : {1.0, 2.0, 3.0})
+            for (const char* text : {"RANDOM", "42", "7", "-50", "ABCDEFGHIJ", "PAD"})
+                QTest::addRow("%s at %.2fx", text, scale) << QString(text) << scale;
+    }
+    void textSitsOnWholeDevicePixels() {
+        // The font's strokes are whole pixels: placed on whole device pixels
+        // they show at full strength, never as half-lit columns or rows.
+        QFETCH(QString, text);
+        QFETCH(double, scale);
+        const QString folder = fontFolder();
+        if (folder.isEmpty())
+            QSKIP(NoFont);
+        test::TestProgram t;
+        ValueDisplay display(t.p);
+        DisplayBox box("Tone_Name", {105, 291, 121, 18}, nullptr);
+        QVERIFY(display.Load_Display_Font(folder));
+        display.attachBox(&box);
+        box.setText(text);
+        QImage image(box.size() * scale, QImage::Format_RGB32);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::red);
+        box.render(&image);
+        int lit = 0;
+        int partial = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                if (c == qRgb(0, 255, 255))
+                    ++lit;
+                else if (c != qRgb(0, 0, 0))
+                    ++partial;
+            }
+        display.Unload_Display_Font();
+        QVERIFY(lit > 0);
+        QCOMPARE(partial, 0);
     }
 };
 

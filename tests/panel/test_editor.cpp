@@ -367,6 +367,83 @@ private slots:
         QVERIFY(!f->t.p.tone.ToneSaved());
     }
 
+    void refreshKeepsTheKeyboardFocusOnAKnobHandle_data() {
+        QTest::addColumn<QString>("handle");
+        QTest::addColumn<int>("parameter");
+        QTest::newRow("DCO-1 tune") << "DCO1_Tune_Knopf" << 13;
+        QTest::newRow("DCO-2 tune") << "DCO2_Tune_Knopf" << 19;
+        QTest::newRow("DCO-2 fine tune") << "DCO2_FTune_Knopf" << 20;
+    }
+    void refreshKeepsTheKeyboardFocusOnAKnobHandle() {
+        // Random, Undo, New and Open refresh the whole panel; the next key
+        // still edits the control that had the focus.
+        QFETCH(QString, handle);
+        QFETCH(int, parameter);
+        PanelWidget* h = f->w(handle);
+        QVERIFY(h);
+        h->setFocus();
+        QTRY_VERIFY(h->hasFocus());
+        f->t.p.tone.setParameter(parameter, 30);
+        f->editor.Refresh_Tone_Panel();
+        QVERIFY(h->hasFocus());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(h));
+        QTest::keyClick(h, Qt::Key_Home);
+        QVERIFY(!f->t.sentLong.empty());
+        QCOMPARE(int(f->t.sentLong.back()[7]), parameter);
+    }
+
+    void releasingADraggedSwitchSendsWhereItEnded_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("parameter");
+        QTest::addColumn<QList<int>>("moves"); // pointer heights above the switch as it is then
+        QTest::addColumn<QList<int>>("sentByDrag"); // values the drag rule sent
+        QTest::addColumn<int>("sentByRelease");     // -1: nothing
+        QTest::newRow("first step on a new switch")
+            << "DCO_Mode" << 27 << QList<int>{33} << QList<int>{} << 33;
+        QTest::newRow("one step of 62")
+            << "Mixer_Mode" << 32 << QList<int>{62} << QList<int>{} << 62;
+        QTest::newRow("small steps after a sent one")
+            << "DCO1_Range" << 11 << QList<int>{40, 3, 30, 2} << QList<int>{73} << 75;
+        QTest::newRow("ended where the drag sent it")
+            << "DCO1_Range" << 11 << QList<int>{40, 3, 30} << QList<int>{73} << -1;
+        QTest::newRow("pressed and let go")
+            << "DCO1_Range" << 11 << QList<int>{} << QList<int>{} << -1;
+    }
+    void releasingADraggedSwitchSendsWhereItEnded() {
+        QFETCH(QString, name);
+        QFETCH(int, parameter);
+        QFETCH(QList<int>, moves);
+        QFETCH(QList<int>, sentByDrag);
+        QFETCH(int, sentByRelease);
+        PanelWidget* sw = f->w(name);
+        QVERIFY(sw);
+        QCOMPARE(int(f->t.p.tone.ToneData()[parameter]), 0);
+        f->press(sw, {8, 8});
+        QPoint last = f->at(sw, {8, 8}); // where the pointer is, in the window
+        for (int up : moves) {
+            last = f->at(sw, {8, -up});
+            f->move(sw, {8, -up});
+        }
+        QStringList expected;
+        for (int v : sentByDrag)
+            expected << QString::fromStdString(param(parameter, v));
+        QStringList sent;
+        for (const Bytes& b : f->t.sentLong)
+            sent << QString::fromStdString(hexDump(b));
+        QCOMPARE(sent, expected);
+        f->release(last);
+        if (sentByRelease >= 0)
+            expected << QString::fromStdString(param(parameter, sentByRelease));
+        sent.clear();
+        for (const Bytes& b : f->t.sentLong)
+            sent << QString::fromStdString(hexDump(b));
+        QCOMPARE(sent, expected);
+        // The panel shows what the instrument has.
+        QCOMPARE(int(f->t.p.tone.ToneData()[parameter]),
+                 sentByRelease >= 0 ? sentByRelease
+                                    : (sentByDrag.isEmpty() ? 0 : sentByDrag.back()));
+    }
+
     void firstKnobDragAfterFocusMeasuresFromZero() {
         PanelWidget* body = f->w("DCO1_Tune");
         f->press(body, {14, 13});

@@ -19,10 +19,12 @@
 #include "panel/tone_name_dialog.h"
 #include "panel/widgets.h"
 #include "tests/panel/suites.h"
+#include "tests/support/close_box.h"
 #include "tests/support/test_program.h"
 
 using namespace kw;
 using kw::test::bytesFromHex;
+using kw::test::clickCloseBox;
 using kw::test::hexDump;
 
 namespace {
@@ -57,25 +59,6 @@ struct Shell {
         return std::string(t.p.tone.ToneData().begin(), t.p.tone.ToneData().begin() + NameLength);
     }
 };
-
-// Clicks the close box in the dialog window's title bar.
-void clickCloseBox(QMdiSubWindow* w) {
-    QStyleOptionTitleBar opt;
-    opt.initFrom(w);
-    opt.subControls = QStyle::SC_All;
-    opt.titleBarFlags = w->windowFlags();
-    opt.titleBarState = w->windowState();
-    opt.text = w->windowTitle();
-    const int titleHeight = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, w);
-    const int border = w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w);
-    opt.rect = QRect(border, border, w->width() - 2 * border, titleHeight);
-    const QRect box =
-        w->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, w);
-    QVERIFY(box.isValid());
-    // The window presses the control the pointer hovers over.
-    QTest::mouseMove(w, box.center());
-    QTest::mouseClick(w, Qt::LeftButton, {}, box.center());
-}
 
 } // namespace
 
@@ -207,6 +190,24 @@ private slots:
         }
     }
 
+    void nameBeyondAsciiKeepsOneBytePerCharacter() {
+        // The instrument's name bytes are the characters' own codes: "Ü" is
+        // the one byte DC, never the two bytes of its UTF-8 form.
+        ToneNameDialog* d = f->open();
+        QVERIFY(d);
+        d->textBox()->setText(QString::fromUtf8("ÜBER"));
+        QTest::keyClick(d->textBox(), Qt::Key_Return);
+        f->verifyReleased();
+        QCOMPARE(f->nameBytes(), std::string("\xDC"
+                                             "BER      "));
+        QCOMPARE(f->editor->toneName()->text(), QString::fromUtf8("ÜBER"));
+        d = f->open();
+        QVERIFY(d);
+        QCOMPARE(d->textBox()->text(), QString::fromUtf8("ÜBER"));
+        QTest::keyClick(d->textBox(), Qt::Key_Escape);
+        f->verifyReleased();
+    }
+
     void cancelEscapeAndTheCloseBoxChangeNothing_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("Cancel clicked") << "cancel";
@@ -229,7 +230,7 @@ private slots:
             d->okButton()->setFocus();
             QTest::keyClick(d->okButton(), Qt::Key_Escape);
         } else {
-            clickCloseBox(f->window(d));
+            QVERIFY(clickCloseBox(f->window(d)));
         }
         f->verifyReleased();
         QCOMPARE(f->t.p.tone.ToneNameText(), std::string("BRASS"));
@@ -281,6 +282,56 @@ private slots:
         QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::TName);
         QTest::keyClick(d->textBox(), Qt::Key_Escape);
         f->verifyReleased();
+    }
+
+    void anOpenDialogCannotBeBuried_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("click on the editor") << "click";
+        QTest::newRow("Ctrl+Tab") << "ctrl+tab";
+        QTest::newRow("next window") << "next";
+    }
+    void anOpenDialogCannotBeBuried() {
+        // The editor's window cannot be activated or raised over the dialog:
+        // it stays on top and takes the keys, so Escape still closes it.
+        QFETCH(QString, how);
+        ToneNameDialog* d = f->open();
+        QVERIFY(d);
+        QMdiSubWindow* dialogWindow = f->window(d);
+        QMdiSubWindow* editorWindow = qobject_cast<QMdiSubWindow*>(f->editor->parentWidget());
+        QTRY_COMPARE(f->area.activeSubWindow(), dialogWindow);
+        QVERIFY(!editorWindow->isEnabled());
+        if (how == "click") {
+            QTest::mouseClick(f->editor, Qt::LeftButton, {}, QPoint(400, 400));
+            QTest::mouseClick(editorWindow, Qt::LeftButton, {}, QPoint(400, 400));
+        } else if (how == "ctrl+tab") {
+            QTest::keyClick(d->textBox(), Qt::Key_Tab, Qt::ControlModifier);
+        } else {
+            f->area.activateNextSubWindow();
+            f->area.setActiveSubWindow(editorWindow);
+        }
+        QCOMPARE(f->area.activeSubWindow(), dialogWindow);
+        QCOMPARE(f->area.subWindowList(QMdiArea::StackingOrder).last(), dialogWindow);
+        QVERIFY(!editorWindow->isEnabled());
+        QVERIFY(f->dialog() == d);
+        QTest::keyClick(d->textBox(), Qt::Key_Escape);
+        f->verifyReleased();
+        QVERIFY(editorWindow->isEnabled());
+    }
+
+    void onlyALeftClickOnTheDisplayOpensTheDialog_data() {
+        QTest::addColumn<int>("button");
+        QTest::newRow("left") << int(Qt::LeftButton);
+        QTest::newRow("right") << int(Qt::RightButton);
+        QTest::newRow("middle") << int(Qt::MiddleButton);
+    }
+    void onlyALeftClickOnTheDisplayOpensTheDialog() {
+        QFETCH(int, button);
+        QTest::mouseClick(f->editor->toneName(), Qt::MouseButton(button));
+        QCOMPARE(f->dialog() != nullptr, button == Qt::LeftButton);
+        if (ToneNameDialog* d = f->dialog()) {
+            QTest::keyClick(d->textBox(), Qt::Key_Escape);
+            f->verifyReleased();
+        }
     }
 
     void refusesToOpenWhileAModalDialogIsOpen_data() {

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QTest>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -134,6 +137,29 @@ void runFailingSave(bool readOnlyFolder, const std::string& folder, long limit,
         FileSizeLimit sizeLimit(limit);
         save();
     }
+}
+
+bool returnsWithoutBlocking(const std::string& fifo, const std::function<void()>& read) {
+    std::future<void> done = std::async(std::launch::async, read);
+    if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready)
+        return true;
+    // Every further open of the pipe blocks again: set each one free.
+    do {
+        int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    } while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready);
+    return false;
+}
+
+std::string sparseFile(const TempFolder& t, const std::string& name, size_t size,
+                       const Bytes& tail) {
+    const std::string path = t.file(name, {});
+    if (::truncate(path.c_str(), off_t(size - tail.size())) != 0)
+        QTest::qFail("cannot make a sparse file", __FILE__, __LINE__);
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(tail.data()), std::streamsize(tail.size()));
+    return path;
 }
 
 AsOrdinaryUser::AsOrdinaryUser() {

@@ -94,6 +94,16 @@ private:
     bool switched_ = false;
 };
 
+// Runs `read` and waits at most two seconds for it: false when it is still
+// blocked then (opening `fifo` for writing sets it free, so that a reader
+// that hangs on a named pipe fails the test instead of hanging the run).
+bool returnsWithoutBlocking(const std::string& fifo, const std::function<void()>& read);
+
+// A sparse file of `size` bytes (holes, no disk space), with `tail` as its
+// last bytes.
+std::string sparseFile(const TempFolder& t, const std::string& name, size_t size,
+                       const Bytes& tail = {});
+
 // While it lives, files of this process cannot grow past `limit` bytes: a
 // write beyond fails half-way with "File too large".
 class FileSizeLimit {

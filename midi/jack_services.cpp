@@ -1,0 +1,811 @@
+#include "midi/jack_services.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <QSocketNotifier>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kw {
+
+namespace jackdetail {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const OutputPortName = "MIDI Out";
+const char* const InputPortName = "MIDI In";
+
+// Bytes each queue holds: messages with a two-byte length in front.
+constexpr size_t QueueBytes = 16384;
+constexpr size_t LengthBytes = sizeof(uint16_t);
+
+int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// Runs jobs one after the other on a thread of its own. A job that talks to
+// the server can block as long as the server stalls; whoever waits for it
+// waits with a deadline, and the jobs behind it wait their turn.
+class Worker {
+public:
+    static std::shared_ptr<Worker> start() {
+        auto w = std::make_shared<Worker>();
+        w->thread_ = std::thread([w] { w->loop(); });
+        return w;
+    }
+
+    void post(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+            ++posted_;
+        }
+        wake_.notify_all();
+    }
+
+    // Runs `job` and waits until it is done, or until `deadline`; false when
+    // the deadline came first (the job still runs later).
+    bool run(std::function<void()> job, Clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        jobs_.push_back(std::move(job));
+        const uint64_t ticket = ++posted_;
+        wake_.notify_all();
+        if (done_.wait_until(lock, deadline, [&] { return finished_ >= ticket; }))
+            return true;
+        late_ = std::max(late_, ticket);
+        return false;
+    }
+
+    // True while a job that missed its deadline has not finished: the
+    // server it talks to does not answer, and nothing new is started.
+    bool busy() const {
+        std::lock_guard lock(mutex_);
+        return finished_ < late_;
+    }
+
+    // Lets the queued jobs run and the thread end, waiting until `deadline`;
+    // a thread still stuck in the server then is left to end on its own.
+    void stop(Clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        stopping_ = true;
+        wake_.notify_all();
+        const bool ended = done_.wait_until(lock, deadline, [&] { return ended_; });
+        lock.unlock();
+        if (ended && thread_.joinable())
+            thread_.join();
+        else if (thread_.joinable())
+            thread_.detach();
+    }
+
+private:
+    void loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty())
+                break;
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;
+            lock.lock();
+            ++finished_;
+            done_.notify_all();
+        }
+        ended_ = true;
+        done_.notify_all();
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<std::function<void()>> jobs_;
+    uint64_t posted_ = 0;
+    uint64_t finished_ = 0;
+    uint64_t late_ = 0;
+    bool stopping_ = false;
+    bool ended_ = false;
+    std::thread thread_;
+};
+
+// One JACK client and what its process cycle shares with the other threads.
+// `jack` and the registered ports are used on the worker only; the process
+// cycle sees the ports through the atomics, which are null while a port is
+// not to be used.
+struct Client {
+    Client()
+        : outQueue(jack_ringbuffer_create(QueueBytes)),
+          inQueue(jack_ringbuffer_create(QueueBytes * 4)) {}
+    ~Client() {
+        jack_ringbuffer_free(outQueue);
+        jack_ringbuffer_free(inQueue);
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    jack_client_t* jack = nullptr;
+    std::string name;
+    jack_port_t* registered[2] = {nullptr, nullptr}; // out, in
+    std::atomic<jack_port_t*> outPort{nullptr};
+    std::atomic<jack_port_t*> inPort{nullptr};
+    std::atomic<bool> active{false};
+    std::atomic<bool> givenUp{false};
+    std::atomic<bool> gone{false};
+    std::atomic<uint64_t> cycles{0};
+    std::atomic<int64_t> lastCycleNs{0};
+    std::atomic<uint64_t> consumed{0}; // output bytes taken into port buffers
+    jack_ringbuffer_t* outQueue;
+    jack_ringbuffer_t* inQueue;
+    bool inputDropped = false; // process cycle only
+    int wakeFd = -1;
+
+    bool stalled() const {
+        return active.load() && nowNs() - lastCycleNs.load() >
+                                    std::chrono::nanoseconds(JackMidiServices::StallTime).count();
+    }
+    void wake() const {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
+    }
+};
+
+void takeOutput(Client& c, void* buffer) {
+    uint64_t taken = 0;
+    for (;;) {
+        const size_t available = jack_ringbuffer_read_space(c.outQueue);
+        if (available < LengthBytes)
+            break;
+        uint16_t length = 0;
+        jack_ringbuffer_peek(c.outQueue, reinterpret_cast<char*>(&length), LengthBytes);
+        if (available < LengthBytes + length)
+            break; // the sender is still writing it
+        jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, length);
+        if (!event) {
+            if (jack_midi_get_event_count(buffer) > 0)
+                break; // this period is full; the rest goes in the next
+            // It would never fit into a period: dropped, not stuck in front.
+            jack_ringbuffer_read_advance(c.outQueue, LengthBytes + length);
+        } else {
+            jack_ringbuffer_read_advance(c.outQueue, LengthBytes);
+            jack_ringbuffer_read(c.outQueue, reinterpret_cast<char*>(event), length);
+        }
+        taken += LengthBytes + length;
+    }
+    if (taken)
+        c.consumed.fetch_add(taken, std::memory_order_release);
+}
+
+void takeInput(Client& c, void* buffer) {
+    bool wrote = false;
+    const uint32_t count = jack_midi_get_event_count(buffer);
+    for (uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0)
+            continue;
+        const size_t need = LengthBytes + event.size + (c.inputDropped ? LengthBytes : 0);
+        if (event.size > 0xFFFF || jack_ringbuffer_write_space(c.inQueue) < need) {
+            c.inputDropped = true;
+            continue;
+        }
+        if (c.inputDropped) {
+            // A record of length 0 tells the reader that bytes went missing here.
+            const uint16_t lost = 0;
+            jack_ringbuffer_write(c.inQueue, reinterpret_cast<const char*>(&lost), LengthBytes);
+            c.inputDropped = false;
+        }
+        const uint16_t length = static_cast<uint16_t>(event.size);
+        jack_ringbuffer_write(c.inQueue, reinterpret_cast<const char*>(&length), LengthBytes);
+        jack_ringbuffer_write(c.inQueue, reinterpret_cast<const char*>(event.buffer), event.size);
+        wrote = true;
+    }
+    if (wrote)
+        c.wake();
+}
+
+// The server's process thread, once a period while the client is active.
+int process(jack_nframes_t frames, void* arg) {
+    Client& c = *static_cast<Client*>(arg);
+    const bool use = !c.givenUp.load(std::memory_order_acquire);
+    if (jack_port_t* port = c.outPort.load(std::memory_order_acquire)) {
+        void* buffer = jack_port_get_buffer(port, frames);
+        // Cleared every period, or the last period's events would go again.
+        jack_midi_clear_buffer(buffer);
+        if (use)
+            takeOutput(c, buffer);
+    }
+    if (jack_port_t* port = c.inPort.load(std::memory_order_acquire); port && use)
+        takeInput(c, jack_port_get_buffer(port, frames));
+    c.lastCycleNs.store(nowNs(), std::memory_order_release);
+    c.cycles.fetch_add(1, std::memory_order_release);
+    return 0;
+}
+
+// libjack's thread, when the server goes away: only flags and a wake-up.
+void serverGone(jack_status_t, const char*, void* arg) {
+    Client& c = *static_cast<Client*>(arg);
+    c.gone.store(true, std::memory_order_release);
+    c.wake();
+}
+
+// Worker only. Waits until `n` more process cycles have run.
+bool waitCycles(Client& c, uint64_t n, Clock::time_point deadline) {
+    const uint64_t target = c.cycles.load() + n;
+    while (c.cycles.load() < target) {
+        if (c.gone.load() || Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// Worker only.
+bool openClient(Client& c, const std::string& name) {
+    jack_status_t status{};
+    // Asking is how to find out whether a server runs; libjack's complaints
+    // when none does are not news to anyone.
+    jack_set_error_function([](const char*) {});
+    c.jack = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    jack_set_error_function(nullptr);
+    if (!c.jack)
+        return false;
+    c.name = jack_get_client_name(c.jack);
+    jack_set_process_callback(c.jack, &process, &c);
+    jack_on_info_shutdown(c.jack, &serverGone, &c);
+    return true;
+}
+
+// Worker only. Ends the client, whatever state its server is in. Its cycle
+// keeps clearing the output's buffer until it has stopped: with a server that
+// resumes after a stall, the close can take a while, and a buffer left alone
+// would send its last events again in every cycle.
+void closeClient(Client& c) {
+    c.givenUp = true;
+    c.inPort = nullptr;
+    if (c.jack)
+        jack_client_close(c.jack); // also deactivates; no callback runs after it
+    c.outPort = nullptr;
+    c.jack = nullptr;
+    c.registered[0] = c.registered[1] = nullptr;
+    c.active = false;
+}
+
+// Worker only. Takes port `side` (0 out, 1 in) out of use and unregisters
+// it; the client stops running cycles when no port is left.
+void releasePort(Client& c, int side, Clock::time_point deadline) {
+    jack_port_t* port = c.registered[side];
+    if (!port || !c.jack)
+        return;
+    (side == 0 ? c.outPort : c.inPort).store(nullptr, std::memory_order_release);
+    if (!c.registered[1 - side]) {
+        jack_deactivate(c.jack); // returns once no cycle runs
+        c.active = false;
+    } else {
+        waitCycles(c, 2, deadline); // the cycle that may still use it has ended
+    }
+    jack_port_unregister(c.jack, port);
+    c.registered[side] = nullptr;
+}
+
+bool connectedExactly(jack_port_t* port, const std::string& target) {
+    bool found = false;
+    if (const char** names = jack_port_get_connections(port)) {
+        for (const char** n = names; *n && !found; ++n)
+            found = target == *n;
+        jack_free(names);
+    }
+    return found;
+}
+
+// Worker only. Registers port `side`, runs the client and connects the port
+// to `target`; returns a device-layer code. On failure nothing is left.
+int acquirePort(Client& c, int side, const std::string& target, Clock::time_point deadline) {
+    if (!c.jack || c.gone.load())
+        return midierr::NoDriver;
+    const bool out = side == 0;
+    jack_port_t* port =
+        jack_port_register(c.jack, out ? OutputPortName : InputPortName, JACK_DEFAULT_MIDI_TYPE,
+                           out ? JackPortIsOutput : JackPortIsInput, 0);
+    if (!port)
+        return midierr::Unspecified;
+    c.registered[side] = port;
+    (out ? c.outPort : c.inPort).store(port, std::memory_order_release);
+    if (!c.active.load()) {
+        c.lastCycleNs = nowNs();
+        if (jack_activate(c.jack) != 0) {
+            releasePort(c, side, deadline);
+            return midierr::NoDriver;
+        }
+        c.active = true;
+    }
+    const std::string own = jack_port_name(port);
+    const int connected = out ? jack_connect(c.jack, own.c_str(), target.c_str())
+                              : jack_connect(c.jack, target.c_str(), own.c_str());
+    if (connected != 0 && connected != EEXIST) {
+        releasePort(c, side, deadline);
+        return midierr::BadDeviceId;
+    }
+    // The connection shows once the server has made it, and carries data
+    // from the cycle after; a message sent before would reach nobody.
+    while (!connectedExactly(port, target)) {
+        if (c.gone.load() || Clock::now() >= deadline) {
+            releasePort(c, side, deadline);
+            return c.gone.load() ? midierr::NoDriver : midierr::BadDeviceId;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (!waitCycles(c, 2, deadline)) {
+        releasePort(c, side, deadline);
+        return midierr::NoDriver;
+    }
+    return 0;
+}
+
+} // namespace jackdetail
+
+using namespace jackdetail;
+
+namespace {
+
+// Jobs end this long before the GUI thread stops waiting for them, so that
+// their own failures are reported as theirs.
+constexpr auto JobMargin = std::chrono::milliseconds(150);
+// At exit the GUI waits this long for the client to close.
+constexpr auto ExitWait = std::chrono::milliseconds(300);
+
+int sideIndex(bool out) {
+    return out ? 0 : 1;
+}
+
+} // namespace
+
+JackMidiServices::JackMidiServices(std::string clientName)
+    : clientName_(std::move(clientName)), worker_(Worker::start()) {
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ >= 0) {
+        wakeNotifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, this);
+        connect(wakeNotifier_, &QSocketNotifier::activated, this, &JackMidiServices::readInput);
+    }
+}
+
+JackMidiServices::~JackMidiServices() {
+    const auto deadline = Clock::now() + ExitWait;
+    if (client_) {
+        if (outHandle_ != 0 && !outLost_)
+            drainOutput(deadline);
+        std::shared_ptr<Client> c = client_;
+        client_->givenUp = true;
+        worker_->post([c] { closeClient(*c); });
+        client_.reset();
+    }
+    worker_->stop(deadline);
+    delete wakeNotifier_;
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+}
+
+bool JackMidiServices::outputServerGone() const {
+    return outLost_;
+}
+
+std::string JackMidiServices::clientName() const {
+    return client_ ? client_->name : std::string();
+}
+
+bool JackMidiServices::hasClient() const {
+    return client_ != nullptr;
+}
+
+bool JackMidiServices::isActive() const {
+    return client_ && client_->active.load();
+}
+
+// The client of this object, opened when there is none.
+bool JackMidiServices::ensureClient(Clock::time_point deadline) {
+    dropDeadClient();
+    if (client_)
+        return true;
+    if (worker_->busy())
+        return false;
+    auto c = std::make_shared<Client>();
+    if (wakeFd_ >= 0)
+        c->wakeFd = ::dup(wakeFd_);
+    auto opened = std::make_shared<std::atomic<bool>>(false);
+    const std::string name = clientName_;
+    if (!worker_->run([c, opened, name] { *opened = openClient(*c, name); }, deadline)) {
+        c->givenUp = true;
+        worker_->post([c] { closeClient(*c); });
+        return false;
+    }
+    if (!*opened)
+        return false;
+    client_ = std::move(c);
+    return true;
+}
+
+// Stops using the client: its cycle neither sends nor receives from now on,
+// and it is closed on the worker as soon as the server lets it. Ports open
+// on it are lost: their handles fail until they are closed.
+void JackMidiServices::giveUpClient() {
+    if (!client_)
+        return;
+    std::shared_ptr<Client> c = std::move(client_);
+    // The cycle goes on clearing the output's buffer until the client is
+    // closed; left alone, the buffer would send its last events again.
+    c->givenUp = true;
+    if (c->gone.load() && !worker_->busy()) {
+        // A client whose server has gone must be closed before a new server
+        // under the same name comes up; libjack crashes closing it then. With
+        // the server gone nothing waits for it, so this is quick.
+        worker_->run([c] { closeClient(*c); }, Clock::now() + Deadline);
+    } else {
+        worker_->post([c] { closeClient(*c); });
+    }
+    if (outHandle_ != 0)
+        outLost_ = true;
+    if (inHandle_ != 0) {
+        inLost_ = true;
+        inputStarted_ = false;
+    }
+}
+
+// A client whose server has gone is useless for good.
+void JackMidiServices::dropDeadClient() {
+    if (client_ && client_->gone.load())
+        giveUpClient();
+}
+
+std::vector<std::string> JackMidiServices::listPorts(Side side) {
+    std::vector<std::string> names;
+    const auto deadline = Clock::now() + Deadline;
+    if (!ensureClient(deadline))
+        return names;
+    std::shared_ptr<Client> c = client_;
+    auto listed = std::make_shared<std::vector<std::string>>();
+    const unsigned long flags = side == Side::Out ? JackPortIsInput : JackPortIsOutput;
+    const bool done = worker_->run(
+        [c, listed, flags] {
+            if (!c->jack)
+                return;
+            const std::string own = c->name + ":";
+            if (const char** ports =
+                    jack_get_ports(c->jack, nullptr, JACK_DEFAULT_MIDI_TYPE, flags)) {
+                for (const char** p = ports; *p; ++p)
+                    if (std::strncmp(*p, own.c_str(), own.size()) != 0)
+                        listed->push_back(*p);
+                jack_free(ports);
+            }
+        },
+        deadline);
+    if (!done) {
+        giveUpClient();
+        return names;
+    }
+    return *listed;
+}
+
+namespace {
+std::string nameAt(const std::vector<std::string>& names, int device) {
+    return device >= 0 && device < static_cast<int>(names.size()) ? names[device] : std::string();
+}
+} // namespace
+
+int JackMidiServices::outputCount() {
+    outNames_ = listPorts(Side::Out);
+    outListed_ = true;
+    return static_cast<int>(outNames_.size());
+}
+
+std::string JackMidiServices::outputName(int device) {
+    if (!outListed_)
+        outputCount();
+    return nameAt(outNames_, device);
+}
+
+int JackMidiServices::inputCount() {
+    inNames_ = listPorts(Side::In);
+    inListed_ = true;
+    return static_cast<int>(inNames_.size());
+}
+
+std::string JackMidiServices::inputName(int device) {
+    if (!inListed_)
+        inputCount();
+    return nameAt(inNames_, device);
+}
+
+// The port that was listed as `device` (-1: the first one there now), when
+// it is still there.
+int JackMidiServices::findPort(Side side, int device, std::string& target) {
+    const std::vector<std::string>& listed = side == Side::Out ? outNames_ : inNames_;
+    const std::vector<std::string> current = listPorts(side);
+    if (device == -1) {
+        if (current.empty())
+            return midierr::BadDeviceId;
+        target = current.front();
+        return 0;
+    }
+    const std::string name = nameAt(listed, device);
+    if (name.empty() || std::find(current.begin(), current.end(), name) == current.end())
+        return midierr::BadDeviceId;
+    target = name;
+    return 0;
+}
+
+int JackMidiServices::openPort(Side side, int device, Clock::time_point deadline) {
+    if (worker_->busy())
+        return midierr::NoDriver;
+    if (!ensureClient(deadline))
+        return midierr::NoDriver;
+    if (!(side == Side::Out ? outListed_ : inListed_))
+        side == Side::Out ? outputCount() : inputCount();
+    std::string target;
+    if (int result = findPort(side, device, target))
+        return result;
+    if (!client_)
+        return midierr::NoDriver; // given up while listing
+    std::shared_ptr<Client> c = client_;
+    const int index = sideIndex(side == Side::Out);
+    if (side == Side::In) {
+        // Whatever a port opened before left unread is not for this one.
+        jack_ringbuffer_read_advance(c->inQueue, jack_ringbuffer_read_space(c->inQueue));
+        framer_.reset();
+    }
+    auto result = std::make_shared<int>(midierr::NoDriver);
+    const auto jobDeadline = deadline - JobMargin;
+    if (!worker_->run([c, index, target, result,
+                       jobDeadline] { *result = acquirePort(*c, index, target, jobDeadline); },
+                      deadline)) {
+        giveUpClient();
+        return midierr::NoDriver;
+    }
+    if (*result == midierr::NoDriver)
+        dropDeadClient();
+    return *result;
+}
+
+// Waits until everything queued for the output has been taken by a process
+// cycle, and that cycle has ended; false when the server has gone, stalls
+// or the deadline passes first.
+bool JackMidiServices::drainOutput(Clock::time_point deadline) {
+    if (!client_)
+        return false;
+    Client& c = *client_;
+    auto failed = [&] {
+        return c.gone.load() || c.stalled() || Clock::now() >= deadline;
+    };
+    while (c.consumed.load(std::memory_order_acquire) < queued_) {
+        if (failed())
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    const uint64_t target = c.cycles.load() + 2;
+    while (c.cycles.load() < target) {
+        if (failed())
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
+
+int JackMidiServices::closePort(Side side) {
+    const auto deadline = Clock::now() + Deadline;
+    dropDeadClient();
+    if (!client_)
+        return 0;
+    if (side == Side::Out && !drainOutput(deadline)) {
+        giveUpClient();
+        return 0;
+    }
+    std::shared_ptr<Client> c = client_;
+    const int index = sideIndex(side == Side::Out);
+    const auto jobDeadline = deadline - JobMargin;
+    if (!worker_->run([c, index, jobDeadline] { releasePort(*c, index, jobDeadline); }, deadline))
+        giveUpClient();
+    return 0;
+}
+
+int JackMidiServices::openOutput(int device, intptr_t& handle) {
+    if (outHandle_ != 0)
+        return midierr::Allocated;
+    const int result = openPort(Side::Out, device, Clock::now() + Deadline);
+    if (result != 0)
+        return result;
+    queued_ = client_->consumed.load();
+    outLost_ = false;
+    handle = outHandle_ = nextHandle_++;
+    return 0;
+}
+
+int JackMidiServices::checkOutput(intptr_t handle) const {
+    if (handle <= 0 || handle != outHandle_)
+        return midierr::InvalidHandle;
+    if (outLost_ || !client_ || client_->gone.load())
+        return midierr::NoDriver;
+    return 0;
+}
+
+// Queues one whole message for the process cycle. The queue is bounded: a
+// send that finds no room waits for the cycle to make some, and fails when
+// none comes within a second, or at once when the server has stalled.
+int JackMidiServices::queueMessage(const uint8_t* bytes, size_t size) {
+    if (size == 0)
+        return 0;
+    if (size > QueueBytes - 1 - LengthBytes)
+        return midierr::Unspecified;
+    Client& c = *client_;
+    const size_t need = LengthBytes + size;
+    const auto deadline = Clock::now() + RoomWait;
+    while (jack_ringbuffer_write_space(c.outQueue) < need) {
+        if (c.gone.load() || c.stalled() || Clock::now() >= deadline) {
+            giveUpClient();
+            return midierr::NoDriver;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    const uint16_t length = static_cast<uint16_t>(size);
+    // Written whole and made visible at once, so the cycle never sees half.
+    jack_ringbuffer_data_t space[2];
+    jack_ringbuffer_get_write_vector(c.outQueue, space);
+    size_t at = 0;
+    auto put = [&](const void* from, size_t n) {
+        const auto* src = static_cast<const char*>(from);
+        while (n > 0) {
+            jack_ringbuffer_data_t& part = at < space[0].len ? space[0] : space[1];
+            const size_t offset = at < space[0].len ? at : at - space[0].len;
+            const size_t chunk = std::min(n, part.len - offset);
+            std::memcpy(part.buf + offset, src, chunk);
+            src += chunk;
+            at += chunk;
+            n -= chunk;
+        }
+    };
+    put(&length, LengthBytes);
+    put(bytes, size);
+    jack_ringbuffer_write_advance(c.outQueue, need);
+    queued_ += need;
+    return 0;
+}
+
+int JackMidiServices::sendShort(intptr_t handle, uint32_t packed) {
+    dropDeadClient();
+    if (int result = checkOutput(handle))
+        return result;
+    const uint8_t bytes[3] = {uint8_t(packed & 0xFF), uint8_t((packed >> 8) & 0xFF),
+                              uint8_t((packed >> 16) & 0xFF)};
+    return queueMessage(bytes, static_cast<size_t>(shortMessageLength(bytes[0])));
+}
+
+int JackMidiServices::prepareLong(intptr_t handle, ByteView) {
+    return handle > 0 && handle == outHandle_ ? 0 : midierr::InvalidHandle;
+}
+
+// JACK's events carry one message each.
+int JackMidiServices::sendLong(intptr_t handle, ByteView bytes) {
+    dropDeadClient();
+    if (int result = checkOutput(handle))
+        return result;
+    for (const Bytes& message : splitLongMessage(bytes))
+        if (int result = queueMessage(message.data(), message.size()))
+            return result;
+    return 0;
+}
+
+int JackMidiServices::unprepareLong(intptr_t handle) {
+    return handle > 0 && handle == outHandle_ ? 0 : midierr::InvalidHandle;
+}
+
+int JackMidiServices::closeOutput(intptr_t handle) {
+    if (handle <= 0 || handle != outHandle_)
+        return midierr::InvalidHandle;
+    if (!outLost_)
+        closePort(Side::Out);
+    outHandle_ = 0;
+    outLost_ = false;
+    return 0;
+}
+
+std::string JackMidiServices::outputErrorText(int code) {
+    return midiErrorText(code);
+}
+
+int JackMidiServices::openInput(int device, intptr_t& handle, InputCallback callback) {
+    if (inHandle_ != 0)
+        return midierr::Allocated;
+    inputStarted_ = false;
+    const int result = openPort(Side::In, device, Clock::now() + Deadline);
+    if (result != 0)
+        return result;
+    inLost_ = false;
+    inCallback_ = std::move(callback);
+    handle = inHandle_ = nextHandle_++;
+    return 0;
+}
+
+int JackMidiServices::startInput(intptr_t handle) {
+    if (handle <= 0 || handle != inHandle_)
+        return midierr::InvalidHandle;
+    dropDeadClient();
+    if (inLost_)
+        return midierr::NoDriver;
+    readInput(); // what came before the start is not delivered
+    framer_.reset();
+    inputStarted_ = true;
+    return 0;
+}
+
+int JackMidiServices::resetInput(intptr_t handle) {
+    if (handle <= 0 || handle != inHandle_)
+        return midierr::InvalidHandle;
+    inputStarted_ = false;
+    return 0;
+}
+
+int JackMidiServices::closeInput(intptr_t handle) {
+    if (handle <= 0 || handle != inHandle_)
+        return midierr::InvalidHandle;
+    inputStarted_ = false;
+    if (!inLost_)
+        closePort(Side::In);
+    inHandle_ = 0;
+    inLost_ = false;
+    inCallback_ = {};
+    return 0;
+}
+
+std::string JackMidiServices::inputErrorText(int code) {
+    return midiErrorText(code);
+}
+
+// On the GUI thread, when the process cycle has queued input or the server
+// has gone: the queued bytes are framed into messages and handed on.
+void JackMidiServices::readInput() {
+    uint64_t count = 0;
+    [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
+    dropDeadClient();
+    if (!client_ || inHandle_ == 0 || inLost_)
+        return;
+    jack_ringbuffer_t* queue = client_->inQueue;
+    std::vector<Bytes> messages;
+    Bytes event;
+    for (;;) {
+        const size_t available = jack_ringbuffer_read_space(queue);
+        if (available < LengthBytes)
+            break;
+        uint16_t length = 0;
+        jack_ringbuffer_peek(queue, reinterpret_cast<char*>(&length), LengthBytes);
+        if (available < LengthBytes + length)
+            break;
+        jack_ringbuffer_read_advance(queue, LengthBytes);
+        event.resize(length);
+        jack_ringbuffer_read(queue, reinterpret_cast<char*>(event.data()), length);
+        if (length == 0)
+            framer_.reset(); // bytes were lost here
+        else if (inputStarted_)
+            framer_.feed(event.data(), event.size(),
+                         [&](const Bytes& m) { messages.push_back(m); });
+    }
+    const intptr_t handle = inHandle_;
+    for (const Bytes& m : messages) {
+        if (inHandle_ != handle || !inputStarted_ || !inCallback_)
+            break; // the callback closed or stopped the port
+        const InputCallback callback = inCallback_;
+        callback(m);
+    }
+}
+
+} // namespace kw

@@ -1,0 +1,113 @@
+// The device layer on a JACK server, through libjack itself. One client for
+// both directions, opened when the devices are first listed; its ports
+// "MIDI Out" and "MIDI In" exist only while they are open, and the client
+// runs process cycles only while a port is open, so an idle program is not
+// woken by the server.
+//
+// Nothing here waits on the server on the GUI thread for longer than a
+// deadline: every libjack call that talks to the server runs on a helper
+// thread, and a call that misses its deadline gives the client up. A client
+// given up never sends or receives again; the next use makes a new one.
+#pragma once
+
+#include <QObject>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "midi/midi_input_framer.h"
+#include "midi/midi_services.h"
+
+class QSocketNotifier;
+
+namespace kw {
+
+namespace jackdetail {
+struct Client;
+class Worker;
+} // namespace jackdetail
+
+class JackMidiServices : public QObject, public MidiServices {
+    Q_OBJECT
+public:
+    // How long the GUI thread waits for the server at most, per operation.
+    static constexpr std::chrono::milliseconds Deadline{900};
+    // A server that has run no process cycle for this long while a port is
+    // open has stalled.
+    static constexpr std::chrono::milliseconds StallTime{500};
+    // Sends wait this long at most for room in the queue.
+    static constexpr std::chrono::milliseconds RoomWait{1000};
+
+    // `clientName` is the JACK client's name ("Knobwerk").
+    explicit JackMidiServices(std::string clientName = "Knobwerk");
+    ~JackMidiServices() override;
+
+    // True once the output port's client has been given up (its server went
+    // away or stalled): sends on the port fail until it is closed.
+    bool outputServerGone() const;
+    // The JACK client's name as the server knows it; "" without a client.
+    std::string clientName() const;
+    // Open JACK clients of this object (0 or 1), for tests.
+    bool hasClient() const;
+    // True while the client runs process cycles.
+    bool isActive() const;
+
+    int outputCount() override;
+    std::string outputName(int device) override;
+    int inputCount() override;
+    std::string inputName(int device) override;
+
+    int openOutput(int device, intptr_t& handle) override;
+    int sendShort(intptr_t handle, uint32_t packed) override;
+    int prepareLong(intptr_t handle, ByteView bytes) override;
+    int sendLong(intptr_t handle, ByteView bytes) override;
+    int unprepareLong(intptr_t handle) override;
+    int closeOutput(intptr_t handle) override;
+    std::string outputErrorText(int code) override;
+
+    int openInput(int device, intptr_t& handle, InputCallback callback) override;
+    int startInput(intptr_t handle) override;
+    int resetInput(intptr_t handle) override;
+    int closeInput(intptr_t handle) override;
+    std::string inputErrorText(int code) override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    enum class Side { Out, In };
+
+    bool ensureClient(Clock::time_point deadline);
+    void giveUpClient();
+    void dropDeadClient();
+    std::vector<std::string> listPorts(Side side);
+    int findPort(Side side, int device, std::string& target);
+    int openPort(Side side, int device, Clock::time_point deadline);
+    int closePort(Side side);
+    bool drainOutput(Clock::time_point deadline);
+    int queueMessage(const uint8_t* bytes, size_t size);
+    int checkOutput(intptr_t handle) const;
+    void readInput();
+
+    std::string clientName_;
+    std::shared_ptr<jackdetail::Worker> worker_;
+    std::shared_ptr<jackdetail::Client> client_;
+    intptr_t nextHandle_ = 1;
+
+    std::vector<std::string> outNames_;
+    bool outListed_ = false;
+    intptr_t outHandle_ = 0;
+    bool outLost_ = false; // the client under outHandle_ was given up or died
+    uint64_t queued_ = 0;  // bytes written to the output queue since the port opened
+
+    std::vector<std::string> inNames_;
+    bool inListed_ = false;
+    intptr_t inHandle_ = 0;
+    bool inLost_ = false;
+    bool inputStarted_ = false;
+    InputCallback inCallback_;
+    MidiInputFramer framer_;
+    int wakeFd_ = -1; // the process cycle signals input here
+    QSocketNotifier* wakeNotifier_ = nullptr;
+};
+
+} // namespace kw

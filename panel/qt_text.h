@@ -1,0 +1,21 @@
+// Where the program's text meets Qt. The program keeps text from outside
+// (paths, device names, typed text, and the messages that quote them) as
+// UTF-8 bytes; these are the only conversions to and from QString.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace kw {
+
+QString toQString(std::string_view text);
+std::string fromQString(const QString& text);
+
+// The tone name is the instrument's ten bytes, one per character: each
+// character is the byte's own code. A character with a code above 255,
+// which no name byte can hold, becomes '?'.
+QString toneNameToQString(std::string_view name);
+std::string toneNameFromQString(const QString& name);
+
+} // namespace kw
