@@ -165,9 +165,13 @@ struct Client {
 };
 
 void takeOutput(Client& c, void* buffer) {
+    // Only what was queued when the cycle began. A cycle that is under way
+    // when its server stops goes on running in this process; were it to take
+    // what the program queues meanwhile, the server would deliver all of it
+    // when it resumes, although the program has given the port up by then.
+    size_t available = jack_ringbuffer_read_space(c.outQueue);
     uint64_t taken = 0;
     for (;;) {
-        const size_t available = jack_ringbuffer_read_space(c.outQueue);
         if (available < LengthBytes)
             break;
         uint16_t length = 0;
@@ -185,6 +189,7 @@ void takeOutput(Client& c, void* buffer) {
             jack_ringbuffer_read(c.outQueue, reinterpret_cast<char*>(event), length);
         }
         taken += LengthBytes + length;
+        available -= LengthBytes + length;
     }
     if (taken)
         c.consumed.fetch_add(taken, std::memory_order_release);

@@ -162,6 +162,9 @@ private slots:
         // events again when it runs on.
         QTest::qWait(100);
         ::kill(server.pid(), SIGSTOP);
+        // The signal takes a moment to stop every thread of the server, and
+        // what is sent until then reaches the first device.
+        QTest::qWait(100);
         f.prompter.expect("MIDI_SendLong*: (6) " + midiErrorText(midierr::NoDriver), Answer::Ok);
         for (int i = 0; i < 1000 && f.p().midiOut.MidiEnabled; ++i)
             f.action("Menu_Tone_Send")->trigger();
