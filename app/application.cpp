@@ -24,6 +24,7 @@
 #include "core/sysex.h"
 #include "core/tone.h"
 #include "core/tone_file.h"
+#include "help/help_window.h"
 #include "midi/midi_output.h"
 #include "midi/midi_services.h"
 #include "midi/midi_setup.h"
@@ -203,6 +204,12 @@ void Application::wireMenus() {
         showShell();
     });
     on(MenuId::Windows_Reset, [this] { Menu_Windows_Reset(p_, platformFacts(window_.get())); });
+    auto help = [this](HelpPage page) {
+        openHelpWindow(p_, window_->mdiArea(), display_.get(), page);
+    };
+    on(MenuId::Help_Howto, [help] { help(HelpPage::Howto); });
+    on(MenuId::Help_Search, [help] { help(HelpPage::Search); });
+    on(MenuId::Help_About, [help] { help(HelpPage::About); });
     if (QMenu* tone = window_->menu(MenuId::File_SYX))
         connect(tone, &QMenu::aboutToShow, this, &Application::stopPlayingSequence);
     if (QMenu* windows = window_->menu(MenuId::Windows))

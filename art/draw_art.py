@@ -290,12 +290,15 @@ def overlaps(a, b):
     return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
 
 
-def check_nothing_covered(panel):
+def check_nothing_covered(panel, boxes=None):
+    """Stops the script when anything printed lies under one of the boxes
+    (the editor's controls unless told), on a section frame, or outside the
+    panel."""
     faults = []
     frames = [(what, box) for what, box in panel.printed if what.startswith("frame of ")]
     for what, box in panel.printed:
         x0, y0, x1, y1 = box
-        for name, cx0, cy0, cx1, cy1 in covered_boxes():
+        for name, cx0, cy0, cx1, cy1 in boxes if boxes is not None else covered_boxes():
             if overlaps(box, (cx0, cy0, cx1, cy1)):
                 faults.append("%s (%.1f,%.1f-%.1f,%.1f) lies under %s" %
                               (what, x0, y0, x1, y1, name))
@@ -623,9 +626,8 @@ def draw_icons():
     icon("stop_disabled", stop("#5e5e64", "#2a2a2e"))
 
 
-def draw_logos():
-    s = Svg(110, 50)
-    # the wordmark, with a knob for the o
+def draw_wordmark(s):
+    """The wordmark on a 110 x 50 area, with a knob for the o."""
     word_cap = 13
     total = text_width("KN", size_for_cap(word_cap)) + 14 + text_width(
         "BWERK", size_for_cap(word_cap))
@@ -639,6 +641,11 @@ def draw_logos():
     s.text("BWERK", kx + 7, 27, word_cap, fill=PRINT)
     s.rect(4, 33, 102, 1, FRAME)
     s.text("JX-8P TONE EDITOR", 55, 44, 5, fill=SCALE, anchor="middle", spacing=1.0)
+
+
+def draw_logos():
+    s = Svg(110, 50)
+    draw_wordmark(s)
     write("pic_knobwerk", s)
 
     m = Svg(79, 14)

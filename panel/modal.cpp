@@ -37,12 +37,20 @@ QMdiSubWindow* addDialogWindow(QMdiArea* area, QWidget* dialog) {
     QMdiSubWindow* window =
         area->addSubWindow(dialog, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    if (QMenu* menu = window->systemMenu())
-        for (QAction* a : menu->actions())
-            if (a->text() == QLatin1String("&Size") || a->text() == QLatin1String("Stay on &Top"))
-                menu->removeAction(a);
+    keepMoveAndClose(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     return window;
+}
+
+void keepMoveAndClose(QMdiSubWindow* window) {
+    QMenu* menu = window ? window->systemMenu() : nullptr;
+    if (!menu)
+        return;
+    for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String("&Size") || a->text() == QLatin1String("Stay on &Top") ||
+            a->text() == QLatin1String("Mi&nimize") || a->text() == QLatin1String("Ma&ximize") ||
+            a->text() == QLatin1String("&Restore"))
+            menu->removeAction(a);
 }
 
 void Begin_Modal_Dialog(Program& p, QWidget* dialog, ModalDialog dialogName) {

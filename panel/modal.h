@@ -17,6 +17,9 @@ struct Program;
 // close box (its window menu holds Move and Close only), no minimise or
 // maximise, gone when closed.
 QMdiSubWindow* addDialogWindow(QMdiArea* area, QWidget* dialog);
+// A fixed-size window's window menu: Move and Close only (no resizing,
+// minimising, maximising or staying on top).
+void keepMoveAndClose(QMdiSubWindow* window);
 
 // `dialogName` is the dialog that opens. `dialog` is the dialog's window or
 // the widget in it; while it is open, no other window of the area can be

@@ -167,7 +167,9 @@ PanelKey panelKeyFromQt(int key, Qt::KeyboardModifiers modifiers) {
     }
 }
 
-DisplayBox::DisplayBox(const QString& name, QRect geometry, QWidget* parent) : QWidget(parent) {
+DisplayBox::DisplayBox(const QString& name, QRect geometry, QWidget* parent, QColor textColour,
+                       int maxLength)
+    : QWidget(parent), textColour_(textColour), maxLength_(maxLength) {
     setObjectName(name);
     setGeometry(geometry);
     setFocusPolicy(Qt::ClickFocus); // never reached by Tab
@@ -176,7 +178,7 @@ DisplayBox::DisplayBox(const QString& name, QRect geometry, QWidget* parent) : Q
 }
 
 void DisplayBox::setText(const QString& text) {
-    QString shown = text.left(MaxLength);
+    QString shown = text.left(maxLength_);
     if (shown == text_)
         return;
     text_ = shown;
@@ -189,8 +191,9 @@ void DisplayBox::setText(const QString& text) {
 void DisplayBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    painter.setPen(QColor(0, 255, 255));
+    painter.setPen(textColour_);
     painter.setFont(font());
+    const QString line = text_.section(QLatin1Char('\n'), 0, 0);
     // Centred, but on whole device pixels: a text placed half a pixel off
     // would draw every stroke at half strength.
     const qreal scale = painter.device()->devicePixelRatioF();
@@ -198,9 +201,9 @@ void DisplayBox::paintEvent(QPaintEvent*) {
         return std::round(v * scale) / scale;
     };
     const QFontMetricsF metrics(font(), painter.device());
-    const qreal x = onPixel((width() - metrics.horizontalAdvance(text_)) / 2);
+    const qreal x = onPixel((width() - metrics.horizontalAdvance(line)) / 2);
     const qreal baseline = onPixel((height() - metrics.height()) / 2 + metrics.ascent());
-    painter.drawText(QPointF(x, baseline), text_);
+    painter.drawText(QPointF(x, baseline), line);
 }
 
 void DisplayBox::mousePressEvent(QMouseEvent* event) {

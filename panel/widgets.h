@@ -73,12 +73,14 @@ private:
 // modifier, 0 from either keyboard.
 PanelKey panelKeyFromQt(int key, Qt::KeyboardModifiers modifiers);
 
-// A locked one-line text box: black, cyan text, centred, at most ten
-// characters. A click or a key press calls `onActivate`.
+// A locked one-line text box: black, cyan text (or `textColour`), centred, at
+// most ten characters (or `maxLength`); it shows the text's first line. A click
+// or a key press calls `onActivate`.
 class DisplayBox : public QWidget {
     Q_OBJECT
 public:
-    DisplayBox(const QString& name, QRect geometry, QWidget* parent);
+    DisplayBox(const QString& name, QRect geometry, QWidget* parent,
+               QColor textColour = QColor(0, 255, 255), int maxLength = MaxLength);
     QString text() const { return text_; }
     void setText(const QString& text);
 
@@ -95,6 +97,8 @@ protected:
 
 private:
     QString text_;
+    QColor textColour_;
+    int maxLength_;
 };
 
 } // namespace kw

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -87,18 +86,6 @@ bool isTableLetter(int key) {
 // Alt. Everything else goes on to the controls and the menu shortcuts.
 bool takesKey(int key, Qt::KeyboardModifiers m) {
     return isTableLetter(key) && transposeForKey(key, modifiersOf(m)).has_value();
-}
-
-// The window's frame: fixed size, a close box, no minimise or maximise.
-void keepMoveAndClose(QMdiSubWindow* window) {
-    QMenu* menu = window->systemMenu();
-    if (!menu)
-        return;
-    for (QAction* a : menu->actions())
-        if (a->text() == QLatin1String("&Size") || a->text() == QLatin1String("Stay on &Top") ||
-            a->text() == QLatin1String("Mi&nimize") || a->text() == QLatin1String("Ma&ximize") ||
-            a->text() == QLatin1String("&Restore"))
-            menu->removeAction(a);
 }
 
 } // namespace

@@ -7,8 +7,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <memory>
 
@@ -20,6 +18,7 @@
 #include "panel/widgets.h"
 #include "tests/panel/suites.h"
 #include "tests/support/close_box.h"
+#include "tests/support/editor_area.h"
 #include "tests/support/test_program.h"
 
 using namespace kw;
@@ -29,32 +28,13 @@ using kw::test::hexDump;
 
 namespace {
 
-struct Shell {
-    test::TestProgram t;
-    QMdiArea area;
-    ValueDisplay display{t.p};
-    Editor* editor = new Editor(t.p, &display);
-
-    Shell() {
-        area.resize(700, 600);
-        area.addSubWindow(editor, Qt::FramelessWindowHint)->move(0, 0);
-        wireToneNameDialog(t.p, &area, editor);
-        Set_Tone_Name(t.p.tone, "BRASS");
-        editor->Refresh_Tone_Panel();
-        area.show();
-    }
+struct Shell : test::EditorArea {
     ToneNameDialog* open() { return openToneNameDialog(t.p, &area, editor); }
     QMdiSubWindow* window(ToneNameDialog* d) {
         return qobject_cast<QMdiSubWindow*>(d->parentWidget());
     }
     ToneNameDialog* dialog() { return area.findChild<ToneNameDialog*>(); }
-    // The program is released again: nothing frozen, nothing open.
-    void verifyReleased() {
-        QTRY_VERIFY(dialog() == nullptr);
-        QCOMPARE(t.p.panel.OpenDialogName, ModalDialog::None);
-        QVERIFY(editor->isEnabled());
-        QVERIFY(editor->Timer1().isActive());
-    }
+    void verifyReleased() { EditorArea::verifyReleased<ToneNameDialog>(); }
     std::string nameBytes() {
         return std::string(t.p.tone.ToneData().begin(), t.p.tone.ToneData().begin() + NameLength);
     }

@@ -23,7 +23,10 @@ inline bool clickCloseBox(QMdiSubWindow* w) {
         w->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, w);
     if (!box.isValid())
         return false;
-    // The window presses the control the pointer hovers over.
+    // The window presses the control the pointer hovers over; the pointer
+    // comes from elsewhere, so the window sees it arrive even when an earlier
+    // click left it at the same place.
+    QTest::mouseMove(w, w->rect().center());
     QTest::mouseMove(w, box.center());
     QTest::mouseClick(w, Qt::LeftButton, {}, box.center());
     return true;

@@ -1,0 +1,91 @@
+// Renders the help window's three pages to PNG files, each with something
+// chosen on it: a slider moved on the how-to page, a keyword typed on the
+// search page, a credit selected on the about page. Run it with
+// QT_SCALE_FACTOR=2 for the pictures at twice the device pixel ratio;
+// scripts/screenshot.sh makes both.
+//
+//   knobwerk_help_screenshot PREFIX SUFFIX   writes PREFIX-howto SUFFIX.png, ...
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPixmap>
+#include <cstdio>
+
+#include "core/program.h"
+#include "help/help_window.h"
+#include "panel/display.h"
+#include "panel/widgets.h"
+
+namespace {
+
+bool shoot(kw::Program& program, kw::ValueDisplay& display, QMdiArea& area, kw::HelpPage page,
+           const QString& file) {
+    kw::HelpWindow* help = kw::openHelpWindow(program, &area, &display, page);
+    if (!help)
+        return false;
+    help->blinkTimer().stop(); // every control in its normal look
+    switch (page) {
+    case kw::HelpPage::Howto:
+        if (auto* slider = help->findChild<kw::PanelWidget*>("Slider")) {
+            slider->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < 4; ++i)
+                kw::panelKey(program, *slider->binding, kw::PanelKey::PageUp);
+        }
+        kw::Unhighlight_Focused(program);
+        break;
+    case kw::HelpPage::Search:
+        help->findChild<QLineEdit*>("Help_Keyword")->setText("mi");
+        break;
+    case kw::HelpPage::About:
+        help->findChild<QListWidget*>("Credits")->setCurrentRow(6);
+        break;
+    }
+    auto* window = qobject_cast<QMdiSubWindow*>(help->parentWidget());
+    QCoreApplication::processEvents();
+    const QPixmap shot = window->grab();
+    const bool saved = shot.save(file, "PNG");
+    std::printf("%s: %dx%d pixels at device pixel ratio %g\n", qPrintable(file), shot.width(),
+                shot.height(), shot.devicePixelRatio());
+    window->close();
+    QCoreApplication::processEvents();
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: knobwerk_help_screenshot PREFIX SUFFIX\n");
+        return 2;
+    }
+    kw::Program program;
+    kw::ValueDisplay display(program);
+    QMdiArea area;
+    area.resize(440, 290);
+    area.show();
+    // Focus changes reach the controls only in the active window.
+    area.activateWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (!area.isActiveWindow() && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QString prefix = QString::fromLocal8Bit(argv[1]);
+    const QString suffix = QString::fromLocal8Bit(argv[2]);
+    const std::pair<kw::HelpPage, const char*> pages[] = {{kw::HelpPage::Howto, "howto"},
+                                                          {kw::HelpPage::Search, "search"},
+                                                          {kw::HelpPage::About, "about"}};
+    for (auto [page, name] : pages) {
+        const QString file = prefix + "-" + name + suffix + ".png";
+        if (!shoot(program, display, area, page, file)) {
+            std::fprintf(stderr, "knobwerk_help_screenshot: cannot write %s\n", qPrintable(file));
+            return 1;
+        }
+    }
+    return 0;
+}
