@@ -102,6 +102,10 @@ Application::Application(Environment env) : env_(std::move(env)) {
         if (sequencer_)
             sequencer_->closeWindow();
     };
+    closePatchWindow = [this] {
+        if (patch_)
+            patch_->closeWindow();
+    };
     window_->closeRequested = [this] {
         if (!queryClose())
             return false;
@@ -196,6 +200,7 @@ void Application::wireMenus() {
     on(MenuId::MIDI_Seq_Load, [this] { Menu_MIDI_Seq_Load(p_); });
     on(MenuId::MIDI_Seq, [this] { Menu_MIDI_Seq(); });
     on(MenuId::Tone_Send, [this] { Menu_Tone_Send(); });
+    on(MenuId::Tone_Patch, [this] { Menu_Tone_Patch(); });
     on(MenuId::Tone_Name, [this] { openToneNameDialog(p_, window_->mdiArea(), editor_); });
     on(MenuId::Tone_Random, [this] { Random_Tone(p_); });
     on(MenuId::Edit_Undo, [this] { Undo_Random(p_); });
@@ -409,6 +414,14 @@ void Application::shutdown() {
 void Application::Menu_Tone_Send() {
     Build_SysEx_Heads(p_);
     Send_Tone(p_);
+}
+
+void Application::Menu_Tone_Patch() {
+    if (p_.settings.Synthesizer == "JX-8P")
+        patch_ = openPatchWindow(p_, window_->mdiArea(), display_.get(), patch_);
+    else if (p_.settings.Synthesizer == "MKS-70")
+        p_.services.prompter->message("Sorry, patch settings not available yet.", {}, Icon::Warning,
+                                      Buttons::Ok);
 }
 
 void Application::Menu_MIDI_Setup() {

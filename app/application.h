@@ -17,6 +17,7 @@
 
 #include "oscillator/oscillator_window.h"
 #include "panel/editor.h"
+#include "patch/patch_window.h"
 #include "sequencer/playback.h"
 
 namespace kw {
@@ -68,6 +69,11 @@ public:
 
     // Tone > Send.
     void Menu_Tone_Send();
+    // Tone > Patch...: the patch window for the JX-8P, a message for the
+    // MKS-70, nothing for any other model.
+    void Menu_Tone_Patch();
+    // The patch window while it is open.
+    PatchWindow* patchWindow() const { return patch_; }
     // Opening the File > Tone submenu stops a playing sequence.
     void stopPlayingSequence();
     // MIDI > Sequencer...: the sequencer window, loaded on first use.
@@ -119,6 +125,7 @@ private:
     QPointer<Editor> editor_;
     QPointer<QMdiSubWindow> editorWindow_;
     QPointer<MidiSetupDialog> setupDialog_;
+    QPointer<PatchWindow> patch_;
     std::unique_ptr<QtStepTimer> seqTimer_;
     std::unique_ptr<Playback> playback_;
     std::unique_ptr<PlaybackLooks> looks_;

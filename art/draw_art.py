@@ -6,14 +6,14 @@ so they are sharp at 1x and scale cleanly at any device pixel ratio. Printed
 text is turned into outlines from DejaVu Sans Condensed Bold (fonts-dejavu-core),
 so the pictures look the same on every machine and need no font at run time.
 
-The tone editor's panel is drawn from the editor's control table: every
-slider track and scale, every switch slot with its position labels and every
-knob scale sits exactly where the control sits. Before anything is written the
-script checks that no printed label, tick or frame lies under a control, where
-the control would cover it.
+The tone editor's panel and the patch window's panel are drawn from their
+control tables: every slider track and scale, every switch slot with its
+position labels, every LED's label and every knob scale sits exactly where the
+control sits. Before anything is written the script checks that no printed
+label, tick or frame lies under a control, where the control would cover it.
 
-Run it after changing the art or the control table, once the build has
-exported the table: python3 art/draw_art.py [build/editor_controls.json]
+Run it after changing the art or a control table, once the build has exported
+the tables: python3 art/draw_art.py [build/panel_controls.json]
 With --check it writes nothing: it runs the checks and fails when a picture in
 art/ differs from what it draws (a test runs it so).
 """
@@ -146,10 +146,10 @@ def write(name, svg):
         f.write(svg.render())
 
 
-# ---------------------------------------------------------------- the editor's controls
+# ---------------------------------------------------------------- the panels' controls
 
-# The controls' names, kinds and places come from the editor's control table,
-# which the build exports as editor_controls.json (build/ by default; give
+# The controls' names, kinds and places come from the panels' control tables,
+# which the build exports as panel_controls.json (build/ by default; give
 # another path as the first argument). Here is only what is printed for them.
 
 # Slider names, by control, as lines from the top.
@@ -161,10 +161,13 @@ SLIDER_LINES = {
     "LFO_DelayT": ["DELAY"], "LFO_Rate": ["RATE"],
     "ENV1_Attack": ["A"], "ENV1_Decay": ["D"], "ENV1_Sustain": ["S"], "ENV1_Release": ["R"],
     "ENV2_Attack": ["A"], "ENV2_Decay": ["D"], "ENV2_Sustain": ["S"], "ENV2_Release": ["R"],
+    "Portamento_Time": ["PORTAMENTO", "TIME"], "Pitch_Bend_LFO": ["PITCH", "BEND", "LFO"],
 }
-# Sliders that carry the numbers 0, 5 and 10 beside their ticks (where there is room).
-NUMBERED = {"DCO1_LFO", "DCO2_LFO", "VCF_CutoffF", "VCF_LFO", "VCA_Level", "LFO_Rate",
-            "ENV1_Attack"}
+# Sliders that carry numbers beside their 0, 50 and 100 % ticks (where there is room).
+_TENS = ["0", "5", "10"]
+NUMBERED = {"DCO1_LFO": _TENS, "DCO2_LFO": _TENS, "VCF_CutoffF": _TENS, "VCF_LFO": _TENS,
+            "VCA_Level": _TENS, "LFO_Rate": _TENS, "ENV1_Attack": _TENS,
+            "Portamento_Time": ["0", "50", "100"], "Pitch_Bend_LFO": ["0", "50", "100"]}
 
 # Switch labels, by control: the position labels from the lowest position up
 # (a text or an icon name "@..."), and the name lines. "bl" switches carry their
@@ -192,42 +195,76 @@ SWITCH_LABELS = {
     "ENV1_Keyfollow": (_LEVELS, ["KEY", "FOLLOW"]),
     "ENV2_Keyfollow": (_LEVELS, ["KEY", "FOLLOW"]),
     "Chorus_Mode": (["OFF", "1", "2"], []),
+    "Pitch_Bend_Range": (["2", "3", "4", "7"], ["PITCH", "BEND", "RANGE"]),
+    "Portamento_Switch": (["OFF", "ON"], ["PORTAMENTO"]),
 }
 
 # Knob names, by control.
-KNOB_LABELS = {"DCO1_Tune": "TUNE", "DCO2_Tune": "TUNE", "DCO2_FTune": "FINE TUNE"}
+KNOB_LABELS = {"DCO1_Tune": "TUNE", "DCO2_Tune": "TUNE", "DCO2_FTune": "FINE TUNE",
+               "UDTune": "UNISON DETUNE"}
+
+# LED selectors: the label of each LED by index, the selector's name, and the
+# groups of LEDs that belong together (first and last index, group label).
+LED_LABELS = {
+    "Key_Mode": (["POLY", "UNISON", "SOLO", "POLY", "UNISON", "SOLO"], "KEY MODE",
+                 [(0, 2, "1"), (3, 5, "2")]),
+    "After_Touch": (["OFF", "VIBRATO", "BRILLIANCE", "VOLUME"], "AFTER TOUCH", []),
+}
 
 
-def load_controls(path):
-    """The control table as the lists the drawing uses, in table order.
+class Controls:
+    """One panel's control table as the lists the drawing uses, in table order.
 
     Sliders: (control, Left, bottom, label lines); a thumb is 16 x 16 and its Top
     runs from bottom (value 0) to bottom - 80 (value 127). Switches: (control,
     Left, top, positions, labels, side, label lines). Knobs: (control, Left, Top,
     coarse?, label); the body is 28 x 26 and the handle circles the body point
-    (14, 12) at a radius of 5 pixels. Others: (name, Left, Top, width, height).
+    (14, 12) at a radius of 5 pixels. LEDs: (control, Left, Top of LED 0, count,
+    step from one LED's Top to the next's); each LED is 14 x 14. Others: (name,
+    Left, Top, width, height).
     """
-    with open(path, encoding="utf-8") as f:
-        table = json.load(f)
-    sliders, switches, knobs = [], [], []
-    for c in table["controls"]:
-        name, tag, left, y = c["name"], c["tag"], c["left"], c["y"]
-        if tag == "bm":
-            sliders.append((name, left, y, SLIDER_LINES[name]))
-        elif tag in ("bl", "br"):
-            labels, lines = SWITCH_LABELS[name]
-            if len(labels) != c["positions"]:
-                sys.exit("%s: %d labels for %d positions" % (name, len(labels), c["positions"]))
-            switches.append((name, left, y, c["positions"], labels,
-                             "left" if tag == "bl" else "right", lines))
-        else:
-            knobs.append((name, left, y, tag in ("kn1", "kn2", "knh"), KNOB_LABELS[name]))
-    others = [(o["name"], o["left"], o["top"], o["width"], o["height"])
-              for o in table["others"]]
-    return sliders, switches, knobs, others
 
+    def __init__(self, table):
+        self.width, self.height = table["width"], table["height"]
+        self.sliders, self.switches, self.knobs, self.leds = [], [], [], []
+        for c in table["controls"]:
+            name, tag, left, y = c["name"], c["tag"], c["left"], c["y"]
+            if tag == "bm":
+                self.sliders.append((name, left, y, SLIDER_LINES[name]))
+            elif tag in ("bl", "br"):
+                labels, lines = SWITCH_LABELS[name]
+                if len(labels) != c["positions"]:
+                    sys.exit("%s: %d labels for %d positions" %
+                             (name, len(labels), c["positions"]))
+                self.switches.append((name, left, y, c["positions"], labels,
+                                      "left" if tag == "bl" else "right", lines))
+            elif tag == "led":
+                if len(LED_LABELS[name][0]) != c["leds"]:
+                    sys.exit("%s: %d labels for %d LEDs" %
+                             (name, len(LED_LABELS[name][0]), c["leds"]))
+                self.leds.append((name, left, y, c["leds"], c["step"]))
+            else:
+                self.knobs.append((name, left, y, tag in ("kn1", "kn2", "knh"),
+                                   KNOB_LABELS[name]))
+        self.others = [(o["name"], o["left"], o["top"], o["width"], o["height"])
+                       for o in table["others"]]
 
-SLIDERS, SWITCHES, KNOBS, OTHERS = [], [], [], []
+    def covered_boxes(self):
+        """Every area that a control can cover, over its whole range."""
+        boxes = []
+        for name, left, bottom, _ in self.sliders:
+            boxes.append((name, left, bottom - 80, left + 16, bottom + 16))
+        for name, left, top, n, *_ in self.switches:
+            boxes.append((name, left, top, left + 16, top + 10 * (n - 1) + 16))
+        for name, left, top, *_ in self.knobs:
+            boxes.append((name, left, top, left + 28, top + 26))
+        for name, left, top, count, step in self.leds:
+            for i in range(count):
+                boxes.append(("%s(%d)" % (name, i), left, top + step * i, left + 14,
+                              top + step * i + 14))
+        for name, left, top, w, h in self.others:
+            boxes.append((name, left, top, left + w, top + h))
+        return boxes
 
 # Section frames: (title, outline as a list of corners). Frames are 1 px lines
 # through the pixel centres of these corner coordinates.
@@ -252,25 +289,13 @@ SECTIONS = [
 TITLE_X = {"DCO-2": 173, "MIXER": 292}
 
 
-def covered_boxes():
-    """Every area that a control can cover, over its whole range."""
-    boxes = []
-    for name, left, bottom, _ in SLIDERS:
-        boxes.append((name, left, bottom - 80, left + 16, bottom + 16))
-    for name, left, top, n, *_ in SWITCHES:
-        boxes.append((name, left, top, left + 16, top + 10 * (n - 1) + 16))
-    for name, left, top, *_ in KNOBS:
-        boxes.append((name, left, top, left + 28, top + 26))
-    for name, left, top, w, h in OTHERS:
-        boxes.append((name, left, top, left + w, top + h))
-    return boxes
-
-
 class Panel(Svg):
-    """The panel picture, which records the box of everything printed on it."""
+    """A panel picture under its controls, which records the box of everything
+    printed on it."""
 
-    def __init__(self, width, height):
+    def __init__(self, width, height, controls=None):
         super().__init__(width, height)
+        self.controls = controls  # the controls whose areas nothing is printed under
         self.printed = []
 
     def mark(self, what, box):
@@ -292,13 +317,14 @@ def overlaps(a, b):
 
 def check_nothing_covered(panel, boxes=None):
     """Stops the script when anything printed lies under one of the boxes
-    (the editor's controls unless told), on a section frame, or outside the
+    (the panel's controls unless told), on a section frame, or outside the
     panel."""
     faults = []
+    covered = boxes if boxes is not None else panel.controls.covered_boxes()
     frames = [(what, box) for what, box in panel.printed if what.startswith("frame of ")]
     for what, box in panel.printed:
         x0, y0, x1, y1 = box
-        for name, cx0, cy0, cx1, cy1 in boxes if boxes is not None else covered_boxes():
+        for name, cx0, cy0, cx1, cy1 in covered:
             if overlaps(box, (cx0, cy0, cx1, cy1)):
                 faults.append("%s (%.1f,%.1f-%.1f,%.1f) lies under %s" %
                               (what, x0, y0, x1, y1, name))
@@ -369,14 +395,77 @@ def position_label(panel, what, label, side, x_edge, cy):
     return box
 
 
-# ---------------------------------------------------------------- the editor panel
+# ---------------------------------------------------------------- what both panels print
 
-def draw_editor_panel():
-    p = Panel(528, 456)
-    p.rect(0, 0, 528, 456, PANEL)
+def draw_background(p):
+    p.rect(0, 0, p.width, p.height, PANEL)
     # a faint brushed sheen across the panel
     sheen = p.linear("sheen", [(0, "#ffffff"), (1, "#000000")], 0, 0, 0, 1)
-    p.rect(0, 0, 528, 456, sheen, extra=' opacity="0.035"')
+    p.rect(0, 0, p.width, p.height, sheen, extra=' opacity="0.035"')
+
+
+def draw_sliders(p):
+    """Each slider's track, scale marks at 0, 10, ... 100 %, numbers and name."""
+    for name, left, bottom, lines in p.controls.sliders:
+        cx = left + 8
+        top = bottom - 80
+        p.rect(cx - 3, top + 3, 6, 90, SLOT_EDGE, rx=2)     # track, under the thumb
+        p.rect(cx - 2, top + 4, 4, 88, SLOT, rx=1.5)
+        for k in range(11):
+            row = bottom + 7 - 8 * k                      # the thumb's centre row
+            long = k in (0, 5, 10)
+            length = 4 if long else 2
+            p.block("scale of %s" % name, left - 1 - length, row, length, 1, SCALE)
+            if long and name in NUMBERED:
+                p.label("scale number of %s" % name, NUMBERED[name][k // 5], left - 7, row + 3,
+                        5, fill=SCALE, anchor="end")
+        baseline = top - 3
+        for i, line in enumerate(reversed(lines)):
+            p.label("name of %s" % name, line, cx, baseline - 8 * i, 5, anchor="middle",
+                    spacing=0.3)
+
+
+def draw_switches(p):
+    """Each lever switch's slot, position labels and name."""
+    for name, left, top, n, labels, side, lines in p.controls.switches:
+        cx = left + 8
+        height = 10 * (n - 1)
+        p.rect(cx - 4, top + 2, 8, height + 12, SLOT_EDGE, rx=2.5)
+        p.rect(cx - 3, top + 3, 6, height + 10, SLOT, rx=2)
+        for i, label in enumerate(labels):
+            row_top = top + 10 * (n - 1 - i)            # Top of position i (0 = lowest)
+            cy = row_top + 8
+            edge = left if side == "left" else left + 16
+            position_label(p, "position %d of %s" % (i, name), label, side, edge, cy)
+        baseline = top - 3
+        for i, line in enumerate(reversed(lines)):
+            p.label("name of %s" % name, line, cx, baseline - 8 * i, 5, anchor="middle",
+                    spacing=0.3)
+
+
+def draw_knob_ring(p, name, left, top, coarse):
+    """The ring of scale marks around a knob body; returns the swing in degrees."""
+    cx, cy = left + 14, top + 12
+    swing = 144 if coarse else 150
+    steps = 12                                    # marks every 2 semitones / 12.5 cents
+    for k in range(steps + 1):
+        a = math.radians(-swing + 2 * swing * k / steps)
+        major = k in (0, steps // 2, steps)
+        r0, r1 = (20, 23.5) if major else (20.5, 22.5)
+        x0, y0 = cx + r0 * math.sin(a), cy - r0 * math.cos(a)
+        x1, y1 = cx + r1 * math.sin(a), cy - r1 * math.cos(a)
+        p.path("M%.2f %.2fL%.2f %.2f" % (x0, y0, x1, y1), stroke=SCALE,
+               width=1.2 if major else 0.9, extra=' stroke-linecap="round"')
+        p.mark("scale of %s" % name, (min(x0, x1) - 0.6, min(y0, y1) - 0.6,
+                                      max(x0, x1) + 0.6, max(y0, y1) + 0.6))
+    return swing
+
+
+# ---------------------------------------------------------------- the editor panel
+
+def draw_editor_panel(controls):
+    p = Panel(controls.width, controls.height, controls)
+    draw_background(p)
 
     # section frames and their titles
     for title, corners in SECTIONS:
@@ -401,56 +490,13 @@ def draw_editor_panel():
         p.mark("title " + title, (x0, top - 5, x0 + w, top + 6))
         p.text(title, x0 + w / 2, top + 3, cap, fill=TAB_TEXT, anchor="middle", spacing=spacing)
 
-    # sliders: track, scale marks 0..10, numbers, name
-    for name, left, bottom, lines in SLIDERS:
-        cx = left + 8
-        top = bottom - 80
-        p.rect(cx - 3, top + 3, 6, 90, SLOT_EDGE, rx=2)     # track, under the thumb
-        p.rect(cx - 2, top + 4, 4, 88, SLOT, rx=1.5)
-        for k in range(11):
-            row = bottom + 7 - 8 * k                      # the thumb's centre row
-            long = k in (0, 5, 10)
-            length = 4 if long else 2
-            p.block("scale of %s" % name, left - 1 - length, row, length, 1, SCALE)
-            if long and name in NUMBERED:
-                p.label("scale number of %s" % name, str(k), left - 7, row + 3, 5,
-                        fill=SCALE, anchor="end")
-        baseline = top - 3
-        for i, line in enumerate(reversed(lines)):
-            p.label("name of %s" % name, line, cx, baseline - 8 * i, 5, anchor="middle",
-                    spacing=0.3)
-
-    # lever switches: slot, position labels, name
-    for name, left, top, n, labels, side, lines in SWITCHES:
-        cx = left + 8
-        height = 10 * (n - 1)
-        p.rect(cx - 4, top + 2, 8, height + 12, SLOT_EDGE, rx=2.5)
-        p.rect(cx - 3, top + 3, 6, height + 10, SLOT, rx=2)
-        for i, label in enumerate(labels):
-            row_top = top + 10 * (n - 1 - i)            # Top of position i (0 = lowest)
-            cy = row_top + 8
-            edge = left if side == "left" else left + 16
-            position_label(p, "position %d of %s" % (i, name), label, side, edge, cy)
-        baseline = top - 3
-        for i, line in enumerate(reversed(lines)):
-            p.label("name of %s" % name, line, cx, baseline - 8 * i, 5, anchor="middle",
-                    spacing=0.3)
+    draw_sliders(p)
+    draw_switches(p)
 
     # knobs: a ring of scale marks around the body, end values, name
-    for name, left, top, coarse, label in KNOBS:
+    for name, left, top, coarse, label in controls.knobs:
         cx, cy = left + 14, top + 12
-        swing = 144 if coarse else 150
-        steps = 12                                # marks every 2 semitones / 12.5 cents
-        for k in range(steps + 1):
-            a = math.radians(-swing + 2 * swing * k / steps)
-            major = k in (0, steps // 2, steps)
-            r0, r1 = (20, 23.5) if major else (20.5, 22.5)
-            x0, y0 = cx + r0 * math.sin(a), cy - r0 * math.cos(a)
-            x1, y1 = cx + r1 * math.sin(a), cy - r1 * math.cos(a)
-            p.path("M%.2f %.2fL%.2f %.2f" % (x0, y0, x1, y1), stroke=SCALE,
-                   width=1.2 if major else 0.9, extra=' stroke-linecap="round"')
-            p.mark("scale of %s" % name, (min(x0, x1) - 0.6, min(y0, y1) - 0.6,
-                                          max(x0, x1) + 0.6, max(y0, y1) + 0.6))
+        swing = draw_knob_ring(p, name, left, top, coarse)
         end = "12" if coarse else "50"
         a = math.radians(swing)
         ex, ey = 29 * math.sin(a), -29 * math.cos(a)
@@ -464,7 +510,7 @@ def draw_editor_panel():
         p.label("name of %s" % name, label, cx, top - 15, 5, anchor="middle", spacing=0.3)
 
     # the display: a bezel around the box, its lamp-black window under the box
-    _, x, y, w, h = next(o for o in OTHERS if o[0] == "Tone_Name")
+    _, x, y, w, h = next(o for o in controls.others if o[0] == "Tone_Name")
     bezel = "M%g %gh%gv%gh%gZ" % (x - 5, y - 5, w + 10, h + 10, -(w + 10))
     hole = "M%g %gv%gh%gv%gZ" % (x, y, h, w, -h)
     p.path(bezel + hole, fill="#0b0b0d", extra=' fill-rule="evenodd"')
@@ -481,6 +527,47 @@ def draw_editor_panel():
 
     check_nothing_covered(p)
     write("editor_panel", p)
+
+
+# ---------------------------------------------------------------- the patch window's panel
+
+def draw_patch_panel(controls):
+    p = Panel(controls.width, controls.height, controls)
+    draw_background(p)
+    draw_sliders(p)
+    draw_switches(p)
+
+    # LED selectors: each LED's label on its right, the name above the top LED,
+    # the groups of LEDs bracketed on the right of their labels with their number
+    for name, left, top, count, step in controls.leds:
+        labels, title, groups = LED_LABELS[name]
+        tops = [top + step * i for i in range(count)]
+        for i, label in enumerate(labels):
+            p.label("label %d of %s" % (i, name), label, left + 16, tops[i] + 10, 5)
+        right = max(p.printed[-1 - i][1][2] for i in range(count))
+        p.label("name of %s" % name, title, left + 7 + (right - left - 7) / 2, min(tops) - 4, 5,
+                anchor="middle", spacing=0.3)
+        for first, last, number in groups:
+            y0, y1 = min(tops[first], tops[last]) + 2, max(tops[first], tops[last]) + 12
+            x = math.ceil(right) + 3
+            p.path("M%g %gH%gV%gH%g" % (x - 2, y0 + 0.5, x + 0.5, y1 - 0.5, x - 2),
+                   stroke=SCALE, width=1.0)
+            p.mark("bracket of %s" % name, (x - 2, y0, x + 1, y1))
+            p.label("group of %s" % name, number, x + 3, (y0 + y1) / 2 + 3, 5, fill=SCALE)
+
+    # the detune knob: its ring, -50 at the lower left, 0 at the top, +50 at the
+    # lower right, its name on its right
+    for name, left, top, coarse, label in controls.knobs:
+        cx, cy = left + 14, top + 12
+        draw_knob_ring(p, name, left, top, coarse)
+        p.label("scale of %s" % name, "-50", cx - 14, p.height - 1, 5, fill=SCALE, anchor="end")
+        p.label("scale of %s" % name, "0", cx, cy - 26, 5, fill=SCALE, anchor="middle")
+        p.label("scale of %s" % name, "+50", cx + 14, p.height - 1, 5, fill=SCALE)
+        for i, line in enumerate(label.split()):
+            p.label("name of %s" % name, line, left + 44, cy + 8 * i, 5, spacing=0.3)
+
+    check_nothing_covered(p)
+    write("patch_panel", p)
 
 
 # ---------------------------------------------------------------- control pictures
@@ -658,10 +745,11 @@ def draw_logos():
 
 def main():
     args = [a for a in sys.argv[1:] if a != "--check"]
-    table = args[0] if args else os.path.join(HERE, "..", "build", "editor_controls.json")
-    global SLIDERS, SWITCHES, KNOBS, OTHERS
-    SLIDERS, SWITCHES, KNOBS, OTHERS = load_controls(table)
-    draw_editor_panel()
+    path = args[0] if args else os.path.join(HERE, "..", "build", "panel_controls.json")
+    with open(path, encoding="utf-8") as f:
+        tables = json.load(f)
+    draw_editor_panel(Controls(tables["editor"]))
+    draw_patch_panel(Controls(tables["patch"]))
     draw_switch("buttons_0", "left", False)
     draw_switch("buttons_1", "left", True)
     draw_switch("buttons_2", "right", False)

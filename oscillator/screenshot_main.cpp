@@ -36,5 +36,7 @@ int main(int argc, char** argv) {
         e.Timer_Osc_Tick();
     osc.stopTicks();
     osc.showState();
-    return kw::saveWindowPng(osc, argv[1], "knobwerk_osc_screenshot");
+    osc.show();
+    QCoreApplication::processEvents();
+    return kw::savePng(osc, argv[1], "knobwerk_osc_screenshot") ? 0 : 1;
 }

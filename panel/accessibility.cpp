@@ -92,6 +92,8 @@ QAccessible::Role roleOf(const PanelBinding& b) {
 }
 
 QString controlNameOf(const PanelBinding& b, const QWidget* widget) {
+    if (!b.name.empty())
+        return toQString(b.name);
     if (const auto* control = dynamic_cast<const QWidget*>(b.control))
         return control->objectName();
     return widget->objectName();

@@ -11,6 +11,7 @@
 #include "core/program.h"
 #include "core/tone.h"
 #include "panel/display.h"
+#include "panel/panel_builder.h"
 #include "panel/qt_text.h"
 #include "panel/widgets.h"
 
@@ -21,8 +22,6 @@ namespace {
 constexpr int BlinkMilliseconds = 250;
 constexpr int VcaModeParam = 58;
 constexpr int Dco1RangeParam = 11;
-// Where a knob handle sits when the window loads.
-constexpr QPoint HandleAtLoad{12, 6};
 
 } // namespace
 
@@ -93,72 +92,25 @@ Editor::~Editor() {
     p_.hooks.setEditorEnabled = nullptr;
     // The children outlive the bindings: events during their teardown must
     // not reach the engine.
-    for (PanelWidget* c : controls_)
-        c->binding = nullptr;
+    controls_.unbind();
     toneName_->onActivate = nullptr;
     toneName_->onFocusOut = nullptr;
 }
 
 void Editor::buildControls() {
-    std::vector<std::pair<int, QWidget*>> tabOrder;
-    for (const EditorControl& c : editorControls()) {
-        const QString name = toQString(controlName(c));
-        const ControlKind kind = controlKind(c);
-        const int positions = controlPositions(c);
-        auto b = std::make_unique<PanelBinding>();
-        b->kind = kind;
-        b->parameter = static_cast<uint8_t>(c.parameter);
-        b->hooks = &announcing_;
-        PanelWidget* w = nullptr;
-        if (kind == ControlKind::Slider) {
-            b->bottom = static_cast<int16_t>(c.y);
-            b->pageStep = SliderPageStep;
-            w = new PanelWidget(p_, name, kind, {c.left, c.y, 16, 16},
-                                {Picture::Set::Buttons, buttons::SliderThumb}, c.help, this);
-        } else if (positions > 0) {
-            b->top = static_cast<int16_t>(c.y);
-            b->positions = positions;
-            b->keyMaximum = positions == 3 ? 64 : 127;
-            const int lowest = c.y + (positions - 1) * 10;
-            const int picture =
-                kind == ControlKind::LeverLeft ? buttons::SwitchLeft : buttons::SwitchRight;
-            w = new PanelWidget(p_, name, kind, {c.left, lowest, 16, 16},
-                                {Picture::Set::Buttons, picture}, c.help, this);
-            if (isToggle(*b)) {
-                PanelBinding* raw = b.get();
-                b->keyRule = [this, raw](PanelKey key) {
-                    vcaModeKey(*raw, key);
-                };
-            }
-        } else {
-            b->degreesPerUnit = isFineKnob(*b) ? 3 : 12;
-            w = new PanelWidget(p_, name, kind, {c.left, c.y, 28, 26},
-                                {Picture::Set::Buttons, buttons::KnobBody}, c.help, this);
-            auto* handle = new PanelWidget(p_, name + QStringLiteral("_Knopf"), kind,
-                                           {HandleAtLoad, QSize(4, 4)},
-                                           {Picture::Set::Buttons, buttons::KnobHandle}, 0, w);
-            handle->binding = b.get();
-            b->handle = handle;
-            controls_.push_back(handle);
-            tabOrder.emplace_back(c.handleTab, handle);
-        }
-        w->binding = b.get();
-        b->control = w;
-        announcing_.watch(b->parameter, w);
-        if (auto* handle = dynamic_cast<PanelWidget*>(b->handle))
-            announcing_.watch(b->parameter, handle);
-        controls_.push_back(w);
-        tabOrder.emplace_back(c.tab, w);
+    for (const ControlRow& c : editorControls()) {
+        PanelBinding& b = controls_.add(p_, c, announcing_, SliderPageStep, this);
+        if (isToggle(b))
+            b.keyRule = [this, &b](PanelKey key) {
+                vcaModeKey(b, key);
+            };
         if (c.parameter == Dco1RangeParam)
-            dco1Range_ = w;
-        bindings_.push_back(std::move(b));
+            dco1Range_ = dynamic_cast<PanelWidget*>(b.control);
     }
+    std::vector<std::pair<int, QWidget*>> stops = controls_.stops;
     for (const EditorButton& c : editorButtons())
-        tabOrder.emplace_back(c.tab, buildButton(c));
-    std::stable_sort(tabOrder.begin(), tabOrder.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 1; i < tabOrder.size(); ++i)
-        QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+        stops.emplace_back(c.tab, buildButton(c));
+    chainFocusOrder(std::move(stops));
 }
 
 PictureBox* Editor::buildButton(const EditorButton& c) {
@@ -218,7 +170,7 @@ void Editor::showToneName() {
 
 void Editor::Refresh_Tone_Panel() {
     showToneName();
-    for (const auto& b : bindings_) {
+    for (const auto& b : controls_.bindings) {
         const int v = p_.tone.ToneData()[b->parameter];
         // A knob's handle moves where it is, never hidden: a hidden handle
         // would hand the keyboard focus on to the next control.
@@ -245,13 +197,9 @@ bool Editor::event(QEvent* event) {
 }
 
 void Editor::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    const QRect r = event->rect();
-    painter.fillRect(r, QColor(0x2a, 0x2b, 0x2e)); // the panel's colour under the artwork
-    const qreal dpr = devicePixelRatioF();
-    const QPixmap panel = artPixmap(QStringLiteral("editor_panel"), size(), dpr);
-    painter.drawPixmap(QRectF(r), panel,
-                       QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    // The panel's colour under the artwork.
+    paintPanelPicture(this, event->rect(), QStringLiteral("editor_panel"),
+                      QColor(0x2a, 0x2b, 0x2e));
 }
 
 } // namespace kw

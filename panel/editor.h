@@ -12,6 +12,7 @@
 #include "core/tone.h"
 #include "panel/accessibility.h"
 #include "panel/engine.h"
+#include "panel/panel_builder.h"
 #include "panel/tone_panel.h"
 
 namespace kw {
@@ -72,8 +73,7 @@ private:
     Program& p_;
     ToneEditorHooks hooks_;
     AnnouncingHooks announcing_{hooks_}; // what the controls use: tells assistive tools
-    std::vector<std::unique_ptr<PanelBinding>> bindings_;
-    std::vector<PanelWidget*> controls_;
+    PanelControls controls_;
     QTimer timer1_;
     DisplayBox* toneName_ = nullptr;
     PanelWidget* dco1Range_ = nullptr;

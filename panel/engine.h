@@ -125,6 +125,7 @@ struct LedGroup {
 struct PanelBinding {
     PanelControl* control = nullptr; // the control (knobs: the body)
     ControlKind kind = ControlKind::None;
+    std::string_view name; // the control's name in its window's table ("Key_Mode")
     uint8_t parameter = 0;
     PanelHooks* hooks = nullptr;
     int16_t bottom = 0;             // sliders: Top at value 0; the track is 80 pixels

@@ -20,7 +20,7 @@ constexpr int UpperBottom = 112;
 constexpr int MiddleBottom = 232;
 constexpr int LowerBottom = 437;
 
-constexpr std::array<EditorControl, 44> kControls = {{
+constexpr std::array<ControlRow, 44> kControls = {{
     {11, 0, 19, DcoTop, 1, F::Left},     // DCO1_Range
     {12, 1, 59, DcoTop, 2, F::Left},     // DCO1_Waveform
     {13, 2, 32, 102, 3, F::Dco1, 53},    // DCO1_Tune
@@ -76,7 +76,7 @@ constexpr std::array<EditorButton, 3> kButtons = {{
 // Every row's parameter has a control of its own, and a knob row names its
 // handle's place in the focus order.
 constexpr bool tableFitsTheParameters() {
-    for (const EditorControl& c : kControls) {
+    for (const ControlRow& c : kControls) {
         const ParamInfo& info = toneParams()[c.parameter];
         if (info.control.empty())
             return false;
@@ -90,37 +90,12 @@ static_assert(tableFitsTheParameters());
 
 } // namespace
 
-std::span<const EditorControl> editorControls() {
+std::span<const ControlRow> editorControls() {
     return kControls;
 }
 
 std::span<const EditorButton> editorButtons() {
     return kButtons;
-}
-
-std::string_view controlName(const EditorControl& c) {
-    return toneParams()[c.parameter].control;
-}
-
-ControlKind controlKind(const EditorControl& c) {
-    switch (toneParams()[c.parameter].kind) {
-    case Kind::Level:
-        return ControlKind::Slider;
-    case Kind::Switch4:
-    case Kind::Switch3:
-    case Kind::Switch2:
-        return c.face == ControlFace::Right ? ControlKind::LeverRight : ControlKind::LeverLeft;
-    case Kind::Tune:
-        return c.face == ControlFace::Dco1 ? ControlKind::Knob1 : ControlKind::Knob2;
-    case Kind::Fine:
-        return ControlKind::FineKnob;
-    default:
-        return ControlKind::None;
-    }
-}
-
-int controlPositions(const EditorControl& c) {
-    return switchPositions(toneParams()[c.parameter].kind);
 }
 
 void Send_Tone_Parameter(Program& p, int parameter) {

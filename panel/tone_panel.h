@@ -8,28 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "panel/control_table.h"
 #include "panel/engine.h"
 
 namespace kw {
 
 struct Program;
-
-// Which side a switch's labels are printed on; which oscillator a tune knob
-// belongs to. The rest of a control's kind comes from its parameter.
-enum class ControlFace { Left, Right, Dco1, Dco2 };
-
-// One control of the tone editor: its parameter, its place, its place in the
-// focus order and its help number. Its name, kind and number of switch
-// positions come from the parameter table.
-struct EditorControl {
-    int parameter;
-    int tab; // focus order
-    int left;
-    int y;    // sliders: bottom; switches: Top in the highest position; knobs: Top
-    int help; // help number (HelpContextID)
-    ControlFace face = ControlFace::Left;
-    int handleTab = -1; // knobs: the handle's place in the focus order
-};
 
 // The two sequencer buttons and the keyboard picture, which set no parameter.
 struct EditorButton {
@@ -42,13 +26,8 @@ struct EditorButton {
 
 // Every control of the tone editor, in focus order of the control (the knob
 // handles have a place of their own, see handleTab).
-std::span<const EditorControl> editorControls();
+std::span<const ControlRow> editorControls();
 std::span<const EditorButton> editorButtons();
-
-std::string_view controlName(const EditorControl& c);
-ControlKind controlKind(const EditorControl& c);
-// Switches: 4, 3 or 2 positions; 0 for other controls.
-int controlPositions(const EditorControl& c);
 
 inline constexpr int EditorWidth = 528;
 inline constexpr int EditorHeight = 456;

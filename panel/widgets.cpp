@@ -31,6 +31,15 @@ QString pictureName(Picture picture) {
     return {};
 }
 
+void paintPanelPicture(QWidget* window, const QRect& r, const QString& picture, QColor under) {
+    QPainter painter(window);
+    painter.fillRect(r, under);
+    const qreal dpr = window->devicePixelRatioF();
+    const QPixmap panel = artPixmap(picture, window->size(), dpr);
+    painter.drawPixmap(QRectF(r), panel,
+                       QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+}
+
 PictureBox::PictureBox(const QString& name, const QString& picture, QRect geometry, QWidget* parent)
     : QWidget(parent), picture_(picture) {
     setObjectName(name);

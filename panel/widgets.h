@@ -16,6 +16,10 @@ struct Program;
 // The artwork name of a shared control picture ("buttons_6", "led_1", ...).
 QString pictureName(Picture picture);
 
+// Paints the part `exposed` of a window's panel picture, drawn at the
+// window's size and device pixel ratio, over the colour `under`.
+void paintPanelPicture(QWidget* window, const QRect& exposed, const QString& picture, QColor under);
+
 // A picture area showing one piece of artwork at its own size.
 class PictureBox : public QWidget {
     Q_OBJECT

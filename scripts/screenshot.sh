@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Renders the real tone editor to docs/editor.png (1x) and docs/editor@2x.png
-# (2x device pixel ratio), the sequencer window to docs/sequencer.png and
+# (2x device pixel ratio), the real patch window to docs/patch.png and
+# docs/patch@2x.png, the sequencer window to docs/sequencer.png and
 # docs/sequencer@2x.png, the help window's three pages to docs/help-howto.png,
 # docs/help-search.png, docs/help-about.png (and @2x), and the oscillator window
-# to docs/oscillator.png and docs/oscillator@2x.png, for the README. Run
-# again whenever the artwork or the panel changes. Builds build/ first when
-# needed.
+# to docs/oscillator.png and docs/oscillator@2x.png, for the README. Run again
+# whenever the artwork or the panel changes. Builds build/ first when needed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -13,8 +13,8 @@ cd "$here"
 cmake --build build --target knobwerk_screenshot knobwerk_help_screenshot knobwerk_osc_screenshot
 mkdir -p docs
 export QT_QPA_PLATFORM=offscreen
-QT_SCALE_FACTOR=1 build/bin/knobwerk_screenshot docs/editor.png
-QT_SCALE_FACTOR=2 build/bin/knobwerk_screenshot docs/editor@2x.png
+QT_SCALE_FACTOR=1 build/bin/knobwerk_screenshot docs/editor.png docs/patch.png
+QT_SCALE_FACTOR=2 build/bin/knobwerk_screenshot docs/editor@2x.png docs/patch@2x.png
 # The sequencer window, with a short pattern in its grid.
 cmake --build build --target knobwerk_sequencer_screenshot
 QT_SCALE_FACTOR=1 build/bin/knobwerk_sequencer_screenshot docs/sequencer.png

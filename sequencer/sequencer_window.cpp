@@ -558,13 +558,8 @@ void SequencerWindow::newReleased() {
 }
 
 void SequencerWindow::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    const QRect r = event->rect();
-    painter.fillRect(r, QColor(0x1d, 0x1d, 0x20));
-    const qreal dpr = devicePixelRatioF();
-    const QPixmap panel = artPixmap(QStringLiteral("sequencer_panel"), size(), dpr);
-    painter.drawPixmap(QRectF(r), panel,
-                       QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    paintPanelPicture(this, event->rect(), QStringLiteral("sequencer_panel"),
+                      QColor(0x1d, 0x1d, 0x20));
 }
 
 void SequencerWindow::closeEvent(QCloseEvent* event) {

@@ -15,6 +15,7 @@
 #include "panel/widgets.h"
 #include "tests/panel/editor_fixture.h"
 #include "tests/panel/suites.h"
+#include "tests/support/panel_driver.h"
 #include "tests/support/test_program.h"
 
 using namespace kw;
@@ -23,22 +24,9 @@ using kw::test::hexDump;
 
 namespace {
 
-struct Panel : test::EditorFixture {
+struct Panel : test::EditorFixture, test::PanelDriver {
+    Panel() : PanelDriver(&editor) {}
     PanelWidget* w(const QString& name) { return editor.findChild<PanelWidget*>(name); }
-    QWindow* win() { return editor.windowHandle(); }
-    QPoint at(QWidget* w, QPoint local) { return w->mapTo(&editor, local); }
-    void press(QWidget* w, QPoint local, Qt::MouseButton b = Qt::LeftButton) {
-        QTest::mousePress(win(), b, {}, at(w, local));
-    }
-    // A pointer move with the button held, `local` relative to `w` now.
-    void move(QWidget* w, QPoint local) { QTest::mouseMove(win(), at(w, local)); }
-    void release(QPoint windowPos = {1, 1}, Qt::MouseButton b = Qt::LeftButton) {
-        QTest::mouseRelease(win(), b, {}, windowPos);
-    }
-    void key(QWidget* w, int k, Qt::KeyboardModifiers m = {}) {
-        w->setFocus();
-        QTest::keyClick(w, Qt::Key(k), m);
-    }
     QString shown() { return editor.toneName()->text(); }
     std::string lastSent() {
         return t.sentLong.empty() ? std::string("nothing") : hexDump(t.sentLong.back());

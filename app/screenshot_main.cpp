@@ -1,8 +1,8 @@
-// Renders the tone editor, with a tone on its panel, to a PNG file. Run it
-// with QT_SCALE_FACTOR=2 for the picture at twice the device pixel ratio;
-// scripts/screenshot.sh makes both.
+// Renders the tone editor and the patch window, with a tone on their panels,
+// to PNG files. Run it with QT_SCALE_FACTOR=2 for the pictures at twice the
+// device pixel ratio; scripts/screenshot.sh makes both.
 //
-//   knobwerk_screenshot OUT.png
+//   knobwerk_screenshot EDITOR.png PATCH.png
 #include <QApplication>
 #include <cstdio>
 
@@ -10,6 +10,7 @@
 #include "panel/display.h"
 #include "panel/editor.h"
 #include "panel/screenshot.h"
+#include "patch/patch_window.h"
 
 namespace {
 
@@ -30,14 +31,22 @@ void demoTone(kw::ToneRecord& t) {
         t[n] = static_cast<uint8_t>(v);
 }
 
+// Some portamento with its switch on, bend range 4, UNISON of the first key
+// mode group, vibrato by after-touch, a little bend LFO and some detune.
+void demoPatch(kw::PatchRecord& patch) {
+    const uint8_t values[] = {64, 40, 64, 1, 1, 90, 80};
+    for (int n = 0; n < kw::PatchParams; ++n)
+        patch[n] = values[n];
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: knobwerk_screenshot OUT.png\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: knobwerk_screenshot EDITOR.png PATCH.png\n");
         return 2;
     }
     kw::Program program;
@@ -46,7 +55,17 @@ int main(int argc, char** argv) {
     kw::Editor editor(program, &display);
     editor.Timer1().stop(); // every control in its normal look
     kw::ToneRecord tone = program.tone.ToneData();
+    kw::PatchRecord patch = program.tone.PatchData();
     demoTone(tone);
-    program.tone.replace(tone, program.tone.PatchData());
-    return kw::saveWindowPng(editor, argv[1], "knobwerk_screenshot");
+    demoPatch(patch);
+    program.tone.replace(tone, patch);
+    editor.show();
+    kw::PatchWindow patchWindow(program, &display);
+    patchWindow.Refresh_Patch_Panel();
+    patchWindow.show();
+    QCoreApplication::processEvents();
+    return kw::savePng(editor, argv[1], "knobwerk_screenshot") &&
+                   kw::savePng(patchWindow, argv[2], "knobwerk_screenshot")
+               ? 0
+               : 1;
 }

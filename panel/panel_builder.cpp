@@ -1,0 +1,114 @@
+#include "panel/panel_builder.h"
+
+#include <QWidget>
+#include <algorithm>
+
+#include "panel/qt_text.h"
+#include "panel/widgets.h"
+
+namespace kw {
+
+namespace {
+
+// Where a knob handle sits before the panel first shows a value.
+constexpr QPoint HandleAtLoad{12, 6};
+constexpr int SwitchSize = 16;
+constexpr int LedSize = 14;
+
+} // namespace
+
+BuiltControl buildControl(Program& p, const ControlRow& c, PanelHooks* hooks, int pageStep,
+                          QWidget* parent) {
+    BuiltControl built;
+    const QString name = toQString(controlName(c));
+    const ControlKind kind = controlKind(c);
+    const int positions = controlPositions(c);
+    auto b = std::make_unique<PanelBinding>();
+    b->kind = kind;
+    b->name = controlName(c);
+    b->parameter = static_cast<uint8_t>(c.parameter);
+    b->hooks = hooks;
+    PanelWidget* w = nullptr;
+    if (kind == ControlKind::Slider) {
+        b->bottom = static_cast<int16_t>(c.y);
+        b->pageStep = static_cast<uint8_t>(pageStep);
+        w = new PanelWidget(p, name, kind, {c.left, c.y, SwitchSize, SwitchSize},
+                            {Picture::Set::Buttons, buttons::SliderThumb}, c.help, parent);
+    } else if (positions > 0) {
+        b->top = static_cast<int16_t>(c.y);
+        b->positions = positions;
+        b->keyMaximum = positions == 3 ? 64 : 127;
+        const int lowest = c.y + (positions - 1) * 10;
+        const int picture =
+            kind == ControlKind::LeverLeft ? buttons::SwitchLeft : buttons::SwitchRight;
+        w = new PanelWidget(p, name, kind, {c.left, lowest, SwitchSize, SwitchSize},
+                            {Picture::Set::Buttons, picture}, c.help, parent);
+    } else if (kind == ControlKind::Led) {
+        const ParamInfo& info = controlParam(c);
+        b->leds.firstOnTop = c.ledStep > 0;
+        for (int i = 0; i < controlLeds(c); ++i) {
+            auto* led = new PanelWidget(p, name + QStringLiteral("_%1").arg(i), kind,
+                                        {c.left, c.y + c.ledStep * i, LedSize, LedSize},
+                                        {Picture::Set::Led, i == 0 ? 1 : 0}, c.help, parent);
+            led->binding = b.get();
+            // Only LED 0 is a stop of the focus order; the selector moves on
+            // from any of its LEDs itself.
+            if (i > 0)
+                led->setFocusPolicy(Qt::ClickFocus);
+            b->leds.leds.push_back(led);
+            b->leds.values.push_back(info.codes[size_t(i)]);
+            built.widgets.push_back(led);
+        }
+        w = built.widgets.front();
+    } else {
+        b->degreesPerUnit = isFineKnob(*b) ? 3 : 12;
+        w = new PanelWidget(p, name, kind, {c.left, c.y, 28, 26},
+                            {Picture::Set::Buttons, buttons::KnobBody}, c.help, parent);
+        auto* handle =
+            new PanelWidget(p, name + QStringLiteral("_Knopf"), kind, {HandleAtLoad, QSize(4, 4)},
+                            {Picture::Set::Buttons, buttons::KnobHandle}, 0, w);
+        handle->binding = b.get();
+        b->handle = handle;
+        if (c.handleTab >= 0)
+            built.stops.emplace_back(c.handleTab, handle);
+        else
+            handle->setFocusPolicy(Qt::ClickFocus);
+    }
+    if (kind != ControlKind::Led) {
+        w->binding = b.get();
+        b->control = w;
+        built.widgets.insert(built.widgets.begin(), w);
+        if (b->handle)
+            built.widgets.push_back(static_cast<PanelWidget*>(b->handle));
+    }
+    built.stops.emplace_back(c.tab, w);
+    built.widget = w;
+    built.binding = std::move(b);
+    return built;
+}
+
+void chainFocusOrder(std::vector<std::pair<int, QWidget*>> stops) {
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1].second, stops[i].second);
+}
+
+PanelBinding& PanelControls::add(Program& p, const ControlRow& c, AnnouncingHooks& announcing,
+                                 int pageStep, QWidget* parent) {
+    BuiltControl built = buildControl(p, c, &announcing, pageStep, parent);
+    for (PanelWidget* w : built.widgets) {
+        announcing.watch(built.binding->parameter, w);
+        widgets.push_back(w);
+    }
+    stops.insert(stops.end(), built.stops.begin(), built.stops.end());
+    bindings.push_back(std::move(built.binding));
+    return *bindings.back();
+}
+
+void PanelControls::unbind() {
+    for (PanelWidget* w : widgets)
+        w->binding = nullptr;
+}
+
+} // namespace kw

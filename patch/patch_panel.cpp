@@ -1,0 +1,119 @@
+#include "patch/patch_panel.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/params.h"
+#include "core/program.h"
+#include "core/sysex.h"
+#include "core/tone.h"
+
+namespace kw {
+
+namespace {
+
+using F = ControlFace;
+constexpr ParamTable P = ParamTable::Patch;
+constexpr int SliderBottom = 108;
+
+constexpr std::array<ControlRow, 7> kControls = {{
+    {patch::PortamentoTime, 0, 20, SliderBottom, 0, F::Left, -1, 0, P},
+    {patch::PortamentoSwitch, 1, 20, 133, 0, F::Right, -1, 0, P},
+    {patch::PitchBendLfo, 2, 86, SliderBottom, 0, F::Left, -1, 0, P},
+    {patch::PitchBendRange, 3, 117, 28, 0, F::Right, -1, 0, P},
+    {patch::KeyMode, 4, 152, 17, 0, F::Left, -1, 15, P},     // LED 0 at the top
+    {patch::AfterTouch, 5, 222, 62, 0, F::Left, -1, -15, P}, // LED 0 at the bottom
+    {patch::Detune, 6, 161, 133, 0, F::Left, -1, 0, P},
+}};
+
+// Every row's parameter has a control, and the rows are in focus order.
+constexpr bool tableFitsTheParameters() {
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        const ControlRow& c = kControls[i];
+        if (c.tab != static_cast<int>(i) || patchParams()[c.parameter].control.empty())
+            return false;
+        if ((patchParams()[c.parameter].kind == Kind::Choice) != (c.ledStep != 0))
+            return false;
+    }
+    return true;
+}
+static_assert(tableFitsTheParameters());
+
+constexpr int PositionStep = 10; // pixels between switch positions
+
+} // namespace
+
+std::span<const ControlRow> patchControls() {
+    return kControls;
+}
+
+void Send_Patch_Parameter(Program& p, int entry) {
+    sendPairMessage(p, patchWindowMessage(p, entry));
+}
+
+std::string patchDisplayText(int entry, int value) {
+    if (entry == patch::PortamentoTime || entry == patch::PitchBendLfo)
+        return std::to_string(Slider_Display(value));
+    if (entry == patch::Detune)
+        return std::to_string(Fine_To_Cents(value));
+    return {};
+}
+
+uint8_t PatchWindowHooks::Value(uint8_t entry) {
+    return p_.tone.PatchData().at(entry);
+}
+
+void PatchWindowHooks::Store(uint8_t entry, uint8_t value) {
+    p_.tone.setPatchParameter(entry, value);
+}
+
+void PatchWindowHooks::Send(uint8_t entry) {
+    Send_Patch_Parameter(p_, entry);
+}
+
+void PatchWindowHooks::Commit(uint8_t entry, uint8_t value) {
+    p_.tone.setPatchParameter(entry, value);
+    // The display timer restarts on every commit, also while a whole tone
+    // is put on the panel and for the entries that show no number.
+    const std::string text = p_.panel.PanelLoading ? std::string() : patchDisplayText(entry, value);
+    if (!text.empty() && showDisplayValue)
+        showDisplayValue(text);
+    else if (restartDisplayTimer)
+        restartDisplayTimer();
+    Send_Patch_Parameter(p_, entry);
+}
+
+void Pitch_Bend_Range_Key(Program& p, PanelBinding& b, PanelKey key) {
+    const int bottom = b.top + (b.positions - 1) * PositionStep;
+    int step = 0;
+    if (key == PanelKey::Up || key == PanelKey::PageUp)
+        step = b.control->top() != b.top ? 1 : 0;
+    else if (key == PanelKey::Down || key == PanelKey::PageDown)
+        step = b.control->top() != bottom ? -1 : 0;
+    else
+        return;
+    if (step != 0 && b.hooks) {
+        b.control->setTop(b.control->top() - step * PositionStep);
+        const int v = std::clamp(b.hooks->Value(b.parameter) + step * 32, 0, 127);
+        b.hooks->Store(b.parameter, static_cast<uint8_t>(v));
+    }
+    if (b.hooks)
+        b.hooks->Send(b.parameter);
+    p.tone.markSaved(false);
+}
+
+void Portamento_Switch_Key(Program& p, PanelBinding& b, PanelKey key) {
+    switch (key) {
+    case PanelKey::Up:
+    case PanelKey::PageUp:
+    case PanelKey::Down:
+    case PanelKey::PageDown:
+        Toggle_Switch(p, b);
+        p.tone.markSaved(false);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace kw

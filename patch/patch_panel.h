@@ -1,0 +1,77 @@
+// The patch window's controls and what its hooks do with PatchData. No
+// widgets here: the table says where every control sits, the hooks store,
+// show and send the values.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+
+#include "panel/control_table.h"
+#include "panel/engine.h"
+
+namespace kw {
+
+struct Program;
+
+// Every control of the patch window, in focus order. The knob's handle is
+// no stop of its own; each LED selector is one stop.
+std::span<const ControlRow> patchControls();
+
+// The panel picture, which is the window's inner area, and the window with
+// its frame.
+inline constexpr int PatchWidth = 288;
+inline constexpr int PatchHeight = 169;
+inline constexpr int PatchOuterWidth = 296;
+inline constexpr int PatchOuterHeight = 196;
+inline constexpr int PatchSliderPageStep = 10;
+
+// Patch parameter numbers.
+namespace patch {
+inline constexpr int PitchBendRange = 0;
+inline constexpr int PortamentoTime = 1;
+inline constexpr int PortamentoSwitch = 2;
+inline constexpr int KeyMode = 3;
+inline constexpr int AfterTouch = 4;
+inline constexpr int PitchBendLfo = 5;
+inline constexpr int Detune = 6;
+} // namespace patch
+
+// Sends PatchData[entry] as an individual patch parameter message, always in
+// the JX-8P form on the current channel, when automatic sending is on and
+// MIDI is enabled.
+void Send_Patch_Parameter(Program& p, int entry);
+
+// The text the display shows for a committed patch entry: 0..99 for the two
+// sliders, cents for the detune knob, "" for the others.
+std::string patchDisplayText(int entry, int value);
+
+// The patch window's hooks: Value reads PatchData, Store edits it (the tone
+// then has an unsaved change), Send is Send_Patch_Parameter, Commit stores,
+// shows, restarts the display timer and sends.
+class PatchWindowHooks : public PanelHooks {
+public:
+    explicit PatchWindowHooks(Program& p) : p_(p) {}
+    // The editor's value display: shows a text and restarts its one-second
+    // timer; restarts the timer alone.
+    std::function<void(const std::string&)> showDisplayValue;
+    std::function<void()> restartDisplayTimer;
+
+    uint8_t Value(uint8_t entry) override;
+    void Commit(uint8_t entry, uint8_t value) override;
+    void Store(uint8_t entry, uint8_t value) override;
+    void Send(uint8_t entry) override;
+
+private:
+    Program& p_;
+};
+
+// This window's own key rules. Pitch_Bend_Range moves by positions: Up and
+// Page Up one position up (+32, at most 127) unless it is at the top, Down
+// and Page Down one down (-32, at least 0) unless it is at the bottom; either
+// key sends, moved or not. Portamento_Switch flips on Up, Page Up, Down and
+// Page Down whatever the direction.
+void Pitch_Bend_Range_Key(Program& p, PanelBinding& b, PanelKey key);
+void Portamento_Switch_Key(Program& p, PanelBinding& b, PanelKey key);
+
+} // namespace kw
