@@ -206,6 +206,7 @@ void Application::wireMenus() {
     on(MenuId::File_Exit, [this] { window_->close(); });
     on(MenuId::MIDI_CloseOutput, [this] { Menu_MIDI_CloseOutput(p_); });
     on(MenuId::MIDI_Setup, [this] { Menu_MIDI_Setup(); });
+    on(MenuId::MIDI_Osc, [this] { Menu_MIDI_Osc(); });
     on(MenuId::MIDI_Seq_Load, [this] { Menu_MIDI_Seq_Load(p_); });
     on(MenuId::MIDI_Seq, [this] { Menu_MIDI_Seq(); });
     on(MenuId::Tone_Send, [this] { Menu_Tone_Send(); });
@@ -417,6 +418,8 @@ void Application::shutdown() {
     if (editor_)
         editor_->Timer1().stop();
     callHook(stopSequenceTimer);
+    if (oscillator_)
+        oscillator_->stopTicks();
     // 3. The settings.
     storeMainGeometry();
     Save_Settings(p_);
@@ -444,6 +447,10 @@ void Application::Menu_MIDI_Setup() {
     playback_->stopForSetup();
     if (p_.panel.OpenDialogName == ModalDialog::None)
         showMidiSetup();
+}
+
+void Application::Menu_MIDI_Osc() {
+    oscillator_ = Oscillator::showWindow(p_, window_->mdiArea(), oscillator_);
 }
 
 void Application::showMidiSetup() {

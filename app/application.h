@@ -15,6 +15,7 @@
 
 #include <QMdiSubWindow>
 
+#include "oscillator/oscillator_window.h"
 #include "panel/editor.h"
 #include "patch/patch_window.h"
 #include "sequencer/playback.h"
@@ -86,6 +87,10 @@ public:
     void Menu_MIDI_Setup();
     // The MIDI Setup dialog while it is open.
     MidiSetupDialog* midiSetupDialog() const { return setupDialog_; }
+    // MIDI > Oscillator...: shows the oscillator, loaded afresh when it was
+    // closed, or brings it to the front.
+    void Menu_MIDI_Osc();
+    Oscillator* oscillator() const { return oscillator_; }
 
     // What the sequencer and patch windows do for the closing and shutdown
     // sequences and for a stopping sequence; set by those windows while they
@@ -125,6 +130,7 @@ private:
     std::unique_ptr<Playback> playback_;
     std::unique_ptr<PlaybackLooks> looks_;
     QPointer<SequencerWindow> sequencer_;
+    QPointer<Oscillator> oscillator_;
     double displayScale_ = 1.0;
     bool shutDown_ = false;
     // Start-up turns the MIDI menu off on a machine without MIDI; a modal

@@ -29,6 +29,18 @@ bool isTone(FileDialogMode mode) {
     return mode == FileDialogMode::Open_SYX || mode == FileDialogMode::SaveAs_SYX;
 }
 
+std::string& folderOf(Program& p, FileDialogMode mode) {
+    if (mode == FileDialogMode::Open_OSC)
+        return p.settings.OscillatorDirectory;
+    return isTone(mode) ? p.settings.ToneDirectory : p.settings.SequenceDirectory;
+}
+
+QString filterOf(FileDialogMode mode) {
+    if (mode == FileDialogMode::Open_OSC)
+        return QStringLiteral("Oscillator (*.OSC)");
+    return isTone(mode) ? QStringLiteral("Sysex (*.SYX)") : QStringLiteral("Sequence (*.SEQ)");
+}
+
 QString caption(FileDialogMode mode) {
     switch (mode) {
     case FileDialogMode::Open_SYX:
@@ -39,6 +51,8 @@ QString caption(FileDialogMode mode) {
         return QStringLiteral("Open Sequencer File");
     case FileDialogMode::SaveAs_SEQ:
         return QStringLiteral("Save Sequencer File");
+    case FileDialogMode::Open_OSC:
+        return QStringLiteral("Open Oscillator File");
     }
     return {};
 }
@@ -46,14 +60,12 @@ QString caption(FileDialogMode mode) {
 } // namespace
 
 void QtFileDialog::show(FileDialogMode mode) {
-    std::string& folder = isTone(mode) ? p_.settings.ToneDirectory : p_.settings.SequenceDirectory;
+    std::string& folder = folderOf(p_, mode);
     QFileDialog dialog(parent_, caption(mode), toQString(folder));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The program asks its own overwrite question.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilters(
-        {isTone(mode) ? QStringLiteral("Sysex (*.SYX)") : QStringLiteral("Sequence (*.SEQ)"),
-         QStringLiteral("All Files (*.*)")});
+    dialog.setNameFilters({filterOf(mode), QStringLiteral("All Files (*.*)")});
     dialog.setAcceptMode(isSave(mode) ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(isSave(mode) ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // An open can ask for a save as on its way (a file of several tones):

@@ -4,12 +4,12 @@
 //
 //   knobwerk_screenshot EDITOR.png PATCH.png
 #include <QApplication>
-#include <QPixmap>
 #include <cstdio>
 
 #include "core/program.h"
 #include "panel/display.h"
 #include "panel/editor.h"
+#include "panel/screenshot.h"
 #include "patch/patch_window.h"
 
 namespace {
@@ -39,17 +39,6 @@ void demoPatch(kw::PatchRecord& patch) {
         patch[n] = values[n];
 }
 
-bool save(QWidget& window, const char* path) {
-    const QPixmap shot = window.grab();
-    if (!shot.save(QString::fromLocal8Bit(path), "PNG")) {
-        std::fprintf(stderr, "knobwerk_screenshot: cannot write %s\n", path);
-        return false;
-    }
-    std::printf("%s: %dx%d pixels at device pixel ratio %g\n", path, shot.width(), shot.height(),
-                shot.devicePixelRatio());
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -75,5 +64,8 @@ int main(int argc, char** argv) {
     patchWindow.Refresh_Patch_Panel();
     patchWindow.show();
     QCoreApplication::processEvents();
-    return save(editor, argv[1]) && save(patchWindow, argv[2]) ? 0 : 1;
+    return kw::savePng(editor, argv[1], "knobwerk_screenshot") &&
+                   kw::savePng(patchWindow, argv[2], "knobwerk_screenshot")
+               ? 0
+               : 1;
 }

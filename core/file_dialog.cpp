@@ -33,6 +33,8 @@ const char* defaultExtension(FileDialogMode mode) {
     case FileDialogMode::Open_SEQ:
     case FileDialogMode::SaveAs_SEQ:
         return ".seq";
+    case FileDialogMode::Open_OSC:
+        return ".osc";
     }
     return "";
 }
@@ -90,6 +92,8 @@ bool fileDialogAccept(Program& p, FileDialogMode mode, const std::string& path) 
                 reportFileError(p, r);
             p.windows.FileDialogDone = bool(r);
         }
+        break;
+    case FileDialogMode::Open_OSC:
         break;
     }
     return p.windows.FileDialogDone;

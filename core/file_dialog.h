@@ -8,9 +8,11 @@ namespace kw {
 
 struct Program;
 
-enum class FileDialogMode { Open_SYX, SaveAs_SYX, Open_SEQ, SaveAs_SEQ };
+// Open_OSC lists oscillator files and loads none: the oscillator keeps no
+// files, and its File menu entry stays hidden.
+enum class FileDialogMode { Open_SYX, SaveAs_SYX, Open_SEQ, SaveAs_SEQ, Open_OSC };
 
-// ".syx" or ".seq".
+// ".syx", ".seq" or ".osc".
 const char* defaultExtension(FileDialogMode mode);
 
 class FileDialog {
@@ -37,6 +39,7 @@ std::string withDefaultExtension(const std::string& name, const std::string& ext
 
 // The dialog's OK for the chosen file, exactly as given:
 // - Open_SYX, Open_SEQ: an existing file is opened (mode "Open").
+// - Open_OSC: nothing is loaded; the dialog stays open.
 // - SaveAs_SYX, SaveAs_SEQ: an existing file is overwritten only after
 //   "File exists: " + path + " Overwrite?" is answered Yes; the path becomes
 //   the tone's or sequence's file name and the file is written.

@@ -2,15 +2,15 @@
 # Renders the real tone editor to docs/editor.png (1x) and docs/editor@2x.png
 # (2x device pixel ratio), the real patch window to docs/patch.png and
 # docs/patch@2x.png, the sequencer window to docs/sequencer.png and
-# docs/sequencer@2x.png, and the help window's three pages to docs/help-howto.png,
-# docs/help-search.png, docs/help-about.png (and @2x), for the README. Run
-# again whenever the artwork or
-# the panel changes. Builds build/ first when needed.
+# docs/sequencer@2x.png, the help window's three pages to docs/help-howto.png,
+# docs/help-search.png, docs/help-about.png (and @2x), and the oscillator window
+# to docs/oscillator.png and docs/oscillator@2x.png, for the README. Run again
+# whenever the artwork or the panel changes. Builds build/ first when needed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --target knobwerk_screenshot knobwerk_help_screenshot
+cmake --build build --target knobwerk_screenshot knobwerk_help_screenshot knobwerk_osc_screenshot
 mkdir -p docs
 export QT_QPA_PLATFORM=offscreen
 QT_SCALE_FACTOR=1 build/bin/knobwerk_screenshot docs/editor.png docs/patch.png
@@ -21,3 +21,5 @@ QT_SCALE_FACTOR=1 build/bin/knobwerk_sequencer_screenshot docs/sequencer.png
 QT_SCALE_FACTOR=2 build/bin/knobwerk_sequencer_screenshot docs/sequencer@2x.png
 QT_SCALE_FACTOR=1 build/bin/knobwerk_help_screenshot docs/help ""
 QT_SCALE_FACTOR=2 build/bin/knobwerk_help_screenshot docs/help @2x
+QT_SCALE_FACTOR=1 build/bin/knobwerk_osc_screenshot docs/oscillator.png
+QT_SCALE_FACTOR=2 build/bin/knobwerk_osc_screenshot docs/oscillator@2x.png

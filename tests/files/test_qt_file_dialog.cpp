@@ -136,6 +136,28 @@ private slots:
         QCOMPARE(f.tp.p.sequence.SequenceFileName, folder + "/Groove.seq");
         QCOMPARE(f.tp.p.settings.SequenceDirectory, folder + "/");
     }
+
+    void oscillatorFilesAreListedButNeverLoaded() {
+        DialogFixture f;
+        std::string folder = f.t.folder("Oscs");
+        f.t.file("Oscs/Sweep.osc", toneImageFile(sampleTone(2), samplePatch(2)));
+        f.tp.p.settings.OscillatorDirectory = folder + "/";
+        const ToneRecord tone = f.tp.p.tone.ToneData();
+        // An existing file is chosen: nothing happens and the dialog stays
+        // up until it is cancelled.
+        DialogDriver driver(f.dialog, {"Sweep.osc", ""});
+        f.dialog.show(FileDialogMode::Open_OSC);
+        QCOMPARE(driver.titles,
+                 (std::vector<QString>{"Open Oscillator File", "Open Oscillator File"}));
+        QCOMPARE(driver.filters[0], (QStringList{"Oscillator (*.OSC)", "All Files (*.*)"}));
+        QCOMPARE(driver.folders[0], QString::fromStdString(folder));
+        QVERIFY(f.tp.p.tone.ToneData() == tone);
+        QVERIFY(f.tp.p.toneFile.ToneFileName.empty());
+        QVERIFY(f.tp.p.sequence.SequenceFileName.empty());
+        QVERIFY(f.tp.prompter.boxes.empty());
+        QVERIFY(f.tp.sentLong.empty());
+        QCOMPARE(std::string(defaultExtension(FileDialogMode::Open_OSC)), std::string(".osc"));
+    }
 };
 
 QObject* kw::test::makeQtFileDialogTest() {

@@ -1,0 +1,24 @@
+// What the screenshot programs share: a shown window saved as a PNG at the
+// device pixel ratio QT_SCALE_FACTOR sets.
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+#include <cstdio>
+
+namespace kw {
+
+// Writes `window` to `path` and tells its size on stdout. False when the file
+// cannot be written (told on stderr by `program`).
+inline bool savePng(QWidget& window, const char* path, const char* program) {
+    const QPixmap shot = window.grab();
+    if (!shot.save(QString::fromLocal8Bit(path), "PNG")) {
+        std::fprintf(stderr, "%s: cannot write %s\n", program, path);
+        return false;
+    }
+    std::printf("%s: %dx%d pixels at device pixel ratio %g\n", path, shot.width(), shot.height(),
+                shot.devicePixelRatio());
+    return true;
+}
+
+} // namespace kw
