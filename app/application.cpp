@@ -28,8 +28,10 @@
 #include "midi/midi_output.h"
 #include "midi/midi_services.h"
 #include "midi/midi_setup.h"
+#include "midi/tone_receive.h"
 #include "panel/display.h"
 #include "panel/editor.h"
+#include "panel/engine.h"
 #include "panel/modal.h"
 #include "panel/qt_text.h"
 #include "panel/random_tone.h"
@@ -121,6 +123,10 @@ Application::~Application() {
     // The editor's widgets go with the main window; nothing may call back
     // into the program object afterwards.
     p_.hooks = ProgramHooks{};
+    // An input port left open would call into the program after it is gone.
+    p_.services.prompter = nullptr;
+    while (p_.midiSetup.InHandle != -1)
+        MIDI_In_Close(p_);
     p_.tone.removeObserver(this);
     window_->closeRequested = nullptr;
     window_->mdiArea()->viewport()->removeEventFilter(this);
@@ -138,6 +144,10 @@ void Application::wireHooks() {
     };
     p_.hooks.setMainMenusEnabled = [this](bool on) {
         setMainMenusEnabled(on);
+    };
+    p_.hooks.showReceiving = [this](bool waiting) {
+        if (looks_)
+            looks_->showReceiving(waiting, p_.shell.seqButtonsEnabled);
     };
     p_.hooks.setMainWindowIdle = [this](bool idle) {
         if (idle)
@@ -200,6 +210,10 @@ void Application::wireMenus() {
     on(MenuId::MIDI_Seq_Load, [this] { Menu_MIDI_Seq_Load(p_); });
     on(MenuId::MIDI_Seq, [this] { Menu_MIDI_Seq(); });
     on(MenuId::Tone_Send, [this] { Menu_Tone_Send(); });
+    on(MenuId::Tone_Receive, [this] {
+        Unhighlight_Focused(p_);
+        Menu_Tone_Receive(p_);
+    });
     on(MenuId::Tone_Patch, [this] { Menu_Tone_Patch(); });
     on(MenuId::Tone_Name, [this] { openToneNameDialog(p_, window_->mdiArea(), editor_); });
     on(MenuId::Tone_Random, [this] { Random_Tone(p_); });
@@ -326,12 +340,14 @@ bool Application::startUp() {
     if (p_.midiSetup.SetupNeeded)
         showMidiSetup();
 
-    // 13. Without MIDI the MIDI menu and Tone > Send are off.
+    // 13. Without MIDI the MIDI menu and Tone > Send are off. Tone > Receive
+    // follows its rule from here on, not only once the setup has run.
     if (!p_.midiOut.MidiEnabled) {
         midiMenuEnabled_ = false;
         window_->menu(MenuId::MIDI)->menuAction()->setEnabled(false);
         p_.shell.Menu_Tone_Send.enabled = false;
     }
+    Show_Tone_Receive_Rule(p_);
 
     // 14. The heads and the initial tone.
     Build_SysEx_Heads(p_);
@@ -351,6 +367,9 @@ bool Application::startUp() {
 bool Application::queryClose() {
     if (shutDown_)
         return true;
+    // A wait for a tone ends first: Autosend has its own value again before
+    // the settings are written.
+    Receive_End(p_);
     // 1.-3. Silence, and close the windows that hang on the tone.
     if (p_.playback.SequencerRunning)
         callHook(stopSequenceTimer);
@@ -508,6 +527,10 @@ void Application::storeMainGeometry() {
 }
 
 void Application::setMainMenusEnabled(bool enabled) {
+    // They stay off while a modal dialog is open or a tone is awaited,
+    // whichever of the two ends first.
+    enabled =
+        enabled && p_.panel.OpenDialogName == ModalDialog::None && !p_.midiSetup.ReceiveActive;
     for (MenuId id : kMainMenus)
         if (QMenu* m = window_->menu(id))
             m->menuAction()->setEnabled(enabled && (id != MenuId::MIDI || midiMenuEnabled_));

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,7 +14,21 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea
     setWindowTitle("Knobwerk");
     setCentralWidget(mdi_);
     menus_ = buildMenus(menuBar());
+    for (QAction* a : menus_.actions)
+        if (a && !a->menu())
+            a->installEventFilter(this);
     resize(541, 508);
+}
+
+// Qt fires an item's shortcut also while the menu it sits in is disabled;
+// the menus are disabled exactly when their commands must not run (a modal
+// dialog, a tone being received).
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Shortcut)
+        for (QObject* o = watched->parent(); o; o = o->parent())
+            if (auto* menu = qobject_cast<QMenu*>(o); menu && !menu->menuAction()->isEnabled())
+                return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QAction* MainWindow::action(const QString& name) const {

@@ -26,6 +26,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A disabled menu takes its items' shortcuts with it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QMdiArea* mdi_;

@@ -13,6 +13,7 @@
 #include "core/program.h"
 #include "core/text.h"
 #include "midi/midi_setup.h"
+#include "midi/tone_receive.h"
 #include "panel/modal.h"
 #include "panel/qt_text.h"
 
@@ -68,6 +69,9 @@ MidiSetupDialog* MidiSetupDialog::open(Program& p, QMdiArea* area) {
     auto* dialog = new MidiSetupDialog(p);
     QMdiSubWindow* window = addDialogWindow(area, dialog);
     window->setObjectName("MIDI_Setup_Window");
+    // The dialog closes the input port: a wait for a tone ends first, so
+    // that Autosend has its own value when the dialog shows and writes it.
+    Receive_End(p);
     Begin_Modal_Dialog(p, dialog, ModalDialog::MIDI_Setup);
     dialog->fill();
     window->adjustSize();

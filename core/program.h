@@ -165,8 +165,8 @@ struct ShellState {
     MenuItemState Menu_Windows_SavePos; // checked: remember window positions
     // The editor's ED_Seq_Start and ED_Seq_Stop show their enabled pictures.
     bool seqButtonsEnabled = false;
-    // Tone > Send and Tone > Receive follow the MIDI Setup dialog's
-    // "MIDI Enabled" box; Receive is off until the dialog first sets it.
+    // Tone > Send follows the MIDI Setup dialog's "MIDI Enabled" box;
+    // Tone > Receive too, and only with an input device, from start-up on.
     MenuItemState Menu_Tone_Send;
     MenuItemState Menu_Tone_Receive = MenuItemState::disabled();
 };
@@ -197,7 +197,12 @@ struct MidiSetupState {
     bool SetupNeeded = false; // a configured device was missing at start-up
     int16_t InDevice = 0;     // chosen input device
     intptr_t InHandle = -1;   // open input port, -1 when none
+    // Waiting for a tone from the instrument; Autosend as it was before.
     bool ReceiveActive = false;
+    uint8_t SavedAutosend = 0;
+    // Messages from the input port not yet handled; empty when none.
+    Bytes PendingInput1;
+    Bytes PendingInput2;
 };
 
 // Calls from the program's logic up into the parts that sit above it (the
@@ -242,6 +247,11 @@ struct ProgramHooks {
     std::function<void(bool)> setSequencerWindowEnabled;
     std::function<void(bool)> setMainMenusEnabled;
     std::function<void(bool)> setMainWindowIdle;
+    // The editor's sequencer buttons show the wait for a tone (true: the
+    // start button pressed, disabled and showing the record sign, the stop
+    // symbol enabled) or the sequencer's own state again (false: the start
+    // button raised and enabled, the symbols as seqButtonsEnabled says).
+    std::function<void(bool)> showReceiving;
 };
 
 // The services the program talks to the outside world through; not owned.

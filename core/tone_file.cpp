@@ -179,10 +179,14 @@ void Update_Recent_Tones(Program& p, const std::string& path) {
     callHook(p.hooks.shellChanged);
 }
 
-void Menu_File_SYX_New(Program& p) {
+bool Tone_Saved_Or_Given_Up(Program& p) {
     if (!p.tone.ToneSaved())
         askSaveTone(p, Buttons::YesNo);
-    if (!p.tone.ToneSaved())
+    return p.tone.ToneSaved();
+}
+
+void Menu_File_SYX_New(Program& p) {
+    if (!Tone_Saved_Or_Given_Up(p))
         return;
     suppressDisplay(p, true);
     New_Tone(p);

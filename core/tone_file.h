@@ -30,6 +30,11 @@ bool Write_SYX(Program& p);
 // Asks the file dialog for a name to save the tone under, and waits for it.
 void Save_Tone_As(Program& p);
 
+// Before a new tone replaces an unsaved one: "Save actual TONE first?" with
+// Yes and No; Yes saves it, No gives the changes up. True when the tone is
+// saved afterwards (also when nothing needed asking).
+bool Tone_Saved_Or_Given_Up(Program& p);
+
 // The initial tone, no file, nothing to save, caption "Knobwerk".
 void New_Tone(Program& p);
 

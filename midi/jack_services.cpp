@@ -462,10 +462,22 @@ void JackMidiServices::giveUpClient() {
     }
     if (outHandle_ != 0)
         outLost_ = true;
-    if (inHandle_ != 0) {
+    if (inHandle_ != 0 && !inLost_) {
         inLost_ = true;
         inputStarted_ = false;
+        // Told later, on its own: the caller may be in the middle of
+        // something the news would interrupt.
+        const intptr_t handle = inHandle_;
+        QMetaObject::invokeMethod(
+            this, [this, handle] { reportInputLost(handle); }, Qt::QueuedConnection);
     }
+}
+
+void JackMidiServices::reportInputLost(intptr_t handle) {
+    if (handle != inHandle_ || !inLost_ || !inErrorCallback_)
+        return;
+    const InputErrorCallback callback = inErrorCallback_; // it may close the port
+    callback(midierr::NoDriver);
 }
 
 // A client whose server has gone is useless for good.
@@ -728,7 +740,8 @@ std::string JackMidiServices::outputErrorText(int code) {
     return midiErrorText(code);
 }
 
-int JackMidiServices::openInput(int device, intptr_t& handle, InputCallback callback) {
+int JackMidiServices::openInput(int device, intptr_t& handle, InputCallback callback,
+                                InputErrorCallback onError) {
     if (inHandle_ != 0)
         return midierr::Allocated;
     inputStarted_ = false;
@@ -737,6 +750,7 @@ int JackMidiServices::openInput(int device, intptr_t& handle, InputCallback call
         return result;
     inLost_ = false;
     inCallback_ = std::move(callback);
+    inErrorCallback_ = std::move(onError);
     handle = inHandle_ = nextHandle_++;
     return 0;
 }
@@ -769,6 +783,7 @@ int JackMidiServices::closeInput(intptr_t handle) {
     inHandle_ = 0;
     inLost_ = false;
     inCallback_ = {};
+    inErrorCallback_ = {};
     return 0;
 }
 

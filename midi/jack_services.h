@@ -66,7 +66,8 @@ public:
     int closeOutput(intptr_t handle) override;
     std::string outputErrorText(int code) override;
 
-    int openInput(int device, intptr_t& handle, InputCallback callback) override;
+    int openInput(int device, intptr_t& handle, InputCallback callback,
+                  InputErrorCallback onError = {}) override;
     int startInput(intptr_t handle) override;
     int resetInput(intptr_t handle) override;
     int closeInput(intptr_t handle) override;
@@ -87,6 +88,7 @@ private:
     int queueMessage(const uint8_t* bytes, size_t size);
     int checkOutput(intptr_t handle) const;
     void readInput();
+    void reportInputLost(intptr_t handle);
 
     std::string clientName_;
     std::shared_ptr<jackdetail::Worker> worker_;
@@ -105,6 +107,7 @@ private:
     bool inLost_ = false;
     bool inputStarted_ = false;
     InputCallback inCallback_;
+    InputErrorCallback inErrorCallback_;
     MidiInputFramer framer_;
     int wakeFd_ = -1; // the process cycle signals input here
     QSocketNotifier* wakeNotifier_ = nullptr;

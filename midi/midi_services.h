@@ -41,6 +41,9 @@ class MidiServices {
 public:
     // Receives the bytes of one incoming message, on the GUI thread.
     using InputCallback = std::function<void(const Bytes&)>;
+    // Told on the GUI thread, with an error code, that an open input port
+    // stopped working (its server went away): nothing more will arrive.
+    using InputErrorCallback = std::function<void(int code)>;
 
     virtual ~MidiServices() = default;
 
@@ -68,8 +71,11 @@ public:
 
     // Opens input `device` (handle greater than 0 on success). Messages reach
     // `callback` on the GUI thread, one complete message per call, from
-    // startInput until resetInput or closeInput.
-    virtual int openInput(int device, intptr_t& handle, InputCallback callback) = 0;
+    // startInput until resetInput or closeInput: system-exclusive messages
+    // whole from F0 to F7, real-time bytes never. A port that stops working
+    // while open tells `onError`, never from inside one of these calls.
+    virtual int openInput(int device, intptr_t& handle, InputCallback callback,
+                          InputErrorCallback onError = {}) = 0;
     virtual int startInput(intptr_t handle) = 0;
     virtual int resetInput(intptr_t handle) = 0;
     virtual int closeInput(intptr_t handle) = 0;

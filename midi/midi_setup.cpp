@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "midi/midi_output.h"
 #include "midi/midi_services.h"
+#include "midi/tone_receive.h"
 
 namespace kw {
 
@@ -119,24 +120,6 @@ int MIDI_Find_Input(const Program& p, std::string_view name) {
     return findName(p.midiSetup.InDeviceNames, name);
 }
 
-void MIDI_In_Error(Program& p, int code, const std::string& label) {
-    if (code == 0)
-        return;
-    std::string text = p.services.midi ? p.services.midi->inputErrorText(code) : std::string();
-    show(p, label + ": " + (text.empty() ? std::string(UnknownErrorText) : text));
-}
-
-void MIDI_In_Close(Program& p) {
-    const intptr_t handle = p.midiSetup.InHandle;
-    if (handle < 0)
-        return;
-    p.midiSetup.InHandle = -1;
-    if (MidiServices* midi = p.services.midi) {
-        MIDI_In_Error(p, midi->resetInput(handle), "vbMidiInClose");
-        MIDI_In_Error(p, midi->closeInput(handle), "vbMidiInClose");
-    }
-}
-
 void Setup_Open_Ports_Closed(Program& p) {
     while (p.midiOut.OutHandle != -1)
         MIDI_Out_Close(p);
@@ -147,8 +130,7 @@ void Setup_Open_Ports_Closed(Program& p) {
 void Setup_Enable(Program& p, bool enabled) {
     p.midiOut.MidiEnabled = enabled;
     p.shell.Menu_Tone_Send.enabled = enabled;
-    p.shell.Menu_Tone_Receive.enabled = enabled;
-    callHook(p.hooks.shellChanged);
+    Show_Tone_Receive_Rule(p);
 }
 
 void Setup_Synthesizer(Program& p, const std::string& model) {

@@ -32,17 +32,11 @@ void MIDI_Check_Input(Program& p);
 int MIDI_Find_Output(const Program& p, std::string_view name);
 int MIDI_Find_Input(const Program& p, std::string_view name);
 
-// Reports an input error as label + ": " + the system's text; 0 does nothing.
-void MIDI_In_Error(Program& p, int code, const std::string& label);
-// Stops and closes the input port when one is open; InHandle is -1 after it,
-// whatever the port answered.
-void MIDI_In_Close(Program& p);
-
 // The MIDI Setup dialog.
 // Opening: both ports closed, the output until its handle is gone.
 void Setup_Open_Ports_Closed(Program& p);
 // The "MIDI Enabled" box: MidiEnabled takes its state, and Tone > Send and
-// Tone > Receive follow it.
+// Tone > Receive follow it (Receive only with an input device).
 void Setup_Enable(Program& p, bool enabled);
 // The synthesizer list: the model the messages are built for, at once.
 void Setup_Synthesizer(Program& p, const std::string& model);

@@ -97,8 +97,6 @@ int RtMidiReports::result() const {
 }
 
 RtMidiServices::RtMidiServices(std::string clientName) : clientName_(std::move(clientName)) {
-    connect(this, &RtMidiServices::inputArrived, this, &RtMidiServices::deliverInput,
-            Qt::QueuedConnection);
     alsa_ = true; // until the sequencer turns out not to open
     alsa_ = ensureOutput();
 }
@@ -294,7 +292,8 @@ std::string RtMidiServices::outputErrorText(int code) {
     return midiErrorText(code);
 }
 
-int RtMidiServices::openInput(int device, intptr_t& handle, InputCallback callback) {
+int RtMidiServices::openInput(int device, intptr_t& handle, InputCallback callback,
+                              InputErrorCallback) {
     if (inHandle_ != 0)
         return midierr::Allocated;
     if (!ensureInput())
@@ -306,7 +305,7 @@ int RtMidiServices::openInput(int device, intptr_t& handle, InputCallback callba
         return midierr::BadDeviceId;
     const intptr_t h = nextHandle_++;
     inputStarted_ = false;
-    inputHandle_ = h;
+    relay_.stop();
     inReports_.clear();
     try {
         // Without this RtMidi drops system-exclusive input.
@@ -320,7 +319,6 @@ int RtMidiServices::openInput(int device, intptr_t& handle, InputCallback callba
     if (result == 0 && !in_->isPortOpen())
         result = midierr::Unspecified;
     if (result != 0) {
-        inputHandle_ = 0;
         try {
             in_->closePort();
             in_->cancelCallback();
@@ -337,6 +335,13 @@ int RtMidiServices::openInput(int device, intptr_t& handle, InputCallback callba
 int RtMidiServices::startInput(intptr_t handle) {
     if (handle <= 0 || handle != inHandle_)
         return midierr::InvalidHandle;
+    // Anything RtMidi gave before the start is not delivered.
+    relay_.start([this](const Bytes& message) {
+        if (inCallback_) {
+            const InputCallback callback = inCallback_; // it may close the port
+            callback(message);
+        }
+    });
     inputStarted_ = true;
     return 0;
 }
@@ -345,6 +350,7 @@ int RtMidiServices::resetInput(intptr_t handle) {
     if (handle <= 0 || handle != inHandle_)
         return midierr::InvalidHandle;
     inputStarted_ = false;
+    relay_.stop();
     return 0;
 }
 
@@ -352,7 +358,7 @@ int RtMidiServices::closeInput(intptr_t handle) {
     if (handle <= 0 || handle != inHandle_)
         return midierr::InvalidHandle;
     inputStarted_ = false;
-    inputHandle_ = 0;
+    relay_.stop();
     try {
         in_->closePort(); // stops RtMidi's input thread before the callback goes
         in_->cancelCallback();
@@ -372,16 +378,7 @@ void RtMidiServices::onRtMidiInput(double, std::vector<unsigned char>* message, 
     auto* services = static_cast<RtMidiServices*>(self);
     if (!message || !services->inputStarted_.load())
         return;
-    const qint64 handle = services->inputHandle_.load();
-    emit services->inputArrived(handle, QByteArray(reinterpret_cast<const char*>(message->data()),
-                                                   static_cast<qsizetype>(message->size())));
-}
-
-void RtMidiServices::deliverInput(qint64 handle, const QByteArray& bytes) {
-    if (handle == 0 || handle != inHandle_ || !inputStarted_ || !inCallback_)
-        return;
-    const InputCallback callback = inCallback_; // it may close the port
-    callback(Bytes(bytes.begin(), bytes.end()));
+    services->relay_.post(message->data(), message->size());
 }
 
 } // namespace kw

@@ -2,7 +2,6 @@
 // layer of its own on libjack: midi/jack_services.h.)
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 #include <atomic>
 #include <memory>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/midi_input_relay.h"
 #include "midi/midi_services.h"
 
 class RtMidi;
@@ -63,15 +63,12 @@ public:
     int closeOutput(intptr_t handle) override;
     std::string outputErrorText(int code) override;
 
-    int openInput(int device, intptr_t& handle, InputCallback callback) override;
+    int openInput(int device, intptr_t& handle, InputCallback callback,
+                  InputErrorCallback onError = {}) override;
     int startInput(intptr_t handle) override;
     int resetInput(intptr_t handle) override;
     int closeInput(intptr_t handle) override;
     std::string inputErrorText(int code) override;
-
-signals:
-    // Emitted on RtMidi's input thread; delivered on the GUI thread.
-    void inputArrived(qint64 handle, QByteArray bytes);
 
 private:
     static void onRtMidiInput(double stamp, std::vector<unsigned char>* message, void* self);
@@ -86,7 +83,6 @@ private:
                  int device);
     int checkOutput(intptr_t handle);
     int sendBytes(const uint8_t* bytes, size_t size);
-    void deliverInput(qint64 handle, const QByteArray& bytes);
 
     bool alsa_ = false;
     std::string clientName_;
@@ -104,8 +100,11 @@ private:
     bool inListed_ = false;
     intptr_t inHandle_ = 0;
     InputCallback inCallback_;
+    // RtMidi hands over what the ALSA sequencer gave it, not always whole
+    // messages: the relay takes the bytes to the GUI thread and frames them
+    // there, as the JACK layer does.
+    MidiInputRelay relay_;
     // Read on RtMidi's input thread.
-    std::atomic<qint64> inputHandle_{0};
     std::atomic<bool> inputStarted_{false};
 };
 

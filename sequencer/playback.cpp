@@ -4,6 +4,7 @@
 
 #include "core/random.h"
 #include "midi/midi_output.h"
+#include "midi/tone_receive.h"
 
 namespace kw {
 
@@ -178,6 +179,11 @@ void Playback::ED_Seq_Stop_MouseDown() {
 }
 
 void Playback::ED_Seq_Stop_Click() {
+    // While a tone is awaited the button ends the wait, and nothing else.
+    if (p_.midiSetup.ReceiveActive) {
+        Receive_Toggle(p_);
+        return;
+    }
     halt();
     if (view_)
         view_->showKeysPic(Look::Raised);

@@ -77,7 +77,8 @@ public:
     // True when playback started.
     bool ED_Seq_Start_Click();
     void ED_Seq_Start_MouseUp(bool started);
-    // The editor's stop button.
+    // The editor's stop button; while a tone is awaited its click ends the
+    // wait instead.
     void ED_Seq_Stop_MouseDown();
     void ED_Seq_Stop_Click();
     void ED_Seq_Stop_MouseUp();

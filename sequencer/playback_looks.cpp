@@ -56,12 +56,32 @@ void PlaybackLooks::showKeysPic(Look look) {
         keys_->setPicture(look == Look::Pressed ? keysPlaying_ : keysIdle_);
 }
 
+namespace {
+PictureBox* iconOf(PictureBox* button) {
+    return button ? button->findChild<PictureBox*>(button->objectName() + QStringLiteral("_Pic"))
+                  : nullptr;
+}
+} // namespace
+
+void PlaybackLooks::showReceiving(bool waiting, bool symbols) {
+    if (!waiting) {
+        Release_Button_3D(start_);
+        showEditorSymbols(symbols);
+        if (start_)
+            start_->setEnabled(true);
+        return;
+    }
+    if (start_)
+        start_->setEnabled(false);
+    Press_Button_3D(start_);
+    if (PictureBox* s = iconOf(start_))
+        s->setPicture(QStringLiteral("record"));
+    if (PictureBox* s = iconOf(stop_))
+        s->setPicture(QStringLiteral("stop_enabled"));
+}
+
 void PlaybackLooks::showEditorSymbols(bool enabled) {
-    auto icon = [](PictureBox* button) {
-        return button
-                   ? button->findChild<PictureBox*>(button->objectName() + QStringLiteral("_Pic"))
-                   : nullptr;
-    };
+    auto icon = iconOf;
     if (PictureBox* s = icon(start_))
         s->setPicture(enabled ? QStringLiteral("start_enabled") : QStringLiteral("start_disabled"));
     if (PictureBox* s = icon(stop_))

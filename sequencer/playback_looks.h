@@ -27,6 +27,10 @@ public:
     // The editor's start and stop symbols: enabled while there is a sequence
     // to play.
     void showEditorSymbols(bool enabled);
+    // The editor's buttons while a tone is awaited: the start button pressed,
+    // disabled, with the record sign; the stop symbol enabled. Afterwards the
+    // start button raised and enabled, both symbols as `symbols` says.
+    void showReceiving(bool waiting, bool symbols);
 
 private:
     QPointer<PictureBox> start_;

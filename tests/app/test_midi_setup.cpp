@@ -12,6 +12,7 @@
 #include "core/ini_file.h"
 #include "core/sysex.h"
 #include "midi/midi_setup.h"
+#include "midi/tone_receive.h"
 #include "panel/editor.h"
 #include "tests/app/app_fixture.h"
 
@@ -283,7 +284,7 @@ private slots:
         QVERIFY(f.app->startUp());
         QAction* send = f.action("Menu_Tone_Send");
         QAction* receive = f.action("Menu_Tone_Receive");
-        QVERIFY(!receive->isEnabled()); // until the dialog first sets the box
+        QVERIFY(receive->isEnabled()); // from start-up on, without the dialog
         openSetup(f);
         QVERIFY(send->isEnabled());
         QVERIFY(receive->isEnabled());

@@ -1,12 +1,18 @@
-// The framer of received MIDI bytes on any bytes: the first byte picks where
-// the rest is cut into pieces. Every message delivered must be well formed,
-// and the pieces must not change what is delivered.
+// Received MIDI bytes on their way to the tone: the framer on any bytes (the
+// first byte picks where the rest is cut into pieces), then every message it
+// delivers handed to a program waiting for a tone. Every message must be well
+// formed, the pieces must not change what is delivered, and the program must
+// take the first 67-byte message as the tone, end the wait with Autosend as
+// it was, and change nothing else.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "core/program.h"
 #include "midi/midi_input_framer.h"
 #include "midi/midi_services.h"
+#include "midi/tone_receive.h"
 
 namespace {
 
@@ -47,6 +53,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         cut.feed(data + at, std::min<size_t>(step, size - at),
                  [&](const kw::Bytes& m) { pieces.push_back(m); });
     if (whole != pieces)
+        std::abort();
+    // Whatever came before, a whole tone message after it comes out whole.
+    // Its record is made of the input's bytes.
+    if (step % 2 == 0) {
+        kw::Bytes tone = {0xF0, 0x41, 0x35, 0x00, 0x21, 0x20, 0x01};
+        for (size_t i = 0; tone.size() < 66; ++i)
+            tone.push_back(size ? static_cast<uint8_t>(data[i % size] & 0x7F) : 0);
+        tone.push_back(0xF7);
+        cut.feed(tone.data(), tone.size(), [&](const kw::Bytes& m) { pieces.push_back(m); });
+        if (pieces.empty() || pieces.back() != tone)
+            std::abort();
+    }
+
+    // A program waiting for a tone, with no device layer: closing the port
+    // is then all bookkeeping.
+    kw::Program p;
+    p.settings.Autosend = 0;
+    p.midiSetup.SavedAutosend = 1;
+    p.midiSetup.ReceiveActive = true;
+    p.midiSetup.InHandle = 1;
+    const kw::ToneRecord initial = p.tone.ToneData();
+    const kw::PatchRecord patch = p.tone.PatchData();
+    const kw::Bytes* tone = nullptr;
+    for (const kw::Bytes& m : pieces) {
+        if (!tone && m.size() == 67)
+            tone = &m;
+        kw::Receive_Notify(p, m);
+    }
+    kw::ToneRecord expected = initial;
+    if (tone)
+        std::copy(tone->begin() + 7, tone->begin() + 66, expected.begin());
+    if (p.tone.ToneData() != expected || p.tone.PatchData() != patch || !p.tone.ToneSaved() ||
+        p.midiSetup.ReceiveActive != !tone || p.settings.Autosend != (tone ? 1 : 0) ||
+        (tone && p.midiSetup.InHandle != -1) || !p.midiSetup.PendingInput1.empty() ||
+        !p.midiSetup.PendingInput2.empty())
         std::abort();
     return 0;
 }

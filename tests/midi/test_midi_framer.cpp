@@ -1,8 +1,11 @@
 // The framing of received bytes into whole messages: what arrives in pieces,
 // with real-time bytes mixed in, or cut off by its sender.
 #include <QTest>
+#include <QThread>
+#include <thread>
 
 #include "midi/midi_input_framer.h"
+#include "midi/midi_input_relay.h"
 #include "tests/support/test_program.h"
 
 using namespace kw;
@@ -91,6 +94,59 @@ private slots:
         framer.feed(longest.data(), longest.size(), keep);
         QCOMPARE(got.size(), size_t(1));
         QCOMPARE(got[0], longest);
+    }
+
+    // The ALSA side's way to the GUI thread: posted from another thread,
+    // framed and delivered on the GUI thread; what was posted before a start
+    // or after a stop is not delivered.
+    void relayFramesOnTheGuiThread() {
+        MidiInputRelay relay;
+        QStringList got;
+        bool onGuiThread = true;
+        auto post = [&](const char* hex) {
+            const Bytes bytes = bytesFromHex(hex);
+            std::thread([&] { QVERIFY(relay.post(bytes.data(), bytes.size())); }).join();
+        };
+        post("F0 41 35 F7"); // before the start
+        relay.start([&](const Bytes& m) {
+            got << QString::fromStdString(hexDump(m));
+            onGuiThread &= QThread::currentThread() == qApp->thread();
+        });
+        post("F0 41");
+        post("F8 35 00");
+        post("F7 90 3C 64");
+        QTRY_COMPARE(got, (QStringList{"F0 41 35 00 F7", "90 3C 64"}));
+        QVERIFY(onGuiThread);
+        post("F0 41 36 F7");
+        relay.stop();
+        QTest::qWait(20);
+        QCOMPARE(got.size(), 2);
+        QCOMPARE(relay.waitingBytes(), size_t(0));
+    }
+
+    // A GUI thread that does not get round to the posted bytes holds at most
+    // MaxWaiting of them; what did not fit is lost, and the message it was
+    // part of is not delivered half.
+    void relayDropsWhatDoesNotFit() {
+        MidiInputRelay relay;
+        std::vector<Bytes> got;
+        relay.start([&](const Bytes& m) { got.push_back(m); });
+        const Bytes start = bytesFromHex("F0 41 35");
+        QVERIFY(relay.post(start.data(), start.size()));
+        Bytes filler(MidiInputRelay::MaxWaiting / 4, 0xF8); // clock: taken out
+        filler.front() = 0x00; // a data byte of the message, lost with the rest
+        int posted = 0;
+        while (relay.post(filler.data(), filler.size()))
+            ++posted;
+        QCOMPARE(posted, 3);
+        QVERIFY(relay.waitingBytes() <= MidiInputRelay::MaxWaiting);
+        const Bytes end = bytesFromHex("00 F7");
+        QTRY_COMPARE(relay.waitingBytes(), size_t(0));
+        QVERIFY(relay.post(end.data(), end.size())); // follows a loss
+        const Bytes tone = bytesFromHex("F0 41 35 00 F7");
+        QVERIFY(relay.post(tone.data(), tone.size()));
+        QTRY_COMPARE(got.size(), size_t(1));
+        QCOMPARE(got[0], tone);
     }
 };
 

@@ -15,14 +15,17 @@
 #include "core/sysex.h"
 #include "midi/jack_services.h"
 #include "midi/midi_output.h"
+#include "tests/midi/jack_graph.h"
 #include "tests/midi/jack_server.h"
 #include "tests/support/test_program.h"
 
 using namespace kw;
 using namespace std::chrono_literals;
+using kw::test::connectionsOf;
 using kw::test::hexDump;
 using kw::test::JackReceiver;
 using kw::test::JackSender;
+using kw::test::portsOf;
 using kw::test::TestProgram;
 
 namespace {
@@ -50,45 +53,6 @@ Bytes numbered(int n) {
 int countEntries(const char* folder) {
     return int(std::distance(std::filesystem::directory_iterator(folder),
                              std::filesystem::directory_iterator()));
-}
-
-// What a client of the test's own sees: the names `look` gives, or
-// "no server".
-QStringList lookFromOutside(const std::function<QStringList(jack_client_t*)>& look) {
-    jack_status_t status{};
-    jack_client_t* probe =
-        jack_client_open(test::uniqueClientName("kw-look").c_str(), JackNoStartServer, &status);
-    if (!probe)
-        return {"no server"};
-    const QStringList names = look(probe);
-    jack_client_close(probe);
-    return names;
-}
-
-// Takes the names out of a list libjack made.
-QStringList taken(const char** list) {
-    QStringList names;
-    if (list) {
-        for (const char** n = list; *n; ++n)
-            names << QString::fromUtf8(*n);
-        jack_free(list);
-    }
-    return names;
-}
-
-QStringList portsOf(const std::string& client) {
-    return lookFromOutside([&](jack_client_t* probe) {
-        const QString prefix = QString::fromStdString(client + ":");
-        return taken(jack_get_ports(probe, nullptr, JACK_DEFAULT_MIDI_TYPE, 0))
-            .filter(QRegularExpression("^" + QRegularExpression::escape(prefix)));
-    });
-}
-
-QStringList connectionsOf(const std::string& port) {
-    return lookFromOutside([&](jack_client_t* probe) {
-        jack_port_t* p = jack_port_by_name(probe, port.c_str());
-        return p ? taken(jack_port_get_all_connections(probe, p)) : QStringList{};
-    });
 }
 
 int indexOf(MidiServices& midi, const std::string& name, bool output) {

@@ -80,13 +80,15 @@ std::string FakeMidiServices::outputErrorText(int code) {
     return it == errorTexts.end() ? std::string() : it->second;
 }
 
-int FakeMidiServices::openInput(int device, intptr_t& handle, InputCallback callback) {
+int FakeMidiServices::openInput(int device, intptr_t& handle, InputCallback callback,
+                                InputErrorCallback onError) {
     int result = openInputResult;
     if (result == 0 && (device < 0 || device >= inputCount()))
         result = midierr::BadDeviceId;
     if (result == 0) {
         handle = nextHandle_++;
         openInputs_[handle] = std::move(callback);
+        inputErrors_[handle] = std::move(onError);
     }
     return record("openInput", result == 0 ? handle : -1, result, {}, device);
 }
@@ -102,6 +104,7 @@ int FakeMidiServices::resetInput(intptr_t handle) {
 
 int FakeMidiServices::closeInput(intptr_t handle) {
     int result = openInputs_.erase(handle) ? 0 : midierr::InvalidHandle;
+    inputErrors_.erase(handle);
     return record("closeInput", handle, result);
 }
 
@@ -111,8 +114,18 @@ std::string FakeMidiServices::inputErrorText(int code) {
 
 void FakeMidiServices::deliverInput(intptr_t handle, const Bytes& bytes) {
     auto it = openInputs_.find(handle);
-    if (it != openInputs_.end() && it->second)
-        it->second(bytes);
+    if (it != openInputs_.end() && it->second) {
+        const InputCallback callback = it->second; // it may close the port
+        callback(bytes);
+    }
+}
+
+void FakeMidiServices::failInput(intptr_t handle, int code) {
+    auto it = inputErrors_.find(handle);
+    if (it != inputErrors_.end() && it->second) {
+        const InputErrorCallback callback = it->second;
+        callback(code);
+    }
 }
 
 } // namespace kw::test

@@ -46,6 +46,9 @@ public:
 
     // Delivers incoming bytes to the callback of an open input port.
     void deliverInput(intptr_t handle, const Bytes& bytes);
+    // Tells an open input port's error callback that the port stopped.
+    void failInput(intptr_t handle, int code);
+    bool inputOpen() const { return !openInputs_.empty(); }
 
     bool outputOpen() const { return !openOutputs_.empty(); }
 
@@ -60,7 +63,8 @@ public:
     int unprepareLong(intptr_t handle) override;
     int closeOutput(intptr_t handle) override;
     std::string outputErrorText(int code) override;
-    int openInput(int device, intptr_t& handle, InputCallback callback) override;
+    int openInput(int device, intptr_t& handle, InputCallback callback,
+                  InputErrorCallback onError = {}) override;
     int startInput(intptr_t handle) override;
     int resetInput(intptr_t handle) override;
     int closeInput(intptr_t handle) override;
@@ -71,6 +75,7 @@ private:
     intptr_t nextHandle_ = 100;
     std::map<intptr_t, int> openOutputs_;
     std::map<intptr_t, InputCallback> openInputs_;
+    std::map<intptr_t, InputErrorCallback> inputErrors_;
 };
 
 } // namespace kw::test

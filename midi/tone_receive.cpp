@@ -1,0 +1,171 @@
+#include "midi/tone_receive.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/program.h"
+#include "core/prompter.h"
+#include "core/tone_file.h"
+#include "midi/midi_services.h"
+
+namespace kw {
+
+namespace {
+
+// The length of a tone message; its record bytes follow a head of seven.
+constexpr size_t ToneMessageSize = 67;
+constexpr size_t ToneMessageHead = 7;
+static_assert(ToneMessageHead + ToneSize + 1 == ToneMessageSize);
+
+void call(const std::function<void(bool)>& hook, bool on) {
+    if (hook)
+        hook(on);
+}
+
+void startWaiting(Program& p) {
+    MidiSetupState& s = p.midiSetup;
+    MIDI_In_Start(p);
+    if (s.InHandle <= 0)
+        return;
+    s.ReceiveActive = true;
+    call(p.hooks.showReceiving, true);
+    call(p.hooks.setMainMenusEnabled, false);
+    // Nothing goes back to the instrument while it sends.
+    s.SavedAutosend = p.settings.Autosend;
+    p.settings.Autosend = 0;
+}
+
+void stopWaiting(Program& p) {
+    MidiSetupState& s = p.midiSetup;
+    s.ReceiveActive = false;
+    while (s.InHandle != -1)
+        MIDI_In_Close(p);
+    call(p.hooks.showReceiving, false);
+    call(p.hooks.setMainMenusEnabled, true);
+    p.settings.Autosend = s.SavedAutosend;
+}
+
+} // namespace
+
+void MIDI_In_Error(Program& p, int code, const std::string& label) {
+    if (code == 0)
+        return;
+    std::string text = p.services.midi ? p.services.midi->inputErrorText(code) : std::string();
+    if (p.services.prompter)
+        p.services.prompter->show(label + ": " +
+                                  (text.empty() ? std::string(UnknownErrorText) : text));
+}
+
+intptr_t vbMidiInOpen(Program& p, int device) {
+    p.midiSetup.PendingInput1.clear();
+    MidiServices* midi = p.services.midi;
+    if (!midi) {
+        MIDI_In_Error(p, midierr::NoDriver, "vbMidiInOpen");
+        return -1;
+    }
+    intptr_t handle = -1;
+    const int result = midi->openInput(
+        device, handle, [&p](const Bytes& message) { Receive_Notify(p, message); },
+        [&p](int code) { Receive_Input_Failed(p, code); });
+    if (result != 0) {
+        MIDI_In_Error(p, result, "vbMidiInOpen");
+        return -1;
+    }
+    return handle;
+}
+
+int vbMidiInClose(Program& p, intptr_t handle) {
+    MidiServices* midi = p.services.midi;
+    if (!midi)
+        return 0;
+    MIDI_In_Error(p, midi->resetInput(handle), "vbMidiInClose");
+    const int result = midi->closeInput(handle);
+    MIDI_In_Error(p, result, "vbMidiInClose");
+    return result;
+}
+
+void MIDI_In_Start(Program& p) {
+    MidiSetupState& s = p.midiSetup;
+    if (s.InHandle != -1)
+        return;
+    s.InHandle = vbMidiInOpen(p, s.InDevice);
+    if (s.InHandle <= 0)
+        return;
+    // A port that does not start would leave the wait hanging for ever.
+    if (const int result = p.services.midi->startInput(s.InHandle)) {
+        MIDI_In_Error(p, result, "MIDI_In_Start");
+        while (s.InHandle != -1)
+            MIDI_In_Close(p);
+    }
+}
+
+void MIDI_In_Close(Program& p) {
+    const intptr_t handle = p.midiSetup.InHandle;
+    if (handle < 0)
+        return;
+    p.midiSetup.InHandle = -1;
+    vbMidiInClose(p, handle);
+}
+
+void Receive_Notify(Program& p, const Bytes& message) {
+    MidiSetupState& s = p.midiSetup;
+    if (s.PendingInput1.empty())
+        s.PendingInput1 = message;
+    else if (s.PendingInput2.empty())
+        s.PendingInput2 = message;
+    Receive_Dispatch(p);
+}
+
+void Receive_Dispatch(Program& p) {
+    for (Bytes* slot : {&p.midiSetup.PendingInput1, &p.midiSetup.PendingInput2}) {
+        Bytes message = std::exchange(*slot, Bytes{});
+        if (!message.empty())
+            Receive_Data(p, message);
+    }
+}
+
+void Receive_Data(Program& p, ByteView message) {
+    // A message that arrives after a tone has ended the wait is not a
+    // second tone, nor the start of another wait.
+    if (!p.midiSetup.ReceiveActive || message.size() != ToneMessageSize)
+        return;
+    ToneRecord tone;
+    std::copy_n(message.begin() + ToneMessageHead, ToneSize, tone.begin());
+    // The values the panel moves to stay out of the value display.
+    p.panel.PanelLoading = true;
+    p.tone.replace(tone, p.tone.PatchData());
+    p.panel.PanelLoading = false;
+    Receive_Toggle(p);
+}
+
+void Receive_Input_Failed(Program& p, int code) {
+    if (p.midiSetup.ReceiveActive)
+        Receive_Toggle(p);
+    while (p.midiSetup.InHandle != -1)
+        MIDI_In_Close(p);
+    MIDI_In_Error(p, code, "MIDI_In");
+}
+
+void Receive_Toggle(Program& p) {
+    if (p.midiSetup.ReceiveActive)
+        stopWaiting(p);
+    else
+        startWaiting(p);
+}
+
+void Receive_End(Program& p) {
+    if (p.midiSetup.ReceiveActive)
+        Receive_Toggle(p);
+}
+
+void Menu_Tone_Receive(Program& p) {
+    if (Tone_Saved_Or_Given_Up(p))
+        Receive_Toggle(p);
+}
+
+void Show_Tone_Receive_Rule(Program& p) {
+    p.shell.Menu_Tone_Receive.enabled = p.midiOut.MidiEnabled && !p.midiSetup.InDeviceNames.empty();
+    callHook(p.hooks.shellChanged);
+}
+
+} // namespace kw
