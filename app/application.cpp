@@ -426,8 +426,7 @@ void Application::shutdown() {
     // 4. The output port, until it is closed.
     while (p_.midiOut.OutHandle != -1)
         MIDI_Out_Close(p_);
-    // 5.
-    QCoreApplication::processEvents();
+    // 5. Pending events run in the main loop once the window has closed.
 }
 
 void Application::Menu_Tone_Send() {

@@ -11,18 +11,19 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPixmap>
 #include <cstdio>
+#include <string>
 
 #include "core/program.h"
 #include "help/help_window.h"
 #include "panel/display.h"
+#include "panel/screenshot.h"
 #include "panel/widgets.h"
 
 namespace {
 
 bool shoot(kw::Program& program, kw::ValueDisplay& display, QMdiArea& area, kw::HelpPage page,
-           const QString& file) {
+           const std::string& file) {
     kw::HelpWindow* help = kw::openHelpWindow(program, &area, &display, page);
     if (!help)
         return false;
@@ -45,10 +46,7 @@ bool shoot(kw::Program& program, kw::ValueDisplay& display, QMdiArea& area, kw::
     }
     auto* window = qobject_cast<QMdiSubWindow*>(help->parentWidget());
     QCoreApplication::processEvents();
-    const QPixmap shot = window->grab();
-    const bool saved = shot.save(file, "PNG");
-    std::printf("%s: %dx%d pixels at device pixel ratio %g\n", qPrintable(file), shot.width(),
-                shot.height(), shot.devicePixelRatio());
+    const bool saved = kw::savePng(*window, file.c_str(), "knobwerk_help_screenshot");
     window->close();
     QCoreApplication::processEvents();
     return saved;
@@ -75,17 +73,14 @@ int main(int argc, char** argv) {
     waited.start();
     while (!area.isActiveWindow() && waited.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    const QString prefix = QString::fromLocal8Bit(argv[1]);
-    const QString suffix = QString::fromLocal8Bit(argv[2]);
+    const std::string prefix = argv[1];
+    const std::string suffix = argv[2];
     const std::pair<kw::HelpPage, const char*> pages[] = {{kw::HelpPage::Howto, "howto"},
                                                           {kw::HelpPage::Search, "search"},
                                                           {kw::HelpPage::About, "about"}};
     for (auto [page, name] : pages) {
-        const QString file = prefix + "-" + name + suffix + ".png";
-        if (!shoot(program, display, area, page, file)) {
-            std::fprintf(stderr, "knobwerk_help_screenshot: cannot write %s\n", qPrintable(file));
+        if (!shoot(program, display, area, page, prefix + "-" + name + suffix + ".png"))
             return 1;
-        }
     }
     return 0;
 }

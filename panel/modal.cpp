@@ -1,7 +1,6 @@
 #include "panel/modal.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -90,8 +89,10 @@ void End_Modal_Dialog(Program& p) {
     call(h.setEditorEnabled, true);
     call(h.setPatchWindowEnabled, true);
     call(h.setSequencerWindowEnabled, true);
-    // Handlers and timer ticks may run here; the dialog still counts as open.
-    QCoreApplication::processEvents();
+    // No pending events are run here: input that reached the frozen windows
+    // was refused when it came (they were disabled), so nothing is queued for
+    // them, and a nested event loop would let handlers and ticks run inside
+    // the dialog's own handler.
     p.panel.OpenDialogName = ModalDialog::None;
     call(h.setMainMenusEnabled, true);
     p.panel.FocusedControl = p.panel.SavedFocus;

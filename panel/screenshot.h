@@ -6,13 +6,15 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "panel/qt_text.h"
+
 namespace kw {
 
 // Writes `window` to `path` and tells its size on stdout. False when the file
 // cannot be written (told on stderr by `program`).
 inline bool savePng(QWidget& window, const char* path, const char* program) {
     const QPixmap shot = window.grab();
-    if (!shot.save(QString::fromLocal8Bit(path), "PNG")) {
+    if (!shot.save(toQString(path), "PNG")) {
         std::fprintf(stderr, "%s: cannot write %s\n", program, path);
         return false;
     }

@@ -4,10 +4,10 @@
 //
 //   knobwerk_sequencer_screenshot OUT.png
 #include <QApplication>
-#include <QPixmap>
 #include <cstdio>
 
 #include "core/program.h"
+#include "panel/screenshot.h"
 #include "sequencer/playback.h"
 #include "sequencer/sequencer_window.h"
 #include "sequencer/step_timer.h"
@@ -42,12 +42,7 @@ int main(int argc, char** argv) {
     window.showStart(kw::Look::Pressed);
     window.show();
     QCoreApplication::processEvents();
-    const QPixmap shot = window.grab();
-    if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        std::fprintf(stderr, "knobwerk_sequencer_screenshot: cannot write %s\n", argv[1]);
+    if (!kw::savePng(window, argv[1], "knobwerk_sequencer_screenshot"))
         return 1;
-    }
-    std::printf("%s: %dx%d pixels at device pixel ratio %g\n", argv[1], shot.width(), shot.height(),
-                shot.devicePixelRatio());
     return 0;
 }
