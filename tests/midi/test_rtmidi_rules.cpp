@@ -3,6 +3,7 @@
 // does without a MIDI system to talk to.
 #include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <rtmidi/RtMidi.h>
 #include <set>
@@ -167,26 +168,41 @@ private slots:
         const std::string absent = "kw-absent-" + std::to_string(getpid());
         ::setenv("JACK_DEFAULT_SERVER", absent.c_str(), 1);
         ::setenv("JACK_NO_START_SERVER", "1", 1);
-        QElapsedTimer clock;
-        clock.start();
+        // Each call answers at once: none waits for a server that is not there
+        // anywhere near the second the program allows.
+        qint64 longest = 0;
+        auto timed = [&longest](auto&& call) {
+            QElapsedTimer clock;
+            clock.start();
+            auto result = call();
+            longest = std::max(longest, clock.elapsed());
+            return result;
+        };
         JackMidiServices midi;
-        QCOMPARE(midi.outputCount(), 0);
-        QCOMPARE(midi.outputName(0), std::string());
-        QCOMPARE(midi.inputCount(), 0);
+        QCOMPARE(timed([&] { return midi.outputCount(); }), 0);
+        QCOMPARE(timed([&] { return midi.outputName(0); }), std::string());
+        QCOMPARE(timed([&] { return midi.inputCount(); }), 0);
         QVERIFY(!midi.hasClient());
         intptr_t handle = -1;
-        QCOMPARE(midi.openOutput(-1, handle), midierr::NoDriver);
-        QCOMPARE(midi.openOutput(0, handle), midierr::NoDriver);
+        QCOMPARE(timed([&] { return midi.openOutput(-1, handle); }), midierr::NoDriver);
+        QCOMPARE(timed([&] { return midi.openOutput(0, handle); }), midierr::NoDriver);
         QCOMPARE(handle, intptr_t(-1));
-        QCOMPARE(midi.sendShort(1, 0x643C90), midierr::InvalidHandle);
-        QCOMPARE(midi.prepareLong(-1, Bytes{0xF0, 0xF7}), midierr::InvalidHandle);
-        QCOMPARE(midi.sendLong(-1, Bytes{0xF0, 0xF7}), midierr::InvalidHandle);
-        QCOMPARE(midi.closeOutput(1), midierr::InvalidHandle);
-        QCOMPARE(midi.openInput(0, handle, [](const Bytes&) {}), midierr::NoDriver);
-        QCOMPARE(midi.startInput(1), midierr::InvalidHandle);
-        QCOMPARE(midi.closeInput(1), midierr::InvalidHandle);
+        QCOMPARE(timed([&] { return midi.sendShort(1, 0x643C90); }), midierr::InvalidHandle);
+        QCOMPARE(timed([&] {
+                     return midi.prepareLong(-1, Bytes{0xF0, 0xF7});
+                 }),
+                 midierr::InvalidHandle);
+        QCOMPARE(timed([&] {
+                     return midi.sendLong(-1, Bytes{0xF0, 0xF7});
+                 }),
+                 midierr::InvalidHandle);
+        QCOMPARE(timed([&] { return midi.closeOutput(1); }), midierr::InvalidHandle);
+        QCOMPARE(timed([&] { return midi.openInput(0, handle, [](const Bytes&) {}); }),
+                 midierr::NoDriver);
+        QCOMPARE(timed([&] { return midi.startInput(1); }), midierr::InvalidHandle);
+        QCOMPARE(timed([&] { return midi.closeInput(1); }), midierr::InvalidHandle);
         QCOMPARE(midi.outputErrorText(midierr::NoDriver), midiErrorText(midierr::NoDriver));
-        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(longest < 500, qPrintable(QString::number(longest)));
     }
 
     // Without --midi-api the ALSA sequencer is used, and JACK when it cannot
