@@ -94,6 +94,26 @@ struct SequenceState {
     RecentList RecentSequences;
 };
 
+// What a window that shows the sequence is told; each call comes after the
+// change. The sequencer window's calls come only while it is open, the file
+// dialog's only while the dialog is.
+class SequenceObserver {
+public:
+    virtual ~SequenceObserver() = default;
+    // A file's tempo and range index are in place: the sequencer shows them
+    // (the range through its own change handling) and its caption.
+    virtual void sequenceLoaded() {}
+    // The cells changed as a whole: the sequencer draws its grid again.
+    virtual void cellsReplaced() {}
+    // The sequence's name changed: the sequencer shows its caption again.
+    virtual void nameChanged() {}
+    // playback.StepInterval changed: the step timer takes it.
+    virtual void stepIntervalChanged() {}
+    // The file dialog's sequence miniature shows SequenceData again (the
+    // dialog owns its geometry).
+    virtual void previewChanged() {}
+};
+
 // The six ways playback walks the steps, by the index of their LED in the
 // sequencer window.
 enum class DirectionMode : uint8_t {
@@ -223,17 +243,8 @@ struct ProgramHooks {
     // The main window applies settings.MainWindow now (Reset Settings).
     std::function<void()> mainGeometryChanged;
 
-    // Sequence files, each called only while its window is open. The
-    // sequencer shows a loaded file's tempo, range index (through its own
-    // change handling) and caption; redraws its grid; shows its caption.
-    std::function<void()> sequencerShowLoaded;
-    std::function<void()> seqRedraw;
-    std::function<void()> sequencerCaptionChanged;
-    // The step timer takes playback.StepInterval.
-    std::function<void()> stepIntervalChanged;
-    // The file dialog's sequence miniature shows SequenceData again (called
-    // only while the dialog is open; the dialog owns its geometry).
-    std::function<void()> showSequencePreview;
+    // The windows that show the sequence, told of its changes.
+    std::vector<SequenceObserver*> sequenceObservers;
 
     // What a modal dialog freezes, false to freeze and true to release:
     // the tone editor's blink timer Timer1 and the editor window (the editor);

@@ -40,13 +40,37 @@ SequenceFileBytes sequenceFileBytes(const SequenceRecord& s) {
     return b;
 }
 
+namespace {
+
+// Tells every observer, in the order they came; one that goes away while
+// another is told is not told.
+void notify(Program& p, void (SequenceObserver::*call)()) {
+    const std::vector<SequenceObserver*> observers = p.hooks.sequenceObservers;
+    const auto& now = p.hooks.sequenceObservers;
+    for (SequenceObserver* o : observers)
+        if (std::find(now.begin(), now.end(), o) != now.end())
+            (o->*call)();
+}
+
+} // namespace
+
+void addSequenceObserver(Program& p, SequenceObserver* observer) {
+    auto& list = p.hooks.sequenceObservers;
+    if (std::find(list.begin(), list.end(), observer) == list.end())
+        list.push_back(observer);
+}
+
+void removeSequenceObserver(Program& p, SequenceObserver* observer) {
+    std::erase(p.hooks.sequenceObservers, observer);
+}
+
 int stepIntervalFor(int tempo) {
     return static_cast<int>(roundHalfEven(7500.0 / std::max(tempo, 1)));
 }
 
 void Set_Step_Interval(Program& p, int tempo) {
     p.playback.StepInterval = stepIntervalFor(tempo);
-    callHook(p.hooks.stepIntervalChanged);
+    notify(p, &SequenceObserver::stepIntervalChanged);
 }
 
 std::string sequencerCaption(const Program& p) {
@@ -86,12 +110,12 @@ bool Load_Sequence(Program& p, const std::string& path, LoadMode mode) {
     sq.SequenceData.rangeIndex = file->rangeIndex;
     Set_Step_Interval(p, sq.SequenceData.tempo);
     if (open && p.windows.SequencerOpen)
-        callHook(p.hooks.sequencerShowLoaded);
+        notify(p, &SequenceObserver::sequenceLoaded);
     sq.SequenceData.cells = file->cells;
     if (p.windows.FileDialogOpen)
-        callHook(p.hooks.showSequencePreview);
+        notify(p, &SequenceObserver::previewChanged);
     if (open && p.windows.SequencerOpen)
-        callHook(p.hooks.seqRedraw);
+        notify(p, &SequenceObserver::cellsReplaced);
     sq.SequenceLoaded = true;
     if (open) {
         p.shell.Menu_File_Seq_Save.enabled = true;
@@ -114,7 +138,7 @@ FileResult Save_Sequence(Program& p) {
     Add_Recent_Sequence(p, sq.SequenceFileName);
     sq.SequenceName = fileNamePart(sq.SequenceFileName);
     if (p.windows.SequencerOpen)
-        callHook(p.hooks.sequencerCaptionChanged);
+        notify(p, &SequenceObserver::nameChanged);
     p.shell.Menu_File_Seq_Save.enabled = true;
     sq.SequenceSaved = true;
     callHook(p.hooks.shellChanged);
@@ -130,7 +154,7 @@ void New_Sequence(Program& p) {
     sq.SequenceData.cells.fill(0);
     p.playback.CurrentStep = 0;
     if (p.windows.SequencerOpen)
-        callHook(p.hooks.seqRedraw);
+        notify(p, &SequenceObserver::cellsReplaced);
     p.shell.Menu_File_Seq_Save.enabled = false;
     sq.SequenceSaved = true;
     sq.SequenceName.clear();

@@ -25,6 +25,10 @@ using SequenceFileBytes = std::array<uint8_t, SequenceFileSize>;
 std::optional<SequenceRecord> parseSequenceFile(const uint8_t* data, size_t size);
 SequenceFileBytes sequenceFileBytes(const SequenceRecord& s);
 
+// A window starts or stops observing the sequence (hooks.sequenceObservers).
+void addSequenceObserver(Program& p, SequenceObserver* observer);
+void removeSequenceObserver(Program& p, SequenceObserver* observer);
+
 // Milliseconds between steps: 7500 / tempo to the nearest integer, halves
 // to even.
 int stepIntervalFor(int tempo);

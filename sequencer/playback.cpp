@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/random.h"
+#include "core/sequence.h"
 #include "midi/midi_output.h"
 #include "midi/tone_receive.h"
 
@@ -32,17 +33,19 @@ bool endOfCycle(int16_t step) {
 
 Playback::Playback(Program& p, StepTimer& timer) : p_(p), timer_(timer) {
     timer_.setInterval(p_.playback.StepInterval);
-    p_.hooks.stepIntervalChanged = [this] {
-        timer_.setInterval(p_.playback.StepInterval);
-    };
+    addSequenceObserver(p_, this);
     p_.hooks.stopSequence = [this] {
         stopForCloseOutput();
     };
 }
 
 Playback::~Playback() {
-    p_.hooks.stepIntervalChanged = nullptr;
+    removeSequenceObserver(p_, this);
     p_.hooks.stopSequence = nullptr;
+}
+
+void Playback::stepIntervalChanged() {
+    timer_.setInterval(p_.playback.StepInterval);
 }
 
 void Playback::Seq_Tmr_Timer() {

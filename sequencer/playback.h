@@ -42,10 +42,10 @@ public:
     virtual void showKeysPic(Look) {}
 };
 
-class Playback {
+class Playback : private SequenceObserver {
 public:
-    // Takes over the program's hooks for the step timer's interval and for
-    // Close MIDI Output's stop, until destroyed.
+    // Observes the sequence for the step timer's interval and takes over the
+    // program's hook for Close MIDI Output's stop, until destroyed.
     Playback(Program& p, StepTimer& timer);
     ~Playback();
     Playback(const Playback&) = delete;
@@ -105,6 +105,7 @@ public:
     void darkenIndicators();
 
 private:
+    void stepIntervalChanged() override;
     void stopTimerFromMainWindow();
     // The timer stops, the indicators go dark, the next start is from step 0.
     void halt();

@@ -374,21 +374,11 @@ void SequencerWindow::Seq_Pics_() {
 void SequencerWindow::wireHooks() {
     ProgramHooks& h = p_.hooks;
     if (!p_.windows.SequencerOpen) {
-        h.sequencerShowLoaded = nullptr;
-        h.seqRedraw = nullptr;
-        h.sequencerCaptionChanged = nullptr;
+        removeSequenceObserver(p_, this);
         h.setSequencerWindowEnabled = nullptr;
         return;
     }
-    h.sequencerShowLoaded = [this] {
-        showLoaded();
-    };
-    h.seqRedraw = [this] {
-        Seq_Redraw();
-    };
-    h.sequencerCaptionChanged = [this] {
-        showCaption();
-    };
+    addSequenceObserver(p_, this);
     h.setSequencerWindowEnabled = [this](bool on) {
         setEnabled(on);
         QMdiSubWindow* sub = frame();

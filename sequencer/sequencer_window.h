@@ -22,7 +22,7 @@ namespace kw {
 class PictureBox;
 class SeqMatrix;
 
-class SequencerWindow : public QWidget {
+class SequencerWindow : public QWidget, private SequenceObserver {
     Q_OBJECT
 public:
     // MIDI > Sequencer...: loads the window on first use, then brings it to
@@ -69,6 +69,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the sequence tells the open window.
+    void sequenceLoaded() override { showLoaded(); }
+    void cellsReplaced() override { Seq_Redraw(); }
+    void nameChanged() override { showCaption(); }
     void buildWidgets();
     void Seq_Pics_();
     void wireHooks();

@@ -21,30 +21,22 @@ Q_DECLARE_METATYPE(kw::Answer)
 
 namespace {
 
-// The window and dialog hooks recorded.
-struct Fixture : FileFixture {
+// What the windows and the dialog are told, recorded.
+struct Fixture : FileFixture, SequenceObserver {
     std::vector<std::string> calls; // in order
     std::vector<std::array<int, 3>> painted;
 
-    Fixture() {
-        p.hooks.sequencerShowLoaded = [this] {
-            calls.push_back("showLoaded");
-        };
-        p.hooks.seqRedraw = [this] {
-            calls.push_back("redraw");
-        };
-        p.hooks.sequencerCaptionChanged = [this] {
-            calls.push_back("caption");
-        };
-        p.hooks.stepIntervalChanged = [this] {
-            calls.push_back("interval");
-        };
-        // As the file dialog shows it: cleared, then one picture per cell.
-        p.hooks.showSequencePreview = [this] {
-            calls.push_back("clearPreview");
-            for (const PreviewCell& c : sequencePreview(p.sequence.SequenceData))
-                painted.push_back({c.x, c.y, c.picture});
-        };
+    Fixture() { addSequenceObserver(p, this); }
+    ~Fixture() override { removeSequenceObserver(p, this); }
+    void sequenceLoaded() override { calls.push_back("showLoaded"); }
+    void cellsReplaced() override { calls.push_back("redraw"); }
+    void nameChanged() override { calls.push_back("caption"); }
+    void stepIntervalChanged() override { calls.push_back("interval"); }
+    // As the file dialog shows it: cleared, then one picture per cell.
+    void previewChanged() override {
+        calls.push_back("clearPreview");
+        for (const PreviewCell& c : sequencePreview(p.sequence.SequenceData))
+            painted.push_back({c.x, c.y, c.picture});
     }
     void dialogSavesTo(const std::string& path) { dialogAccepts(FileDialogMode::SaveAs_SEQ, path); }
 };
