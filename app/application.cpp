@@ -123,6 +123,7 @@ Application::~Application() {
     // The editor's widgets go with the main window; nothing may call back
     // into the program object afterwards.
     p_.hooks = ProgramHooks{};
+    panel_.state().freeze = ModalFreeze{};
     // An input port left open would call into the program after it is gone.
     p_.services.prompter = nullptr;
     while (p_.midiSetup.InHandle != -1)
@@ -142,14 +143,15 @@ void Application::wireHooks() {
     p_.hooks.mainGeometryChanged = [this] {
         applyMainGeometry();
     };
-    p_.hooks.setMainMenusEnabled = [this](bool on) {
+    p_.panel->freeze.setMainMenusEnabled = [this](bool on) {
         setMainMenusEnabled(on);
     };
-    p_.hooks.showReceiving = [this](bool waiting) {
+    p_.hooks.receivingChanged = [this](bool waiting) {
         if (looks_)
             looks_->showReceiving(waiting, p_.shell.seqButtonsEnabled);
+        setMainMenusEnabled(!waiting);
     };
-    p_.hooks.setMainWindowIdle = [this](bool idle) {
+    p_.panel->freeze.setMainWindowIdle = [this](bool idle) {
         if (idle)
             window_->unsetCursor();
         else
@@ -265,7 +267,7 @@ void Application::listChildWindows() {
 
 bool Application::startUp() {
     // 1. No dialog is open yet; the display font.
-    p_.panel.OpenDialogName = ModalDialog::None;
+    p_.windows.OpenDialogName = ModalDialog::None;
     display_->Load_Display_Font(dataFolder(env_.programFolder));
 
     // 2. The tone editor, with the focus on DCO1_Range.
@@ -302,7 +304,7 @@ bool Application::startUp() {
     p_.shell.Caption = "Knobwerk";
     p_.midiSetup.SetupNeeded = false;
     p_.shell.Menu_Edit_Undo.enabled = false;
-    p_.panel.LastDragX = 0;
+    p_.panel->LastDragX = 0;
     p_.settings.PatchPos = {};
     p_.settings.SequencerPos = {};
 
@@ -314,7 +316,7 @@ bool Application::startUp() {
     applyMainGeometry();
 
     // 8. Nothing open or playing besides the editor.
-    p_.panel.BlinkPhase = 1;
+    p_.panel->BlinkPhase = 1;
     p_.windows.PatchOpen = false;
     p_.windows.SequencerOpen = false;
     p_.playback.SequencerRunning = false;
@@ -331,7 +333,7 @@ bool Application::startUp() {
     editorWindow_->move(0, 0);
     window_->unsetCursor();
     editor_->setEnabled(true);
-    p_.panel.OpenDialogName = ModalDialog::None;
+    p_.windows.OpenDialogName = ModalDialog::None;
     setMainMenusEnabled(true);
     window_->show();
     editorWindow_->show();
@@ -355,7 +357,7 @@ bool Application::startUp() {
     showShell();
 
     // 15. The blink; an open setup dialog starts it when it closes.
-    if (p_.panel.OpenDialogName == ModalDialog::None)
+    if (p_.windows.OpenDialogName == ModalDialog::None)
         editor_->Timer1().start();
 
     // A tone file named on the command line opens as File > Open would.
@@ -444,7 +446,7 @@ void Application::Menu_Tone_Patch() {
 
 void Application::Menu_MIDI_Setup() {
     playback_->stopForSetup();
-    if (p_.panel.OpenDialogName == ModalDialog::None)
+    if (p_.windows.OpenDialogName == ModalDialog::None)
         showMidiSetup();
 }
 
@@ -529,14 +531,14 @@ void Application::setMainMenusEnabled(bool enabled) {
     // They stay off while a modal dialog is open or a tone is awaited,
     // whichever of the two ends first.
     enabled =
-        enabled && p_.panel.OpenDialogName == ModalDialog::None && !p_.midiSetup.ReceiveActive;
+        enabled && p_.windows.OpenDialogName == ModalDialog::None && !p_.midiSetup.ReceiveActive;
     for (MenuId id : kMainMenus)
         if (QMenu* m = window_->menu(id))
             m->menuAction()->setEnabled(enabled && (id != MenuId::MIDI || midiMenuEnabled_));
 }
 
 void Application::backgroundClicked() {
-    if (p_.panel.OpenDialogName != ModalDialog::None)
+    if (p_.windows.OpenDialogName != ModalDialog::None)
         p_.services.prompter->beep();
 }
 

@@ -17,6 +17,7 @@
 
 #include "oscillator/oscillator_window.h"
 #include "panel/editor.h"
+#include "panel/panel_state.h"
 #include "patch/patch_window.h"
 #include "sequencer/playback.h"
 
@@ -117,6 +118,7 @@ private:
 
     Environment env_;
     Program p_;
+    PanelEngine panel_{p_};
     std::unique_ptr<Prompter> ownPrompter_;
     std::unique_ptr<RandomSource> ownRandom_;
     std::unique_ptr<FileDialog> ownFileDialog_;

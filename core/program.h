@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/panel_state.h"
 #include "core/sysex.h"
 #include "core/tone.h"
 #include "core/types.h"
@@ -19,6 +19,26 @@ class Prompter;
 class RandomSource;
 class MidiServices;
 class FileDialog;
+struct PanelState;
+
+// The dialogs that behave as modal; at most one is open.
+enum class ModalDialog { None, File_Dlg, TName, Help, MIDI_Setup };
+// The dialog's name ("File_Dlg", "TName", "Help", "MIDI_Setup"), "" for None.
+constexpr std::string_view modalDialogName(ModalDialog d) {
+    switch (d) {
+    case ModalDialog::File_Dlg:
+        return "File_Dlg";
+    case ModalDialog::TName:
+        return "TName";
+    case ModalDialog::Help:
+        return "Help";
+    case ModalDialog::MIDI_Setup:
+        return "MIDI_Setup";
+    case ModalDialog::None:
+        break;
+    }
+    return {};
+}
 
 // Four recently used files, entry 0 the most recent; "" is an empty slot.
 using RecentList = std::array<std::string, 4>;
@@ -137,13 +157,19 @@ struct PlaybackState {
     int StepInterval = 250; // ms between steps, from the tempo
 };
 
-// Which windows are open: logic touches a window only while it is.
+// Which windows and dialogs are open: logic touches a window only while it
+// is; and whether a whole tone is being put on them.
 struct WindowFlags {
     bool PatchOpen = false;
     bool SequencerOpen = false;
     bool FileDialogOpen = false;
     // Set by a successful open or save from the file dialog: it may close.
     bool FileDialogDone = false;
+    // The modal dialog that is open, None when none is.
+    ModalDialog OpenDialogName = ModalDialog::None;
+    // True while a whole tone is being put on the panels: commits then leave
+    // the display alone.
+    bool PanelLoading = false;
 };
 
 // What the main window shows, kept as plain state so the logic runs without
@@ -246,23 +272,12 @@ struct ProgramHooks {
     // The windows that show the sequence, told of its changes.
     std::vector<SequenceObserver*> sequenceObservers;
 
-    // What a modal dialog freezes, false to freeze and true to release:
-    // the tone editor's blink timer Timer1 and the editor window (the editor);
-    // the patch and sequencer windows, each only while it is open, shown again
-    // (the sequencer also brought to the front) when released; the main menus
-    // File, Edit, Tone, MIDI, Windows and Help; the busy pointer over the main
-    // window, shown on false (the main window).
-    std::function<void(bool)> setBlinkRunning;
-    std::function<void(bool)> setEditorEnabled;
-    std::function<void(bool)> setPatchWindowEnabled;
-    std::function<void(bool)> setSequencerWindowEnabled;
-    std::function<void(bool)> setMainMenusEnabled;
-    std::function<void(bool)> setMainWindowIdle;
-    // The editor's sequencer buttons show the wait for a tone (true: the
-    // start button pressed, disabled and showing the record sign, the stop
-    // symbol enabled) or the sequencer's own state again (false: the start
-    // button raised and enabled, the symbols as seqButtonsEnabled says).
-    std::function<void(bool)> showReceiving;
+    // The wait for a tone began (true) or ended (false): the editor's
+    // sequencer buttons show it (true: the start button pressed, disabled and
+    // showing the record sign, the stop symbol enabled; false: the start
+    // button raised and enabled, the symbols as the sequencer's own state
+    // says), then the main menus go off or come back.
+    std::function<void(bool)> receivingChanged;
 };
 
 // The services the program talks to the outside world through; not owned.
@@ -288,7 +303,9 @@ struct Program {
     SysExState sysex;
     MidiOutState midiOut;
     MidiSetupState midiSetup;
-    PanelState panel;
+    // The panel engine's state while a panel engine exists; the engine owns
+    // it (panel/panel_state.h), core never looks inside.
+    PanelState* panel = nullptr;
     SequenceState sequence;
     PlaybackState playback;
     WindowFlags windows;

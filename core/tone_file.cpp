@@ -27,7 +27,7 @@ Answer ask(Program& p, const std::string& text, Buttons buttons) {
 // While a whole tone is put on the panels, edits it makes stay out of the
 // value display.
 void suppressDisplay(Program& p, bool on) {
-    p.panel.PanelLoading = on;
+    p.windows.PanelLoading = on;
 }
 
 // Unsaved changes before a new tone replaces the current one: Yes saves

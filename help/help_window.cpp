@@ -148,7 +148,7 @@ HelpWindow::~HelpWindow() {
     // Taken away without being closed (the main window's teardown): no
     // dialog name is left behind to refuse the others.
     if (modal_)
-        p_.panel.OpenDialogName = ModalDialog::None;
+        p_.windows.OpenDialogName = ModalDialog::None;
     // The children outlive the bindings: events during their teardown must
     // not reach the engine.
     for (PanelWidget* w : demoWidgets_) {
@@ -333,7 +333,7 @@ void HelpWindow::Prepare_Help_Window(QWidget* window, HelpPage page) {
     modal_ = true;
 
     showPage(page);
-    keyword_->setText(toQString(topicName(topics_, p_.panel.CurrentHelpTopic)));
+    keyword_->setText(toQString(topicName(topics_, p_.panel->CurrentHelpTopic)));
 }
 
 void HelpWindow::prepareDemo() {
@@ -366,7 +366,7 @@ void HelpWindow::showPage(HelpPage page) {
         break;
     case HelpPage::Howto:
         info_->setText(toQString(DemoIntroText));
-        p_.panel.FocusedControl = posSw_;
+        p_.panel->FocusedControl = posSw_;
         blink_.start();
         break;
     case HelpPage::Search:
@@ -477,7 +477,7 @@ void HelpWindow::closeEvent(QCloseEvent* event) {
 }
 
 HelpWindow* openHelpWindow(Program& p, QMdiArea* area, ValueDisplay* display, HelpPage page) {
-    if (!area || p.panel.OpenDialogName != ModalDialog::None)
+    if (!area || p.windows.OpenDialogName != ModalDialog::None)
         return nullptr;
     auto* help = new HelpWindow(p, display);
     QMdiSubWindow* window = addDialogWindow(area, help);

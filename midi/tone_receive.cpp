@@ -28,8 +28,7 @@ void startWaiting(Program& p) {
     if (s.InHandle <= 0)
         return;
     s.ReceiveActive = true;
-    call(p.hooks.showReceiving, true);
-    call(p.hooks.setMainMenusEnabled, false);
+    call(p.hooks.receivingChanged, true);
     // Nothing goes back to the instrument while it sends.
     s.SavedAutosend = p.settings.Autosend;
     p.settings.Autosend = 0;
@@ -40,8 +39,7 @@ void stopWaiting(Program& p) {
     s.ReceiveActive = false;
     while (s.InHandle != -1)
         MIDI_In_Close(p);
-    call(p.hooks.showReceiving, false);
-    call(p.hooks.setMainMenusEnabled, true);
+    call(p.hooks.receivingChanged, false);
     p.settings.Autosend = s.SavedAutosend;
 }
 
@@ -132,9 +130,9 @@ void Receive_Data(Program& p, ByteView message) {
     ToneRecord tone;
     std::copy_n(message.begin() + ToneMessageHead, ToneSize, tone.begin());
     // The values the panel moves to stay out of the value display.
-    p.panel.PanelLoading = true;
+    p.windows.PanelLoading = true;
     p.tone.replace(tone, p.tone.PatchData());
-    p.panel.PanelLoading = false;
+    p.windows.PanelLoading = false;
     Receive_Toggle(p);
 }
 

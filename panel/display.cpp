@@ -47,7 +47,7 @@ void ValueDisplay::tick() {
     timer_.stop();
     if (fileDialogTick && fileDialogTick())
         return;
-    if (p_.panel.OpenDialogName != ModalDialog::Help) {
+    if (p_.windows.OpenDialogName != ModalDialog::Help) {
         if (box_)
             box_->setText(toneNameToQString(p_.tone.ToneNameText()));
     } else if (showHelpDisplay) {

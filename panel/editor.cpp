@@ -42,7 +42,7 @@ Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
     toneName_ = new DisplayBox(QStringLiteral("Tone_Name"),
                                {ToneNameLeft, ToneNameTop, ToneNameWidth, ToneNameHeight}, this);
     toneName_->onActivate = [this] {
-        if (p_.panel.OpenDialogName == ModalDialog::None && toneNameActivated)
+        if (p_.windows.OpenDialogName == ModalDialog::None && toneNameActivated)
             toneNameActivated();
     };
     toneName_->onFocusOut = [this] {
@@ -63,13 +63,13 @@ Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
     connect(&timer1_, &QTimer::timeout, this, [this] { Highlight_Focused(p_); });
 
     p_.tone.addObserver(this);
-    p_.hooks.setBlinkRunning = [this](bool running) {
+    p_.panel->freeze.setBlinkRunning = [this](bool running) {
         if (running)
             timer1_.start();
         else
             timer1_.stop();
     };
-    p_.hooks.setEditorEnabled = [this](bool enabled) {
+    p_.panel->freeze.setEditorEnabled = [this](bool enabled) {
         // The editor's own window, so that it cannot be activated or raised
         // over an open dialog either.
         if (auto* window = qobject_cast<QMdiSubWindow*>(parentWidget()))
@@ -79,8 +79,8 @@ Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
     };
 
     // The window loads.
-    p_.panel.BlinkPhase = 0;
-    p_.panel.FocusedControl = dco1Range_;
+    p_.panel->BlinkPhase = 0;
+    p_.panel->FocusedControl = dco1Range_;
     dco1Range_->setFocus(Qt::OtherFocusReason);
     timer1_.start();
 }
@@ -88,8 +88,8 @@ Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
 Editor::~Editor() {
     timer1_.stop();
     p_.tone.removeObserver(this);
-    p_.hooks.setBlinkRunning = nullptr;
-    p_.hooks.setEditorEnabled = nullptr;
+    p_.panel->freeze.setBlinkRunning = nullptr;
+    p_.panel->freeze.setEditorEnabled = nullptr;
     // The children outlive the bindings: events during their teardown must
     // not reach the engine.
     controls_.unbind();
@@ -180,8 +180,8 @@ void Editor::Refresh_Tone_Panel() {
 }
 
 void Editor::windowActivated() {
-    p_.panel.BlinkPhase = 0;
-    p_.panel.FocusedControl = dco1Range_;
+    p_.panel->BlinkPhase = 0;
+    p_.panel->FocusedControl = dco1Range_;
 }
 
 void Editor::windowDeactivated() {

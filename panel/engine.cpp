@@ -242,7 +242,7 @@ void Switch_Drag(Program& p, PanelBinding& b, double y) {
     if (b.hooks)
         b.hooks->Store(b.parameter, static_cast<uint8_t>(v));
     Place_Switch(b);
-    PanelState& e = p.panel;
+    PanelState& e = *p.panel;
     if (std::abs(e.LastSwitchValue - v) > 4 && e.LastSwitchParam == b.parameter && b.hooks) {
         b.hooks->Send(b.parameter);
         if (e.DragSwitchParam == b.parameter)
@@ -348,7 +348,7 @@ void Coarse_Knob_Key(Program& p, PanelBinding& b, PanelKey key) {
 
 void Coarse_Knob_Drag(Program& p, PanelBinding& b, double x) {
     const int q = toInt16(roundToInt(x / 4.0)); // quarter pixels
-    const int s = std::clamp(Tune_To_Semitones(valueOf(b)) + dragStep(p.panel, q), -12, 12);
+    const int s = std::clamp(Tune_To_Semitones(valueOf(b)) + dragStep(*p.panel, q), -12, 12);
     Place_Knob_Handle(p, b, s);
     commit(b, Semitones_To_Tune(s));
 }
@@ -361,7 +361,7 @@ void Fine_Knob_Key(Program& p, PanelBinding& b, PanelKey key) {
 
 void Fine_Knob_Drag(Program& p, PanelBinding& b, double x) {
     const int xi = toInt16(roundToInt(x));
-    const int v = std::clamp(valueOf(b) + dragStep(p.panel, xi), 0, 127);
+    const int v = std::clamp(valueOf(b) + dragStep(*p.panel, xi), 0, 127);
     Place_Knob_Handle(p, b, Fine_To_Cents(v));
     commit(b, v);
 }
@@ -380,7 +380,7 @@ void placeHandle(PanelBinding& b, double units) {
 } // namespace
 
 void Place_Knob_Handle(Program& p, PanelBinding& b, double units) {
-    const PanelControl* focused = p.panel.FocusedControl;
+    const PanelControl* focused = p.panel->FocusedControl;
     if (!focused || !isKnobKind(focused->kind))
         return;
     placeHandle(b, units);
@@ -401,7 +401,7 @@ void Select_Led(Program& p, PanelBinding& b, int index) {
     if (index < 0 || index >= static_cast<int>(b.leds.leds.size()))
         return;
     Unhighlight_Focused(p);
-    p.panel.FocusedControl = b.leds.leds[index];
+    p.panel->FocusedControl = b.leds.leds[index];
     b.leds.selection = index;
     showLedSelection(b);
     if (index < static_cast<int>(b.leds.values.size()))
@@ -434,7 +434,7 @@ void Led_Key(Program& p, PanelBinding& b, PanelKey key) {
 }
 
 void Highlight_Focused(Program& p) {
-    PanelState& e = p.panel;
+    PanelState& e = *p.panel;
     e.BlinkPhase = e.BlinkPhase + 1 > 1 ? 0 : e.BlinkPhase + 1;
     PanelControl* c = e.FocusedControl;
     if (!c)
@@ -448,7 +448,7 @@ void Highlight_Focused(Program& p) {
 }
 
 void Unhighlight_Focused(Program& p) {
-    PanelState& e = p.panel;
+    PanelState& e = *p.panel;
     PanelControl* c = e.FocusedControl;
     if (!c)
         return;
@@ -463,9 +463,9 @@ void Unhighlight_Focused(Program& p) {
 
 void panelFocusIn(Program& p, PanelBinding& b) {
     if (isKnob(b))
-        p.panel.FocusedControl = b.handle;
+        p.panel->FocusedControl = b.handle;
     else
-        p.panel.FocusedControl = focusTarget(b);
+        p.panel->FocusedControl = focusTarget(b);
 }
 
 void panelFocusOut(Program& p) {
@@ -480,15 +480,15 @@ void panelMousePress(Program& p, PanelBinding& b, PanelControl& pressed) {
     } else if (isLed(b)) {
         Select_Led(p, b, ledIndex(b, pressed));
     } else if (isLever(b)) {
-        p.panel.DragSwitchParam = b.parameter;
-        p.panel.DragSwitchSent = toInt16(valueOf(b));
+        p.panel->DragSwitchParam = b.parameter;
+        p.panel->DragSwitchSent = toInt16(valueOf(b));
     }
 }
 
 void panelMouseRelease(Program& p, PanelBinding& b) {
     // The drag rule leaves small and first steps unsent: the instrument gets
     // where the switch ended once, unless the drag already sent just that.
-    PanelState& e = p.panel;
+    PanelState& e = *p.panel;
     if (!isLever(b) || e.DragSwitchParam != b.parameter)
         return;
     const int v = valueOf(b);

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/panel_state.h"
+#include "panel/panel_state.h"
 
 namespace kw {
 

@@ -53,18 +53,18 @@ void keepMoveAndClose(QMdiSubWindow* window) {
 }
 
 void Begin_Modal_Dialog(Program& p, QWidget* dialog, ModalDialog dialogName) {
-    ProgramHooks& h = p.hooks;
+    ModalFreeze& h = p.panel->freeze;
     call(h.setBlinkRunning, false);
     Unhighlight_Focused(p);
     call(h.setPatchWindowEnabled, false);
     call(h.setSequencerWindowEnabled, false);
     call(h.setMainMenusEnabled, false);
-    p.panel.OpenDialogName = dialogName;
+    p.windows.OpenDialogName = dialogName;
     call(h.setMainWindowIdle, false);
     call(h.setEditorEnabled, false);
     if (dialog)
         dialog->setCursor(Qt::ArrowCursor);
-    p.panel.SavedFocus = p.panel.FocusedControl;
+    p.panel->SavedFocus = p.panel->FocusedControl;
     // While the dialog is open it stays the active window on top: the other
     // windows are disabled, and Ctrl+Tab or a click cannot bring one over it.
     auto* window = qobject_cast<QMdiSubWindow*>(dialog);
@@ -74,7 +74,7 @@ void Begin_Modal_Dialog(Program& p, QWidget* dialog, ModalDialog dialogName) {
         QMdiArea* area = window->mdiArea();
         QObject::connect(area, &QMdiArea::subWindowActivated, window,
                          [&p, area, window](QMdiSubWindow* active) {
-                             if (active == window || p.panel.OpenDialogName == ModalDialog::None)
+                             if (active == window || p.windows.OpenDialogName == ModalDialog::None)
                                  return;
                              window->raise();
                              area->setActiveSubWindow(window);
@@ -83,7 +83,7 @@ void Begin_Modal_Dialog(Program& p, QWidget* dialog, ModalDialog dialogName) {
 }
 
 void End_Modal_Dialog(Program& p) {
-    ProgramHooks& h = p.hooks;
+    ModalFreeze& h = p.panel->freeze;
     Unhighlight_Focused(p);
     call(h.setMainWindowIdle, true);
     call(h.setEditorEnabled, true);
@@ -93,11 +93,11 @@ void End_Modal_Dialog(Program& p) {
     // was refused when it came (they were disabled), so nothing is queued for
     // them, and a nested event loop would let handlers and ticks run inside
     // the dialog's own handler.
-    p.panel.OpenDialogName = ModalDialog::None;
+    p.windows.OpenDialogName = ModalDialog::None;
     call(h.setMainMenusEnabled, true);
-    p.panel.FocusedControl = p.panel.SavedFocus;
-    if (p.panel.FocusedControl)
-        p.panel.FocusedControl->takeFocus();
+    p.panel->FocusedControl = p.panel->SavedFocus;
+    if (p.panel->FocusedControl)
+        p.panel->FocusedControl->takeFocus();
     call(h.setBlinkRunning, true);
 }
 

@@ -3,7 +3,7 @@
 // closes. Also the pressed and raised looks of the 3D push buttons.
 #pragma once
 
-#include "core/panel_state.h"
+#include "panel/panel_state.h"
 
 class QMdiArea;
 class QMdiSubWindow;

@@ -32,11 +32,11 @@ void enableUndo(Program& p, bool enabled) {
 // Puts the replaced tone on the editor and, while it is open, the patch
 // window; the values it moves stay out of the value display.
 void showWholeTone(Program& p, const ToneRecord& tone, const PatchRecord& patch) {
-    p.panel.PanelLoading = true;
+    p.windows.PanelLoading = true;
     p.tone.replace(tone, patch);
     if (p.windows.PatchOpen)
         callHook(p.hooks.refreshPatchPanel);
-    p.panel.PanelLoading = false;
+    p.windows.PanelLoading = false;
 }
 
 } // namespace

@@ -69,7 +69,7 @@ ToneNameDialog::~ToneNameDialog() {
     // Taken away without being closed (the main window's teardown): no window
     // events may run now, but no dialog name is left behind to refuse others.
     if (modal_)
-        p_.panel.OpenDialogName = ModalDialog::None;
+        p_.windows.OpenDialogName = ModalDialog::None;
 }
 
 void ToneNameDialog::beginModal(QWidget* window) {
@@ -129,7 +129,7 @@ void ToneNameDialog::closeEvent(QCloseEvent* event) {
 }
 
 ToneNameDialog* openToneNameDialog(Program& p, QMdiArea* area, Editor* editor) {
-    if (!area || p.panel.OpenDialogName != ModalDialog::None)
+    if (!area || p.windows.OpenDialogName != ModalDialog::None)
         return nullptr;
     auto* dialog = new ToneNameDialog(p, editor);
     QMdiSubWindow* window = addDialogWindow(area, dialog);

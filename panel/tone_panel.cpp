@@ -126,7 +126,7 @@ void ToneEditorHooks::Send(uint8_t parameter) {
 
 void ToneEditorHooks::Commit(uint8_t parameter, uint8_t value) {
     p_.tone.setParameter(parameter, value);
-    if (!p_.panel.PanelLoading) {
+    if (!p_.windows.PanelLoading) {
         std::string text = toneDisplayText(parameter, value);
         if (!text.empty() && showDisplayValue)
             showDisplayValue(text);

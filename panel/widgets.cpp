@@ -77,7 +77,7 @@ PanelWidget::PanelWidget(Program& program, const QString& name, ControlKind kind
     : PictureBox(name, pictureName(picture), geometry, parent), program_(program) {
     this->kind = kind;
     this->helpContextId = helpContextId;
-    engine = &program.panel;
+    engine = program.panel;
     setFocusPolicy(Qt::StrongFocus);
 }
 

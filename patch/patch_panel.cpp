@@ -75,7 +75,8 @@ void PatchWindowHooks::Commit(uint8_t entry, uint8_t value) {
     p_.tone.setPatchParameter(entry, value);
     // The display timer restarts on every commit, also while a whole tone
     // is put on the panel and for the entries that show no number.
-    const std::string text = p_.panel.PanelLoading ? std::string() : patchDisplayText(entry, value);
+    const std::string text =
+        p_.windows.PanelLoading ? std::string() : patchDisplayText(entry, value);
     if (!text.empty() && showDisplayValue)
         showDisplayValue(text);
     else if (restartDisplayTimer)

@@ -44,7 +44,7 @@ PatchWindow::PatchWindow(Program& p, ValueDisplay* display, QWidget* parent)
     p_.hooks.refreshPatchPanel = [this] {
         Refresh_Patch_Panel();
     };
-    p_.hooks.setPatchWindowEnabled = [this](bool enabled) {
+    p_.panel->freeze.setPatchWindowEnabled = [this](bool enabled) {
         frame()->setEnabled(enabled);
         if (enabled)
             frame()->show();
@@ -53,7 +53,7 @@ PatchWindow::PatchWindow(Program& p, ValueDisplay* display, QWidget* parent)
 
 PatchWindow::~PatchWindow() {
     p_.hooks.refreshPatchPanel = nullptr;
-    p_.hooks.setPatchWindowEnabled = nullptr;
+    p_.panel->freeze.setPatchWindowEnabled = nullptr;
     p_.windows.PatchOpen = false;
     // The children outlive the bindings: events during their teardown must
     // not reach the engine.
@@ -93,9 +93,9 @@ void PatchWindow::load() {
     Unhighlight_Focused(p_);
     p_.windows.PatchOpen = true;
     Refresh_Patch_Panel();
-    p_.panel.BlinkPhase = 0;
+    p_.panel->BlinkPhase = 0;
     PanelBinding* first = bindingOf(patch::PortamentoTime);
-    p_.panel.FocusedControl = first->control;
+    p_.panel->FocusedControl = first->control;
     dynamic_cast<QWidget*>(first->control)->setFocus(Qt::OtherFocusReason);
 }
 
@@ -105,14 +105,14 @@ void PatchWindow::Refresh_Patch_Panel() {
         const int v = patch[b->parameter];
         if (isLed(*b)) {
             LedGroup& g = b->leds;
-            const auto focused = std::find(g.leds.begin(), g.leds.end(), p_.panel.FocusedControl);
+            const auto focused = std::find(g.leds.begin(), g.leds.end(), p_.panel->FocusedControl);
             g.selection = choiceLamp(patchParams()[b->parameter], v);
             for (size_t i = 0; i < g.leds.size(); ++i)
                 g.leds[i]->showPicture({Picture::Set::Led, 0});
             g.leds[size_t(g.selection)]->showPicture({Picture::Set::Led, 1});
             // The blink follows the selection.
             if (focused != g.leds.end())
-                p_.panel.FocusedControl = g.leds[size_t(g.selection)];
+                p_.panel->FocusedControl = g.leds[size_t(g.selection)];
             continue;
         }
         // A knob's handle moves where it is, never hidden: a hidden handle

@@ -372,7 +372,7 @@ void SequencerWindow::Seq_Pics_() {
 }
 
 void SequencerWindow::wireHooks() {
-    ProgramHooks& h = p_.hooks;
+    ModalFreeze& h = p_.panel->freeze;
     if (!p_.windows.SequencerOpen) {
         removeSequenceObserver(p_, this);
         h.setSequencerWindowEnabled = nullptr;

@@ -289,7 +289,7 @@ private slots:
         const QPoint free(540 - 20, 460 - 20);
         QTest::mouseClick(background, Qt::LeftButton, {}, free);
         QCOMPARE(f.prompter.beeps, 0);
-        f.p().panel.OpenDialogName = ModalDialog::TName;
+        f.p().windows.OpenDialogName = ModalDialog::TName;
         QTest::mouseClick(background, Qt::LeftButton, {}, free);
         QCOMPARE(f.prompter.beeps, 1);
     }
@@ -338,13 +338,13 @@ private slots:
     void nameMenuOpensTheDialogOnlyWithoutAnotherModalDialog() {
         Fixture f;
         QVERIFY(f.app->startUp());
-        f.p().panel.OpenDialogName = ModalDialog::MIDI_Setup;
+        f.p().windows.OpenDialogName = ModalDialog::MIDI_Setup;
         f.action("Menu_Tone_Name")->trigger();
         QVERIFY(!f.app->window().findChild<ToneNameDialog*>());
-        f.p().panel.OpenDialogName = ModalDialog::None;
+        f.p().windows.OpenDialogName = ModalDialog::None;
         f.action("Menu_Tone_Name")->trigger();
         QVERIFY(f.app->window().findChild<ToneNameDialog*>());
-        QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::TName);
+        QCOMPARE(f.p().windows.OpenDialogName, ModalDialog::TName);
         // The menus are frozen while it is open.
         QVERIFY(!f.app->window().menu("Menu_Tone")->menuAction()->isEnabled());
     }

@@ -57,14 +57,14 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
                                                  : QString(),
                      focused);
-        QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::Help);
+        QCOMPARE(f.p().windows.OpenDialogName, ModalDialog::Help);
         for (MenuId menu : {MenuId::File, MenuId::Edit, MenuId::MIDI, MenuId::Tone, MenuId::Windows,
                             MenuId::Help})
             QVERIFY(!f.app->window().menu(menu)->menuAction()->isEnabled());
         QVERIFY(!f.app->editor().isEnabled());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!helpOf(f));
-        QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::None);
+        QCOMPARE(f.p().windows.OpenDialogName, ModalDialog::None);
         QVERIFY(f.app->window().menu(MenuId::Help)->menuAction()->isEnabled());
         QVERIFY(f.app->editor().Timer1().isActive());
         QVERIFY(f.sent().empty());
@@ -79,7 +79,7 @@ private slots:
         auto* range = f.app->editor().findChild<PanelWidget*>("DCO1_Range");
         QTRY_VERIFY(range->hasFocus());
         // The blink records the focused control's help number (1 here).
-        QTRY_COMPARE(int(f.p().panel.CurrentHelpTopic), 1);
+        QTRY_COMPARE(int(f.p().panel->CurrentHelpTopic), 1);
         QTest::keyClick(range, Qt::Key_F1);
         HelpWindow* help = helpOf(f);
         QVERIFY(help);

@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(f.prompter.boxes.at(0).icon, Icon::None);
         QVERIFY(f.p().midiSetup.SetupNeeded);
         QCOMPARE(int(f.p().midiOut.OutDevice), -1);
-        QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::MIDI_Setup);
+        QCOMPARE(f.p().windows.OpenDialogName, ModalDialog::MIDI_Setup);
         // Shown over the shown editor, in the middle of the main window.
         QMdiSubWindow* w = setupWindow(f);
         QVERIFY(w && w->isVisible());
@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(int(f.p().midiOut.OutDevice), 1);
         QCOMPARE(INI_Read(f.p(), "MIDI", "OUTPUT", ""), std::string("JX Port"));
         QVERIFY(f.app->editor().Timer1().isActive());
-        QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::None);
+        QCOMPARE(f.p().windows.OpenDialogName, ModalDialog::None);
     }
 
     void noOutputDeviceAtAll() {
@@ -388,7 +388,7 @@ private slots:
         QCOMPARE(INI_Read(f.p(), "MIDI", "Input", ""), std::string("Fake MIDI In"));
         QCOMPARE(int(f.p().midiOut.OutDevice), ok ? 1 : 0);
         QCOMPARE(int(f.p().settings.Autoplay), 0);
-        QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::None);
+        QCOMPARE(f.p().windows.OpenDialogName, ModalDialog::None);
         QVERIFY(f.app->window().menu("Menu_Tone")->menuAction()->isEnabled());
         QVERIFY(f.app->editor().Timer1().isActive());
     }
@@ -432,7 +432,7 @@ private slots:
         f.app->stopSequenceTimer = [&] {
             ++timerStops;
         };
-        f.p().panel.OpenDialogName = ModalDialog::TName;
+        f.p().windows.OpenDialogName = ModalDialog::TName;
         f.midi.clear();
         f.app->Menu_MIDI_Setup();
         QTRY_VERIFY(!f.app->midiSetupDialog());
@@ -440,7 +440,7 @@ private slots:
         QCOMPARE(int(f.p().playback.CurrentStep), 0);
         QCOMPARE(timerStops, 1);
         QCOMPARE(f.sent().at(0), std::string("B0 7B 00"));
-        f.p().panel.OpenDialogName = ModalDialog::None;
+        f.p().windows.OpenDialogName = ModalDialog::None;
         f.app->Menu_MIDI_Setup();
         QVERIFY(f.app->midiSetupDialog());
         // A second one is refused while it is open.

@@ -340,8 +340,8 @@ private slots:
         Rig f;
         f.receive();
         QVERIFY(!f.menusEnabled());
-        f.p().hooks.setMainMenusEnabled(false); // a dialog opens...
-        f.p().hooks.setMainMenusEnabled(true);  // ...and closes
+        f.p().panel->freeze.setMainMenusEnabled(false); // a dialog opens...
+        f.p().panel->freeze.setMainMenusEnabled(true);  // ...and closes
         QVERIFY(!f.menusEnabled());
         f.click(f.pic("ED_Seq_Stop"));
         QVERIFY(f.menusEnabled());

@@ -37,14 +37,14 @@ struct Fixture : FileFixture, ToneObserver {
     ~Fixture() override { p.tone.removeObserver(this); }
     void toneReplaced() override {
         ++toneRefreshes;
-        loadingAtRefresh.push_back(p.panel.PanelLoading);
+        loadingAtRefresh.push_back(p.windows.PanelLoading);
     }
     // Every refresh ran with the value display suppressed, and the
     // suppression has ended.
     void checkDisplaySuppression() {
         for (bool loading : loadingAtRefresh)
             QVERIFY(loading);
-        QVERIFY(!p.panel.PanelLoading);
+        QVERIFY(!p.windows.PanelLoading);
     }
     void dialogSavesTo(const std::string& path) { dialogAccepts(FileDialogMode::SaveAs_SYX, path); }
     // An edited tone that is not saved.

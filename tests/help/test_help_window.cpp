@@ -91,7 +91,7 @@ private slots:
             QVERIFY(!(w->windowFlags() & Qt::WindowMinimizeButtonHint));
             QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
             QVERIFY(w->windowFlags() & Qt::WindowCloseButtonHint);
-            QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::Help);
+            QCOMPARE(f->t.p.windows.OpenDialogName, ModalDialog::Help);
             QVERIFY(!f->editor->isEnabled());
             QVERIFY(!f->editor->Timer1().isActive());
             for (const char* name : {"Frame_Credits", "Frame_Howto", "Frame_Search"}) {
@@ -208,7 +208,7 @@ private slots:
     void howtoPageBlinksOnPosSwWhichTakesTheKeys() {
         QVERIFY(f->open(HelpPage::Howto));
         PanelWidget* posSw = f->control("Pos_Sw");
-        QCOMPARE(f->t.p.panel.FocusedControl, static_cast<PanelControl*>(posSw));
+        QCOMPARE(f->t.p.panel->FocusedControl, static_cast<PanelControl*>(posSw));
         QTRY_VERIFY(posSw->hasFocus());
         QCOMPARE(f->info(), Intro);
         QVERIFY(f->help()->blinkTimer().isActive());
@@ -347,7 +347,7 @@ private slots:
         QCOMPARE(watcher.told, 0);
         QVERIFY(f->t.p.tone.ToneSaved());
         QVERIFY(f->t.p.tone.ToneData() == tone);
-        QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::Help);
+        QCOMPARE(f->t.p.windows.OpenDialogName, ModalDialog::Help);
     }
 
     void focusOrderAndHelpOfTheFocusedControl() {
@@ -381,7 +381,7 @@ private slots:
         for (const Step& s : steps) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->control(s.focused)));
-            QCOMPARE(f->t.p.panel.FocusedControl,
+            QCOMPARE(f->t.p.panel->FocusedControl,
                      static_cast<PanelControl*>(f->control(s.blinking)));
             QCOMPARE(f->info(), s.info);
         }
@@ -393,7 +393,8 @@ private slots:
         QCOMPARE(f->control("LED_SW(2)")->picture(), QString("led_1"));
         // A click on the knob body makes its handle blink.
         QTest::mouseClick(f->control("Tune"), Qt::LeftButton, {}, QPoint(2, 2));
-        QCOMPARE(f->t.p.panel.FocusedControl, static_cast<PanelControl*>(f->control("Tune_Knopf")));
+        QCOMPARE(f->t.p.panel->FocusedControl,
+                 static_cast<PanelControl*>(f->control("Tune_Knopf")));
         QCOMPARE(f->info(), steps[0].info);
     }
 
@@ -464,7 +465,7 @@ private slots:
         QFETCH(int, topic);
         QFETCH(QString, keyword);
         QFETCH(QString, selected);
-        f->t.p.panel.CurrentHelpTopic = static_cast<int16_t>(topic);
+        f->t.p.panel->CurrentHelpTopic = static_cast<int16_t>(topic);
         QVERIFY(f->open(HelpPage::Search));
         QCOMPARE(f->w<QLineEdit>("Help_Keyword")->text(), keyword);
         auto* list = f->w<QListWidget>("Help_KeyList");
@@ -521,7 +522,7 @@ private slots:
         QTest::mouseClick(cmdHowto, Qt::LeftButton);
         QVERIFY(f->w<QWidget>("Frame_Howto")->isVisible());
         QVERIFY(f->control("Pos_Sw")->hasFocus());
-        QCOMPARE(f->t.p.panel.FocusedControl, static_cast<PanelControl*>(f->control("Pos_Sw")));
+        QCOMPARE(f->t.p.panel->FocusedControl, static_cast<PanelControl*>(f->control("Pos_Sw")));
         QCOMPARE(f->info(), Intro);
         QVERIFY(f->help()->blinkTimer().isActive());
         QTest::mouseClick(cmdAbout, Qt::LeftButton);
@@ -548,11 +549,11 @@ private slots:
         QFETCH(QString, focused);
         QFETCH(HelpPage, page);
         PanelWidget* dco1Range = f->editor->findChild<PanelWidget*>("DCO1_Range");
-        QCOMPARE(f->t.p.panel.FocusedControl, static_cast<PanelControl*>(dco1Range));
+        QCOMPARE(f->t.p.panel->FocusedControl, static_cast<PanelControl*>(dco1Range));
         QVERIFY(f->open(page));
         // The program keeps the focus it had, not the help's own control,
         // for when the help closes.
-        QCOMPARE(f->t.p.panel.SavedFocus, static_cast<PanelControl*>(dco1Range));
+        QCOMPARE(f->t.p.panel->SavedFocus, static_cast<PanelControl*>(dco1Range));
         if (focused.isEmpty()) {
             QVERIFY(test::clickCloseBox(f->window()));
         } else {
@@ -566,7 +567,7 @@ private slots:
         }
         f->verifyReleased();
         // The editor's control has the focus and blinks again.
-        QCOMPARE(f->t.p.panel.FocusedControl, static_cast<PanelControl*>(dco1Range));
+        QCOMPARE(f->t.p.panel->FocusedControl, static_cast<PanelControl*>(dco1Range));
         QTRY_VERIFY(dco1Range->hasFocus());
         QVERIFY(!f->display.showHelpDisplay);
     }

@@ -69,7 +69,7 @@ private slots:
             helpText = s;
         };
         t.p.tone.setName("BRASS");
-        t.p.panel.OpenDialogName = test::modalDialogNamed(openDialog.toStdString());
+        t.p.windows.OpenDialogName = test::modalDialogNamed(openDialog.toStdString());
         display.Show_Display_Value("42");
         QCOMPARE(toneName.text(), QString("42"));
         QCOMPARE(display.Timer_Display().interval(), 1000);

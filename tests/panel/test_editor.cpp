@@ -257,7 +257,7 @@ private slots:
         PanelWidget* handle = f->w("DCO1_Tune_Knopf");
         for (int i = 0; i < 7; ++i)
             f->key(body, Qt::Key_Right);
-        QCOMPARE(f->t.p.panel.FocusedControl, static_cast<PanelControl*>(handle));
+        QCOMPARE(f->t.p.panel->FocusedControl, static_cast<PanelControl*>(handle));
         QCOMPARE(f->shown(), QString("7"));
         QCOMPARE(int(f->t.p.tone.ToneData()[13]), 96);
         QCOMPARE(f->lastSent(), hexDump(bytesFromHex("F0 41 36 00 21 20 01 0D 60 F7")));
@@ -541,7 +541,7 @@ private slots:
 
     void panelLoadingCommitsWithoutTouchingTheDisplay() {
         f->editor.toneName()->setText("NAME");
-        f->t.p.panel.PanelLoading = true;
+        f->t.p.windows.PanelLoading = true;
         f->key(f->w("VCF_ENV"), Qt::Key_Home);
         QCOMPARE(int(f->t.p.tone.ToneData()[37]), 127);
         QCOMPARE(f->shown(), QString("NAME"));
@@ -583,16 +583,16 @@ private slots:
         QVERIFY(f->editor.Timer1().isActive());
         QTRY_COMPARE_WITH_TIMEOUT(thumb->picture(), QString("buttons_7"), 1000);
         QTRY_COMPARE_WITH_TIMEOUT(thumb->picture(), QString("buttons_6"), 1000);
-        QCOMPARE(int(f->t.p.panel.CurrentHelpTopic), 4);
+        QCOMPARE(int(f->t.p.panel->CurrentHelpTopic), 4);
         f->w("DCO2_Tune")->setFocus(); // a knob blinks its handle, which has no help number
         QCOMPARE(thumb->picture(), QString("buttons_6"));
         QTRY_COMPARE_WITH_TIMEOUT(f->w("DCO2_Tune_Knopf")->picture(), QString("buttons_5"), 1000);
-        QCOMPARE(int(f->t.p.panel.CurrentHelpTopic), 0);
+        QCOMPARE(int(f->t.p.panel->CurrentHelpTopic), 0);
     }
 
     void modalDialogStopsTheBlinkAndRestoresTheFocus() {
         QStringList calls;
-        ProgramHooks& h = f->t.p.hooks;
+        ModalFreeze& h = f->t.p.panel->freeze;
         h.setPatchWindowEnabled = [&](bool on) {
             calls << QString("patch %1").arg(on);
         };
@@ -614,7 +614,7 @@ private slots:
         QVERIFY(!f->editor.Timer1().isActive());
         QCOMPARE(thumb->picture(), QString("buttons_6"));
         QVERIFY(!f->editor.isEnabled());
-        QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::TName);
+        QCOMPARE(f->t.p.windows.OpenDialogName, ModalDialog::TName);
         QCOMPARE(dialog.cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(calls, QStringList({"patch 0", "seq 0", "menus 0", "idle 0"}));
         QTest::qWait(600);
@@ -625,8 +625,8 @@ private slots:
         End_Modal_Dialog(f->t.p);
         QCOMPARE(calls, QStringList({"idle 1", "patch 1", "seq 1", "menus 1"}));
         QVERIFY(f->editor.isEnabled());
-        QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::None);
-        QCOMPARE(f->t.p.panel.FocusedControl, static_cast<PanelControl*>(thumb));
+        QCOMPARE(f->t.p.windows.OpenDialogName, ModalDialog::None);
+        QCOMPARE(f->t.p.panel->FocusedControl, static_cast<PanelControl*>(thumb));
         QCOMPARE(QApplication::focusWidget(), thumb);
         QVERIFY(f->editor.Timer1().isActive());
         QTRY_COMPARE_WITH_TIMEOUT(thumb->picture(), QString("buttons_7"), 1000);
@@ -638,7 +638,8 @@ private slots:
         Begin_Modal_Dialog(f->t.p, &dialog, ModalDialog::MIDI_Setup);
         End_Modal_Dialog(f->t.p);
         QCOMPARE(QApplication::focusWidget(), f->w("DCO2_FTune_Knopf"));
-        QCOMPARE(f->t.p.panel.FocusedControl, static_cast<PanelControl*>(f->w("DCO2_FTune_Knopf")));
+        QCOMPARE(f->t.p.panel->FocusedControl,
+                 static_cast<PanelControl*>(f->w("DCO2_FTune_Knopf")));
     }
 
     void toneNameOpensTheNameDialogOnlyWhenNoDialogIsOpen() {
@@ -654,7 +655,7 @@ private slots:
         QCOMPARE(opened, 1);
         QTest::keyClick(box, Qt::Key_X);
         QCOMPARE(opened, 2);
-        f->t.p.panel.OpenDialogName = ModalDialog::MIDI_Setup;
+        f->t.p.windows.OpenDialogName = ModalDialog::MIDI_Setup;
         f->press(box, {60, 9});
         f->release();
         QTest::keyClick(box, Qt::Key_X);
@@ -671,7 +672,7 @@ private slots:
         PanelWidget* thumb = f->w("ENV1_Sustain");
         thumb->setFocus();
         Highlight_Focused(f->t.p);
-        if (f->t.p.panel.BlinkPhase == 0)
+        if (f->t.p.panel->BlinkPhase == 0)
             Highlight_Focused(f->t.p);
         QCOMPARE(thumb->picture(), QString("buttons_7"));
         QEvent deactivate(QEvent::WindowDeactivate);
@@ -679,8 +680,8 @@ private slots:
         QCOMPARE(thumb->picture(), QString("buttons_6"));
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(&f->editor, &activate);
-        QCOMPARE(f->t.p.panel.BlinkPhase, 0);
-        QCOMPARE(f->t.p.panel.FocusedControl, static_cast<PanelControl*>(f->w("DCO1_Range")));
+        QCOMPARE(f->t.p.panel->BlinkPhase, 0);
+        QCOMPARE(f->t.p.panel->FocusedControl, static_cast<PanelControl*>(f->w("DCO1_Range")));
     }
 
     void keyboardAndSequencerButtonsForwardTheirButtons() {
@@ -775,26 +776,26 @@ private slots:
         QCOMPARE(led0->picture(), QString("led_0"));
         QTest::keyClick(led0, Qt::Key_Tab); // not Qt's order (the next LED): the named control
         QCOMPARE(QApplication::focusWidget(), thumb);
-        QCOMPARE(f->t.p.panel.FocusedControl, static_cast<PanelControl*>(thumb));
+        QCOMPARE(f->t.p.panel->FocusedControl, static_cast<PanelControl*>(thumb));
         led0->setFocus();
-        QCOMPARE(f->t.p.panel.FocusedControl, leds.leds.leds[2]); // the lit LED blinks
+        QCOMPARE(f->t.p.panel->FocusedControl, leds.leds.leds[2]); // the lit LED blinks
         QTest::keyClick(led0, Qt::Key_Tab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), thumb);
     }
 
     void closedEditorLeavesNoDanglingFocusOrHooks() {
         f->w("VCF_Res")->setFocus();
-        QVERIFY(f->t.p.panel.FocusedControl);
+        QVERIFY(f->t.p.panel->FocusedControl);
         Program& p = f->t.p;
         auto* editor = new Editor(p, nullptr);
         editor->findChild<PanelWidget*>("DCO2_Tune_Knopf")->setFocus();
-        p.panel.FocusedControl = editor->findChild<PanelWidget*>("DCO2_Tune_Knopf");
-        p.panel.SavedFocus = editor->findChild<PanelWidget*>("VCF_Res");
+        p.panel->FocusedControl = editor->findChild<PanelWidget*>("DCO2_Tune_Knopf");
+        p.panel->SavedFocus = editor->findChild<PanelWidget*>("VCF_Res");
         delete editor;
-        QCOMPARE(p.panel.FocusedControl, nullptr);
-        QCOMPARE(p.panel.SavedFocus, nullptr);
+        QCOMPARE(p.panel->FocusedControl, nullptr);
+        QCOMPARE(p.panel->SavedFocus, nullptr);
         p.tone.replace(p.tone.ToneData(), p.tone.PatchData()); // reaches no editor
-        QVERIFY(!p.hooks.setBlinkRunning);
+        QVERIFY(!p.panel->freeze.setBlinkRunning);
         Highlight_Focused(p);
     }
 };

@@ -66,12 +66,13 @@ private:
 // One control of each kind, bound to fake hooks.
 struct Rig {
     Program p;
+    PanelEngine engine{p};
     FakeHooks hooks{p.tone};
     std::vector<std::unique_ptr<FakeControl>> owned;
     std::vector<std::unique_ptr<PanelBinding>> bindings;
 
     FakeControl* control(ControlKind kind, int left, int top) {
-        owned.push_back(std::make_unique<FakeControl>(kind, left, top, &p.panel));
+        owned.push_back(std::make_unique<FakeControl>(kind, left, top, p.panel));
         return owned.back().get();
     }
     PanelBinding& bind(PanelControl* c, ControlKind kind, int parameter) {
@@ -319,8 +320,8 @@ private slots:
         QCOMPARE(r.hooks.calls, (std::vector<Call>{{'S', 12, 50}}));
         QCOMPARE(r.of(b).top(), 52);
         QVERIFY(!r.p.tone.ToneSaved());
-        QCOMPARE(int(r.p.panel.LastSwitchParam), 12);
-        QCOMPARE(int(r.p.panel.LastSwitchValue), 50);
+        QCOMPARE(int(r.p.panel->LastSwitchParam), 12);
+        QCOMPARE(int(r.p.panel->LastSwitchValue), 50);
 
         panelMouseMove(r.p, b, 8, -4, true); // moved by 4: no send
         QCOMPARE(r.hooks.calls.back(), (Call{'S', 12, 54}));
@@ -457,7 +458,7 @@ private slots:
         PanelBinding& b = r.knob(56, false);   // 0 semitones, LastDragX 0 after focus
         panelMouseMove(r.p, b, 20, 0, true);   // 20 / 4 = 5 measured from 0
         QCOMPARE(int(r.hooks.values[13]), 88); // +5
-        QCOMPARE(int(r.p.panel.LastDragX), 5);
+        QCOMPARE(int(r.p.panel->LastDragX), 5);
         panelMouseMove(r.p, b, 22, 0, true); // 5.5 rounds to 6: +1
         QCOMPARE(int(r.hooks.values[13]), 92);
         panelMouseMove(r.p, b, 26, 0, true); // 6.5 rounds to 6: no change, still commits
@@ -465,7 +466,7 @@ private slots:
         QCOMPARE(int(r.hooks.calls.size()), 3);
         panelMouseMove(r.p, b, -100, 0, true); // far left: clamps at -12
         QCOMPARE(int(r.hooks.values[13]), 0);
-        QCOMPARE(int(r.p.panel.LastDragX), -25);
+        QCOMPARE(int(r.p.panel->LastDragX), -25);
     }
 
     void knobDragQuarterRoundingHalvesToEven_data() {
@@ -484,7 +485,7 @@ private slots:
         Rig r;
         PanelBinding& b = r.knob(56, false);
         panelMouseMove(r.p, b, x, 0, true);
-        QCOMPARE(int(r.p.panel.LastDragX), q);
+        QCOMPARE(int(r.p.panel->LastDragX), q);
     }
 
     void laterDragsContinueUntilUnhighlightResets() {
@@ -496,7 +497,7 @@ private slots:
         panelMouseMove(r.p, b, 8, 0, true);
         QCOMPARE(int(r.hooks.values[13]), 76);
         Unhighlight_Focused(r.p); // losing the focus does
-        QCOMPARE(int(r.p.panel.LastDragX), 0);
+        QCOMPARE(int(r.p.panel->LastDragX), 0);
         panelFocusIn(r.p, b);
         panelMouseMove(r.p, b, 8, 0, true);
         QCOMPARE(int(r.hooks.values[13]), 84); // +2 again
@@ -578,11 +579,11 @@ private slots:
         Rig r;
         PanelBinding& b = leds(r);
         panelFocusIn(r.p, b);
-        QCOMPARE(r.p.panel.FocusedControl, b.leds.leds[0]);
+        QCOMPARE(r.p.panel->FocusedControl, b.leds.leds[0]);
         panelMousePress(r.p, b, *b.leds.leds[3]); // the fourth LED stores 4, not 3
         QCOMPARE(r.hooks.calls, (std::vector<Call>{{'C', 3, 4}}));
         QCOMPARE(b.leds.selection, 3);
-        QCOMPARE(r.p.panel.FocusedControl, b.leds.leds[3]);
+        QCOMPARE(r.p.panel->FocusedControl, b.leds.leds[3]);
         for (int i = 0; i < 6; ++i)
             QCOMPARE(static_cast<FakeControl*>(b.leds.leds[i])->picture,
                      (Picture{Picture::Set::Led, i == 3 ? 1 : 0}));
@@ -654,42 +655,42 @@ private slots:
         c->helpContextId = 4;
         PanelBinding& b = r.bind(c, kindOfTag(tag), 1);
         b.leds.leds = {c};
-        r.p.panel.FocusedControl = c;
+        r.p.panel->FocusedControl = c;
         Highlight_Focused(r.p);
-        QCOMPARE(r.p.panel.BlinkPhase, 1);
+        QCOMPARE(r.p.panel->BlinkPhase, 1);
         QCOMPARE(c->picture, (Picture{Picture::Set(set), normal + 1}));
-        QCOMPARE(int(r.p.panel.CurrentHelpTopic), 4);
+        QCOMPARE(int(r.p.panel->CurrentHelpTopic), 4);
         Highlight_Focused(r.p);
-        QCOMPARE(r.p.panel.BlinkPhase, 0);
+        QCOMPARE(r.p.panel->BlinkPhase, 0);
         QCOMPARE(c->picture, (Picture{Picture::Set(set), normal}));
         Highlight_Focused(r.p);
-        r.p.panel.LastDragX = 7;
+        r.p.panel->LastDragX = 7;
         Unhighlight_Focused(r.p);
         // Normal look again (a lone selected LED is lit), drag measure reset.
         QCOMPARE(c->picture, (Picture{Picture::Set(set), tag == "led" ? 1 : normal}));
-        QCOMPARE(int(r.p.panel.LastDragX), 0);
-        QCOMPARE(r.p.panel.FocusedControl, c);
+        QCOMPARE(int(r.p.panel->LastDragX), 0);
+        QCOMPARE(r.p.panel->FocusedControl, c);
     }
 
     void blinkWithoutFocusOnlyTurnsThePhase() {
         Rig r;
-        r.p.panel.CurrentHelpTopic = 3;
-        r.p.panel.LastDragX = 5;
+        r.p.panel->CurrentHelpTopic = 3;
+        r.p.panel->LastDragX = 5;
         Highlight_Focused(r.p);
         Unhighlight_Focused(r.p);
-        QCOMPARE(r.p.panel.BlinkPhase, 1);
-        QCOMPARE(int(r.p.panel.CurrentHelpTopic), 3);
-        QCOMPARE(int(r.p.panel.LastDragX), 5);
+        QCOMPARE(r.p.panel->BlinkPhase, 1);
+        QCOMPARE(int(r.p.panel->CurrentHelpTopic), 3);
+        QCOMPARE(int(r.p.panel->LastDragX), 5);
     }
 
     void controlThatGoesAwayIsForgotten() {
         Rig r;
-        auto c = std::make_unique<FakeControl>(ControlKind::Slider, 0, 0, &r.p.panel);
-        r.p.panel.FocusedControl = c.get();
-        r.p.panel.SavedFocus = c.get();
+        auto c = std::make_unique<FakeControl>(ControlKind::Slider, 0, 0, r.p.panel);
+        r.p.panel->FocusedControl = c.get();
+        r.p.panel->SavedFocus = c.get();
         c.reset();
-        QCOMPARE(r.p.panel.FocusedControl, nullptr);
-        QCOMPARE(r.p.panel.SavedFocus, nullptr);
+        QCOMPARE(r.p.panel->FocusedControl, nullptr);
+        QCOMPARE(r.p.panel->SavedFocus, nullptr);
         Highlight_Focused(r.p); // nothing left to paint
     }
 };

@@ -65,7 +65,7 @@ struct Calls : ToneObserver {
         if (program)
             program->tone.removeObserver(this);
     }
-    void toneReplaced() override { loadingAtToneRefresh.push_back(program->panel.PanelLoading); }
+    void toneReplaced() override { loadingAtToneRefresh.push_back(program->windows.PanelLoading); }
     void wire(Program& p) {
         program = &p;
         p.tone.addObserver(this);
@@ -218,7 +218,7 @@ private slots:
         QVERIFY(!t.p.tone.ToneSaved());
         // Values the panel moves while it is refreshed stay out of the display.
         QCOMPARE(calls.loadingAtToneRefresh, std::vector<bool>{true});
-        QVERIFY(!t.p.panel.PanelLoading);
+        QVERIFY(!t.p.windows.PanelLoading);
         QCOMPARE(calls.patchRefreshes, patchOpen ? 1 : 0);
         const int shellChanges = calls.shellChanges;
         Undo_Random(t.p);

@@ -82,7 +82,7 @@ private slots:
               static_cast<QWidget*>(d->okButton()), static_cast<QWidget*>(d->cancelButton())})
             QVERIFY2(d->rect().contains(c->geometry()), qPrintable(c->objectName()));
         QTRY_VERIFY(d->textBox()->hasFocus());
-        QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::TName);
+        QCOMPARE(f->t.p.windows.OpenDialogName, ModalDialog::TName);
         QVERIFY(!f->editor->isEnabled());
         QVERIFY(!f->editor->Timer1().isActive());
         QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
@@ -259,7 +259,7 @@ private slots:
         QTest::mouseClick(f->editor->toneName(), Qt::LeftButton);
         ToneNameDialog* d = f->dialog();
         QVERIFY(d);
-        QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::TName);
+        QCOMPARE(f->t.p.windows.OpenDialogName, ModalDialog::TName);
         QTest::keyClick(d->textBox(), Qt::Key_Escape);
         f->verifyReleased();
     }
@@ -327,14 +327,14 @@ private slots:
         if (openDialog.isEmpty())
             QVERIFY((first = f->open()));
         else
-            p.panel.OpenDialogName = test::modalDialogNamed(openDialog.toStdString());
-        const ModalDialog open = p.panel.OpenDialogName;
+            p.windows.OpenDialogName = test::modalDialogNamed(openDialog.toStdString());
+        const ModalDialog open = p.windows.OpenDialogName;
         const auto windows = f->area.subWindowList().size();
         QVERIFY(f->open() == nullptr);
         openToneNameDialog(p, &f->area, f->editor); // Tone > Name...
         QTest::mouseClick(f->editor->toneName(), Qt::LeftButton);
         QCOMPARE(f->area.subWindowList().size(), windows);
-        QCOMPARE(p.panel.OpenDialogName, open);
+        QCOMPARE(p.windows.OpenDialogName, open);
         QCOMPARE(f->area.findChildren<ToneNameDialog*>().size(), first ? 1 : 0);
         if (first) {
             QTest::keyClick(first->textBox(), Qt::Key_Escape);
@@ -347,7 +347,7 @@ private slots:
     void aDialogTakenAwayWithoutClosingLeavesNoDialogName() {
         QVERIFY(f->open());
         delete f->dialog()->parentWidget();
-        QCOMPARE(f->t.p.panel.OpenDialogName, ModalDialog::None);
+        QCOMPARE(f->t.p.windows.OpenDialogName, ModalDialog::None);
         QVERIFY(f->open());
     }
 };

@@ -76,7 +76,7 @@ struct Panel : test::PanelDriver {
         return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
     }
     QString blinking() {
-        auto* c = dynamic_cast<QWidget*>(t.p.panel.FocusedControl);
+        auto* c = dynamic_cast<QWidget*>(t.p.panel->FocusedControl);
         return c ? c->objectName() : QString();
     }
     // The LEDs of a selector that are lit.
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(f->t.sentLong.empty());
         QVERIFY(f->t.p.tone.ToneSaved());
         QVERIFY(f->t.p.windows.PatchOpen);
-        QCOMPARE(f->t.p.panel.BlinkPhase, 0);
+        QCOMPARE(f->t.p.panel->BlinkPhase, 0);
         QCOMPARE(f->blinking(), QString("Portamento_Time"));
         QCOMPARE(f->focusName(), QString("Portamento_Time"));
         QCOMPARE(f->shown(), Name);
@@ -342,7 +342,7 @@ private slots:
 
     void draggingPitchBendRangeDrawsItByBandsAndSendsOnlyBigSteps() {
         PanelWidget* sw = f->w("Pitch_Bend_Range");
-        f->t.p.panel.LastSwitchParam = 11; // the editor's DCO1_Range was dragged last
+        f->t.p.panel->LastSwitchParam = 11; // the editor's DCO1_Range was dragged last
         f->press(sw, {8, 8});
         f->move(sw, {8, -40}); // the first drag step on this switch is not sent
         QCOMPARE(int(f->t.p.tone.PatchData()[0]), 40);
@@ -433,14 +433,14 @@ private slots:
     }
 
     void panelLoadingLeavesTheDisplayButRestartsItsTimer() {
-        f->t.p.panel.PanelLoading = true;
+        f->t.p.windows.PanelLoading = true;
         f->display.Timer_Display().stop();
         f->key(f->w("Portamento_Time"), Qt::Key_Home);
         QCOMPARE(int(f->t.p.tone.PatchData()[1]), 127);
         QCOMPARE(f->shown(), Name);
         QVERIFY(f->display.Timer_Display().isActive());
         QCOMPARE(f->sent(), std::vector<std::string>{patchParam(1, 127)});
-        f->t.p.panel.PanelLoading = false;
+        f->t.p.windows.PanelLoading = false;
     }
 
     void nothingIsSentWithAutosendOffOrMidiDisabled_data() {
@@ -537,7 +537,7 @@ private slots:
             Highlight_Focused(f->t.p);
             looks << f->w(blinking)->picture();
         }
-        const QString a = f->t.p.panel.BlinkPhase == 0 ? highlighted : normal;
+        const QString a = f->t.p.panel->BlinkPhase == 0 ? highlighted : normal;
         const QString b = a == normal ? highlighted : normal;
         QCOMPARE(looks, (QStringList{a, b, a, b}));
         f->w("Portamento_Time")->setFocus(); // losing the focus shows the normal look
@@ -559,7 +559,7 @@ private slots:
         QTRY_VERIFY(!frame);
         QVERIFY(!f->t.p.windows.PatchOpen);
         QVERIFY(!f->t.p.hooks.refreshPatchPanel);
-        QVERIFY(!f->t.p.hooks.setPatchWindowEnabled);
+        QVERIFY(!f->t.p.panel->freeze.setPatchWindowEnabled);
         QVERIFY(f->t.sentLong.empty());
         f->window = nullptr;
     }

@@ -483,7 +483,7 @@ private slots:
         f.click(f.pic(w, "Seq_Start"));
         f.app->playback().Seq_Tmr_Timer();
         // A modal dialog is open meanwhile; the closing must not end it.
-        f.p().panel.OpenDialogName = ModalDialog::TName;
+        f.p().windows.OpenDialogName = ModalDialog::TName;
         f.app->editor().Timer1().stop();
         f.midi.clear();
         QPointer<QMdiSubWindow> gone(sub);
@@ -499,12 +499,12 @@ private slots:
         QVERIFY(!f.p().windows.SequencerOpen);
         QCOMPARE(f.p().playback.Direction, DirectionMode::Forward);
         QCOMPARE(int(f.p().playback.SequenceDirection), 0);
-        QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::TName);
+        QCOMPARE(f.p().windows.OpenDialogName, ModalDialog::TName);
         QVERIFY(!f.app->editor().Timer1().isActive());
         QTRY_VERIFY(!gone);
         QVERIFY(!f.app->sequencerWindow());
         // Nothing reaches the window that is gone.
-        f.p().panel.OpenDialogName = ModalDialog::None;
+        f.p().windows.OpenDialogName = ModalDialog::None;
         f.app->playback().ED_Seq_Start_Click();
         f.app->playback().Seq_Tmr_Timer();
         New_Sequence(f.p());

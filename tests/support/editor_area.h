@@ -33,7 +33,7 @@ struct EditorArea {
     // nothing open, the blink running again.
     template <typename Dialog> void verifyReleased() {
         QTRY_VERIFY(area.findChild<Dialog*>() == nullptr);
-        QCOMPARE(t.p.panel.OpenDialogName, ModalDialog::None);
+        QCOMPARE(t.p.windows.OpenDialogName, ModalDialog::None);
         QVERIFY(editor->isEnabled());
         QVERIFY(editor->Timer1().isActive());
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/program.h"
+#include "panel/panel_state.h"
 #include "tests/support/fake_midi.h"
 #include "tests/support/fixed_random.h"
 #include "tests/support/scripted_prompter.h"
@@ -29,6 +30,7 @@ struct TestProgram {
     FixedRandom random;
     std::vector<Bytes> sentLong;
     Program p;
+    PanelEngine panel{p};
 };
 
 // The modal dialog of that name, None for "" (rows of tables name them).
