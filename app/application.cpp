@@ -17,6 +17,7 @@
 #include "app/platform.h"
 #include "app/qt_file_dialog.h"
 #include "app/qt_prompter.h"
+#include "app/shell_state.h"
 #include "core/prompter.h"
 #include "core/random.h"
 #include "core/sequence.h"
@@ -148,7 +149,7 @@ void Application::wireHooks() {
     };
     p_.hooks.receivingChanged = [this](bool waiting) {
         if (looks_)
-            looks_->showReceiving(waiting, p_.shell.seqButtonsEnabled);
+            looks_->showReceiving(waiting, p_.playback.SequenceReady);
         setMainMenusEnabled(!waiting);
     };
     p_.panel->freeze.setMainWindowIdle = [this](bool idle) {
@@ -301,9 +302,9 @@ bool Application::startUp() {
     p_.settings.IniPath = settingsFileFor(env_.options, env_.programFolder);
 
     // 5. Caption, Undo, the drag memory, the remembered window positions.
-    p_.shell.Caption = "Knobwerk";
+    p_.toneFile.OpenedToneFile.clear();
     p_.midiSetup.SetupNeeded = false;
-    p_.shell.Menu_Edit_Undo.enabled = false;
+    p_.undo.UndoAvailable = false;
     p_.panel->LastDragX = 0;
     p_.settings.PatchPos = {};
     p_.settings.SequencerPos = {};
@@ -347,7 +348,7 @@ bool Application::startUp() {
     if (!p_.midiOut.MidiEnabled) {
         midiMenuEnabled_ = false;
         window_->menu(MenuId::MIDI)->menuAction()->setEnabled(false);
-        p_.shell.Menu_Tone_Send.enabled = false;
+        p_.midiOut.ToneSendEnabled = false;
     }
     Show_Tone_Receive_Rule(p_);
 
@@ -473,7 +474,7 @@ SequencerWindow* Application::sequencerWindow() const {
 }
 
 void Application::showShell() {
-    const ShellState& s = p_.shell;
+    const ShellState s = shellStateOf(p_);
     // The caption as set, with the usual mark of unsaved changes at its end
     // ("[*]" shows as "*" while the tone is unsaved; one in a path is kept).
     // No application display name is set: Qt would append it to every title.

@@ -47,12 +47,16 @@ using RecentList = std::array<std::string, 4>;
 struct ToneFileState {
     std::string ToneFileName; // file last opened or saved, "" when none
     RecentList RecentTones;   // File > Tone's recent items, paths exactly as given
+    // The file the tone was last opened from (File > Open, a recent item),
+    // "" after New: the main window's caption names it, and Save is offered.
+    std::string OpenedToneFile;
 };
 
 // The tone a Random replaced, kept for Edit > Undo; all zero at start-up.
 struct UndoState {
     ToneRecord UndoToneData{};
     PatchRecord UndoPatchData{};
+    bool UndoAvailable = false; // Edit > Undo is offered
 };
 
 // Settings values held in memory, named after their settings keys.
@@ -64,6 +68,8 @@ struct Settings {
     uint8_t Soundcheck = 0;
     uint8_t SoundcheckNote = 24;
     uint8_t SoundcheckVelocity = 80;
+    bool SequencePreload = false; // recent sequence 1 is loaded at start-up
+    bool SavePositions = false;   // the windows' positions are remembered
 
     // The settings file; "" reads every default and writes nothing.
     std::string IniPath;
@@ -112,6 +118,9 @@ struct SequenceState {
     std::string SequenceFileName; // "" when none
     std::string SequenceName;     // file name part, shown in the sequencer's caption
     RecentList RecentSequences;
+    // The sequence was opened from or saved to a file since the last New:
+    // File > Sequence > Save is offered.
+    bool SequenceHasFile = false;
 };
 
 // What a window that shows the sequence is told; each call comes after the
@@ -155,6 +164,9 @@ struct PlaybackState {
     DirectionMode Direction = DirectionMode::Forward;
     bool SequencerRunning = false;
     int StepInterval = 250; // ms between steps, from the tempo
+    // A sequence is there to play: the editor's ED_Seq_Start and ED_Seq_Stop
+    // show their enabled pictures.
+    bool SequenceReady = false;
 };
 
 // Which windows and dialogs are open: logic touches a window only while it
@@ -172,51 +184,6 @@ struct WindowFlags {
     bool PanelLoading = false;
 };
 
-// What the main window shows, kept as plain state so the logic runs without
-// it; hooks.shellChanged tells the main window to show it again.
-struct MenuItemState {
-    bool enabled = true;
-    bool visible = true;
-    bool checked = false;
-    std::string caption; // "" keeps the menu's own caption
-
-    static MenuItemState disabled() {
-        MenuItemState m;
-        m.enabled = false;
-        return m;
-    }
-    static MenuItemState hidden() {
-        MenuItemState m;
-        m.visible = false;
-        return m;
-    }
-};
-using RecentItems = std::array<MenuItemState, 4>;
-
-struct ShellState {
-    std::string Caption = "Knobwerk";
-    std::string ApplicationTitle = "Knobwerk";
-    MenuItemState Menu_File_SYX_Save = MenuItemState::disabled();
-    // Menu_File_SYX_1..4 and their separator.
-    RecentItems Menu_File_SYX_Recent{MenuItemState::hidden(), MenuItemState::hidden(),
-                                     MenuItemState::hidden(), MenuItemState::hidden()};
-    MenuItemState Menu_File_SYX_Trenn_1 = MenuItemState::hidden();
-    MenuItemState Menu_File_Seq_Save = MenuItemState::disabled();
-    // Menu_File_Seq_1..4 and their separator.
-    RecentItems Menu_File_Seq_Recent{MenuItemState::hidden(), MenuItemState::hidden(),
-                                     MenuItemState::hidden(), MenuItemState::hidden()};
-    MenuItemState Menu_File_Seq_Trenn_1 = MenuItemState::hidden();
-    MenuItemState Menu_Edit_Undo = MenuItemState::disabled();
-    MenuItemState Menu_MIDI_Seq_Load;   // checked: preload recent sequence 1 at start-up
-    MenuItemState Menu_Windows_SavePos; // checked: remember window positions
-    // The editor's ED_Seq_Start and ED_Seq_Stop show their enabled pictures.
-    bool seqButtonsEnabled = false;
-    // Tone > Send follows the MIDI Setup dialog's "MIDI Enabled" box;
-    // Tone > Receive too, and only with an input device, from start-up on.
-    MenuItemState Menu_Tone_Send;
-    MenuItemState Menu_Tone_Receive = MenuItemState::disabled();
-};
-
 // System-exclusive heads held ready for the current model and channel, the
 // last tone image and the text of the last pair message built.
 struct SysExState {
@@ -232,6 +199,9 @@ struct MidiOutState {
     intptr_t OutHandle = -1; // open port, -1 when none
     int16_t OutDevice = 0;   // chosen output device, -1 the platform default
     bool MidiEnabled = false;
+    // Tone > Send is offered: it follows the MIDI Setup dialog's "MIDI
+    // Enabled" box, and is off from a start-up without MIDI.
+    bool ToneSendEnabled = true;
 };
 
 // The MIDI devices found at start-up and the input port.
@@ -246,6 +216,9 @@ struct MidiSetupState {
     // Waiting for a tone from the instrument; Autosend as it was before.
     bool ReceiveActive = false;
     uint8_t SavedAutosend = 0;
+    // Tone > Receive is offered: MIDI enabled and an input device, from
+    // start-up on.
+    bool ToneReceiveEnabled = false;
     // Messages from the input port not yet handled; empty when none.
     Bytes PendingInput1;
     Bytes PendingInput2;
@@ -264,7 +237,8 @@ struct ProgramHooks {
     // Tone files and commands: the patch panel shows the whole patch record
     // again, called only while the patch window is open.
     std::function<void()> refreshPatchPanel;
-    // The main window shows ShellState again.
+    // The main window shows the files, recent lists and what the menus offer
+    // again, from the program state.
     std::function<void()> shellChanged;
     // The main window applies settings.MainWindow now (Reset Settings).
     std::function<void()> mainGeometryChanged;
@@ -309,7 +283,6 @@ struct Program {
     SequenceState sequence;
     PlaybackState playback;
     WindowFlags windows;
-    ShellState shell;
     UndoState undo;
     ProgramHooks hooks;
     Services services;

@@ -1,5 +1,5 @@
-// The two lists of recently used files (tones and sequences) and their menu
-// items. Both follow the same rules.
+// The two lists of recently used files (tones and sequences). Both follow the
+// same rules.
 #pragma once
 
 #include <array>
@@ -15,10 +15,5 @@ namespace kw {
 // before it; found in slot 1, nothing moves; otherwise everything moves down
 // and slot 4's old entry drops out (a duplicate there too). "" only prunes.
 void enterRecent(RecentList& list, const std::string& path);
-
-// Each item is visible exactly when its slot is not empty, with the caption
-// "&1 ".."&4 " and the path (an "&" in it doubled so it shows as itself);
-// the separator is visible when any slot is not empty.
-void showRecent(const RecentList& list, RecentItems& items, MenuItemState& separator);
 
 } // namespace kw

@@ -118,12 +118,12 @@ bool Load_Sequence(Program& p, const std::string& path, LoadMode mode) {
         notify(p, &SequenceObserver::cellsReplaced);
     sq.SequenceLoaded = true;
     if (open) {
-        p.shell.Menu_File_Seq_Save.enabled = true;
+        sq.SequenceHasFile = true;
         Add_Recent_Sequence(p, path);
         sq.SequenceFileName = path;
         p.windows.FileDialogDone = true;
         sq.SequenceSaved = true;
-        p.shell.seqButtonsEnabled = true;
+        p.playback.SequenceReady = true;
     }
     callHook(p.hooks.shellChanged);
     return true;
@@ -139,7 +139,7 @@ FileResult Save_Sequence(Program& p) {
     sq.SequenceName = fileNamePart(sq.SequenceFileName);
     if (p.windows.SequencerOpen)
         notify(p, &SequenceObserver::nameChanged);
-    p.shell.Menu_File_Seq_Save.enabled = true;
+    sq.SequenceHasFile = true;
     sq.SequenceSaved = true;
     callHook(p.hooks.shellChanged);
     return r;
@@ -155,14 +155,14 @@ void New_Sequence(Program& p) {
     p.playback.CurrentStep = 0;
     if (p.windows.SequencerOpen)
         notify(p, &SequenceObserver::cellsReplaced);
-    p.shell.Menu_File_Seq_Save.enabled = false;
+    sq.SequenceHasFile = false;
     sq.SequenceSaved = true;
     sq.SequenceName.clear();
     sq.SequenceData.rangeIndex = 2;
     sq.SequenceData.tempo = 30;
     sq.SequenceLoaded = false;
     p.playback.SequencerRunning = false;
-    p.shell.seqButtonsEnabled = false;
+    p.playback.SequenceReady = false;
     callHook(p.hooks.shellChanged);
 }
 
@@ -193,8 +193,6 @@ bool Ask_Save_Sequence(Program& p, SequenceQuestion before) {
 
 void Add_Recent_Sequence(Program& p, const std::string& path) {
     enterRecent(p.sequence.RecentSequences, path);
-    showRecent(p.sequence.RecentSequences, p.shell.Menu_File_Seq_Recent,
-               p.shell.Menu_File_Seq_Trenn_1);
     callHook(p.hooks.shellChanged);
 }
 
@@ -231,13 +229,13 @@ void Menu_File_Seq_Recent(Program& p, int n) {
 }
 
 void Menu_MIDI_Seq_Load(Program& p) {
-    p.shell.Menu_MIDI_Seq_Load.checked = !p.shell.Menu_MIDI_Seq_Load.checked;
+    p.settings.SequencePreload = !p.settings.SequencePreload;
     callHook(p.hooks.shellChanged);
 }
 
 void Sequence_Startup(Program& p) {
     New_Sequence(p);
-    if (p.shell.Menu_MIDI_Seq_Load.checked)
+    if (p.settings.SequencePreload)
         Menu_File_Seq_Recent(p, 1);
 }
 

@@ -110,8 +110,8 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
         s.MainWindow.State = static_cast<int>(state);
 
     // 2., 3. Save Positions and, only when checked, the remembered positions.
-    p.shell.Menu_Windows_SavePos.checked = read(WindowsSection, "Save Positions", "0") == "1";
-    if (p.shell.Menu_Windows_SavePos.checked) {
+    s.SavePositions = read(WindowsSection, "Save Positions", "0") == "1";
+    if (s.SavePositions) {
         applyPosition(s.FileDialogPos.Left, read(WindowsSection, "File Dialog Left", "0"));
         applyPosition(s.FileDialogPos.Top, read(WindowsSection, "File Dialog Top", "0"));
         applyPosition(s.PatchPos.Left, read(WindowsSection, "Patch Left", "0"));
@@ -124,7 +124,7 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
     s.Synthesizer = read(MidiSection, "Synthesizer", "JX-8P");
     s.Autoplay = read(MidiSection, "Autoplay", "1") == "1" ? 1 : 0;
     s.Autosend = read(MidiSection, "Autosend", "1") == "1" ? 1 : 0;
-    p.shell.Menu_MIDI_Seq_Load.checked = read(MidiSection, "Sequence Preload", "0") == "1";
+    s.SequencePreload = read(MidiSection, "Sequence Preload", "0") == "1";
     s.Soundcheck = read(MidiSection, "Soundcheck", "0") == "0" ? 0 : 1;
     applyByte(s.SoundcheckNote, read(MidiSection, "Soundcheck Note", "24"));
     applyByte(s.SoundcheckVelocity, read(MidiSection, "Soundcheck Velocity", "80"));
@@ -170,7 +170,7 @@ void Save_Settings(Program& p) {
 
         write(MidiSection, "Autoplay", std::to_string(s.Autoplay));
         write(MidiSection, "Autosend", std::to_string(s.Autosend));
-        write(MidiSection, "Sequence Preload", flag(p.shell.Menu_MIDI_Seq_Load.checked));
+        write(MidiSection, "Sequence Preload", flag(s.SequencePreload));
         write(MidiSection, "Soundcheck", std::to_string(s.Soundcheck));
         write(MidiSection, "Soundcheck Note", std::to_string(s.SoundcheckNote));
         write(MidiSection, "Soundcheck Velocity", std::to_string(s.SoundcheckVelocity));
@@ -182,7 +182,7 @@ void Save_Settings(Program& p) {
         write(WindowsSection, "File Dialog Top", std::to_string(s.FileDialogPos.Top));
         write(WindowsSection, "Patch Left", std::to_string(s.PatchPos.Left));
         write(WindowsSection, "Patch Top", std::to_string(s.PatchPos.Top));
-        write(WindowsSection, "Save Positions", flag(p.shell.Menu_Windows_SavePos.checked));
+        write(WindowsSection, "Save Positions", flag(s.SavePositions));
         write(WindowsSection, "Sequencer Left", std::to_string(s.SequencerPos.Left));
         write(WindowsSection, "Sequencer Top", std::to_string(s.SequencerPos.Top));
 
@@ -227,7 +227,7 @@ void writeSetupSettings(Program& p, const std::optional<std::string>& input,
 }
 
 void Menu_Windows_SavePos(Program& p) {
-    p.shell.Menu_Windows_SavePos.checked = !p.shell.Menu_Windows_SavePos.checked;
+    p.settings.SavePositions = !p.settings.SavePositions;
     callHook(p.hooks.shellChanged);
 }
 

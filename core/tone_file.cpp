@@ -125,8 +125,7 @@ bool Load_SYX(Program& p, const std::string& path, LoadMode mode) {
     const bool found = scanToneBytes(p, data.data(), data.size(), mode);
     if (mode == LoadMode::Open) {
         if (found) {
-            p.shell.Caption = "Knobwerk - " + displayUpper(path);
-            p.shell.Menu_File_SYX_Save.enabled = true;
+            p.toneFile.OpenedToneFile = path;
             Update_Recent_Tones(p, path);
             p.toneFile.ToneFileName = path;
             p.windows.FileDialogDone = true;
@@ -151,7 +150,7 @@ bool Write_SYX(Program& p) {
     }
     Update_Recent_Tones(p, p.toneFile.ToneFileName);
     p.tone.markSaved(true);
-    p.shell.Menu_Edit_Undo.enabled = false;
+    p.undo.UndoAvailable = false;
     callHook(p.hooks.shellChanged);
     return true;
 }
@@ -163,9 +162,7 @@ void Save_Tone_As(Program& p) {
 void New_Tone(Program& p) {
     p.toneFile.ToneFileName.clear();
     p.tone.markSaved(true);
-    p.shell.Menu_File_SYX_Save.enabled = false;
-    p.shell.Caption = "Knobwerk";
-    p.shell.ApplicationTitle = "Knobwerk";
+    p.toneFile.OpenedToneFile.clear();
     ToneRecord tone;
     PatchRecord patch;
     setInitialTone(tone, patch);
@@ -175,7 +172,6 @@ void New_Tone(Program& p) {
 
 void Update_Recent_Tones(Program& p, const std::string& path) {
     enterRecent(p.toneFile.RecentTones, path);
-    showRecent(p.toneFile.RecentTones, p.shell.Menu_File_SYX_Recent, p.shell.Menu_File_SYX_Trenn_1);
     callHook(p.hooks.shellChanged);
 }
 

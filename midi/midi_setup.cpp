@@ -129,7 +129,7 @@ void Setup_Open_Ports_Closed(Program& p) {
 
 void Setup_Enable(Program& p, bool enabled) {
     p.midiOut.MidiEnabled = enabled;
-    p.shell.Menu_Tone_Send.enabled = enabled;
+    p.midiOut.ToneSendEnabled = enabled;
     Show_Tone_Receive_Rule(p);
 }
 

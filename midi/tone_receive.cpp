@@ -162,7 +162,7 @@ void Menu_Tone_Receive(Program& p) {
 }
 
 void Show_Tone_Receive_Rule(Program& p) {
-    p.shell.Menu_Tone_Receive.enabled = p.midiOut.MidiEnabled && !p.midiSetup.InDeviceNames.empty();
+    p.midiSetup.ToneReceiveEnabled = p.midiOut.MidiEnabled && !p.midiSetup.InDeviceNames.empty();
     callHook(p.hooks.shellChanged);
 }
 

@@ -25,7 +25,7 @@ uint8_t randomValue(Program& p) {
 }
 
 void enableUndo(Program& p, bool enabled) {
-    p.shell.Menu_Edit_Undo.enabled = enabled;
+    p.undo.UndoAvailable = enabled;
     callHook(p.hooks.shellChanged);
 }
 

@@ -168,7 +168,7 @@ bool PatchWindow::focusNextPrevChild(bool next) {
 void PatchWindow::closeEvent(QCloseEvent* event) {
     if (!closed_) {
         closed_ = true;
-        if (p_.shell.Menu_Windows_SavePos.checked)
+        if (p_.settings.SavePositions)
             p_.settings.PatchPos = {frame()->x(), frame()->y()};
         p_.windows.PatchOpen = false;
     }

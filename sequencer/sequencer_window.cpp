@@ -568,7 +568,7 @@ void SequencerWindow::closeEvent(QCloseEvent* event) {
     // 4. The range list's entry is the sequence's range from now on.
     p_.sequence.SequenceData.rangeIndex = static_cast<int16_t>(rangeIndex());
     // 5.
-    if (p_.shell.Menu_Windows_SavePos.checked)
+    if (p_.settings.SavePositions)
         if (QMdiSubWindow* sub = frame())
             p_.settings.SequencerPos = {sub->x(), sub->y()};
     // 6. Closed. The window never began a modal state, so there is none to

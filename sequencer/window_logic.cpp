@@ -39,8 +39,8 @@ std::optional<int> Seq_Matrix_MouseDown(Program& p, double x, double y, Button b
     else if (button == Button::Right)
         cell = cell == 63 ? 0 : 63;
     p.sequence.SequenceSaved = false;
-    if (p.midiOut.MidiEnabled && !p.shell.seqButtonsEnabled) {
-        p.shell.seqButtonsEnabled = true;
+    if (p.midiOut.MidiEnabled && !p.playback.SequenceReady) {
+        p.playback.SequenceReady = true;
         callHook(p.hooks.shellChanged);
     }
     return index;

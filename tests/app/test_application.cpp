@@ -12,6 +12,7 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/shell_state.h"
 #include "core/ini_file.h"
 #include "core/program.h"
 #include "core/sequence.h"
@@ -66,8 +67,8 @@ private slots:
         QCOMPARE(int(s.Soundcheck), 0);
         QCOMPARE(int(s.SoundcheckNote), 24);
         QCOMPARE(int(s.SoundcheckVelocity), 80);
-        QVERIFY(!f.p().shell.Menu_Windows_SavePos.checked);
-        QVERIFY(!f.p().shell.Menu_MIDI_Seq_Load.checked);
+        QVERIFY(!shellStateOf(f.p()).Menu_Windows_SavePos.checked);
+        QVERIFY(!shellStateOf(f.p()).Menu_MIDI_Seq_Load.checked);
         // The initial tone, nothing to save, nothing sent.
         QVERIFY(f.p().tone.ToneSaved());
         QVERIFY(f.p().sequence.SequenceSaved);
@@ -366,7 +367,7 @@ private slots:
         QVERIFY(!f.p().tone.ToneSaved());
         QVERIFY(w.isWindowModified());
         QCOMPARE(shownTitle(w), QString("Knobwerk*"));
-        QCOMPARE(f.p().shell.Caption, std::string("Knobwerk"));
+        QCOMPARE(shellStateOf(f.p()).Caption, std::string("Knobwerk"));
 
         f.prompter.expect("Save actual TONE first?", Answer::No);
         f.dialog.onShow = [&](FileDialogMode mode) {
@@ -374,7 +375,7 @@ private slots:
         };
         f.action("Menu_File_SYX_Open")->trigger();
         const QString caption = "Knobwerk - " + QString::fromStdString(path).toUpper();
-        QCOMPARE(QString::fromStdString(f.p().shell.Caption), caption);
+        QCOMPARE(QString::fromStdString(shellStateOf(f.p()).Caption), caption);
         QVERIFY(!w.isWindowModified());
         QCOMPARE(shownTitle(w), caption);
 

@@ -9,6 +9,7 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/shell_state.h"
 #include "core/ini_file.h"
 #include "core/program.h"
 #include "panel/widgets.h"
@@ -132,7 +133,7 @@ private slots:
         QFETCH(QPoint, remembered);
         QFETCH(QPoint, reopened);
         PatchFixture f;
-        f.p().shell.Menu_Windows_SavePos.checked = savePositions;
+        f.p().settings.SavePositions = savePositions;
         f.p().settings.PatchPos = {remembered.x(), remembered.y()};
         f.openPatch();
         f.frame()->move(50, 60);
@@ -144,7 +145,7 @@ private slots:
     void closeBoxStoresThePositionWithSavePositions() {
         PatchFixture f;
         f.action("Menu_Windows_SavePos")->trigger();
-        QVERIFY(f.p().shell.Menu_Windows_SavePos.checked);
+        QVERIFY(shellStateOf(f.p()).Menu_Windows_SavePos.checked);
         f.openPatch();
         f.frame()->move(70, 80);
         QPointer<QWidget> gone = f.frame();

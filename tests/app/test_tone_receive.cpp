@@ -150,7 +150,7 @@ private slots:
         QFETCH(bool, sequenceLoaded);
         Rig f;
         f.p().settings.Autosend = uint8_t(autosend);
-        f.p().shell.seqButtonsEnabled = sequenceLoaded;
+        f.p().playback.SequenceReady = sequenceLoaded;
         f.p().sequence.SequenceLoaded = sequenceLoaded;
         f.p().hooks.shellChanged();
         const QString idle = f.looks();

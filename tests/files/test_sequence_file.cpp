@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "app/qt_file_dialog.h"
+#include "app/shell_state.h"
 #include "core/file_io.h"
 #include "core/program.h"
 #include "core/recent_files.h"
@@ -155,15 +156,15 @@ private slots:
         QVERIFY(Load_Sequence(f.p, a, LoadMode::Open));
         QCOMPARE(f.p.sequence.SequenceFileName, a);
         QVERIFY(f.p.sequence.SequenceSaved);
-        QVERIFY(f.p.shell.Menu_File_Seq_Save.enabled);
-        QVERIFY(f.p.shell.seqButtonsEnabled);
+        QVERIFY(shellStateOf(f.p).Menu_File_Seq_Save.enabled);
+        QVERIFY(shellStateOf(f.p).seqButtonsEnabled);
         QVERIFY(f.p.windows.FileDialogDone);
         QCOMPARE(f.p.sequence.RecentSequences[0], a);
 
         // A preview, then the dialog is cancelled: the previewed data stays.
         f.p.windows.FileDialogDone = false;
         f.p.sequence.SequenceSaved = false;
-        f.p.shell.Menu_File_Seq_Save.enabled = false;
+        f.p.sequence.SequenceHasFile = false;
         QVERIFY(Load_Sequence(f.p, b, LoadMode::Soundcheck));
         QCOMPARE(int(f.p.sequence.SequenceData.tempo), 60);
         QCOMPARE(int(f.p.sequence.SequenceData.baseNote), 60);
@@ -171,7 +172,7 @@ private slots:
         QCOMPARE(f.p.sequence.SequenceName, std::string("b.seq"));
         QCOMPARE(f.p.sequence.SequenceFileName, a);
         QVERIFY(!f.p.sequence.SequenceSaved);
-        QVERIFY(!f.p.shell.Menu_File_Seq_Save.enabled);
+        QVERIFY(!shellStateOf(f.p).Menu_File_Seq_Save.enabled);
         QVERIFY(!f.p.windows.FileDialogDone);
         QCOMPARE(f.p.sequence.RecentSequences[0], a);
         QVERIFY(f.p.sequence.RecentSequences[1].empty());
@@ -297,7 +298,7 @@ private slots:
         for (int i = 6; i < 110; ++i)
             QCOMPARE(int(b[i]), i <= 18 ? 127 : 0);
         QVERIFY(f.p.sequence.SequenceSaved);
-        QVERIFY(f.p.shell.Menu_File_Seq_Save.enabled);
+        QVERIFY(shellStateOf(f.p).Menu_File_Seq_Save.enabled);
         QCOMPARE(f.p.sequence.SequenceName, std::string("Longer.SEQ"));
         QCOMPARE(sequencerCaption(f.p), std::string("Sequencer - LONGER.SEQ"));
         QCOMPARE(f.calls, std::vector<std::string>{"caption"});
@@ -370,8 +371,8 @@ private slots:
         QVERIFY(f.p.sequence.SequenceSaved);
         QVERIFY(!f.p.sequence.SequenceLoaded);
         QVERIFY(f.p.sequence.SequenceName.empty());
-        QVERIFY(!f.p.shell.Menu_File_Seq_Save.enabled);
-        QVERIFY(!f.p.shell.seqButtonsEnabled);
+        QVERIFY(!shellStateOf(f.p).Menu_File_Seq_Save.enabled);
+        QVERIFY(!shellStateOf(f.p).seqButtonsEnabled);
         QCOMPARE(f.calls, std::vector<std::string>{"redraw"});
     }
 
@@ -480,8 +481,8 @@ private slots:
         else
             Add_Recent_Sequence(f.p, path);
         const QStringList want = expected.split(' ');
-        const RecentItems& items =
-            tones ? f.p.shell.Menu_File_SYX_Recent : f.p.shell.Menu_File_Seq_Recent;
+        const ShellState shell = shellStateOf(f.p);
+        const RecentItems& items = tones ? shell.Menu_File_SYX_Recent : shell.Menu_File_Seq_Recent;
         for (int n = 0; n < 4; ++n) {
             const std::string slot = want[n] == "-" ? std::string() : pathOf(want[n]);
             QCOMPARE(list[n], slot);
@@ -489,19 +490,18 @@ private slots:
             if (!slot.empty())
                 QCOMPARE(items[n].caption, "&" + std::to_string(n + 1) + " " + slot);
         }
-        QVERIFY(
-            (tones ? f.p.shell.Menu_File_SYX_Trenn_1 : f.p.shell.Menu_File_Seq_Trenn_1).visible);
+        QVERIFY((tones ? shell.Menu_File_SYX_Trenn_1 : shell.Menu_File_Seq_Trenn_1).visible);
     }
 
     void emptiedListHidesEveryItem() {
         Fixture f;
         std::string a = f.t.file("a.seq", {1});
         Add_Recent_Sequence(f.p, a);
-        QVERIFY(f.p.shell.Menu_File_Seq_Recent[0].visible);
+        QVERIFY(shellStateOf(f.p).Menu_File_Seq_Recent[0].visible);
         ::unlink(a.c_str());
         Add_Recent_Sequence(f.p, "");
-        QVERIFY(!f.p.shell.Menu_File_Seq_Trenn_1.visible);
-        QVERIFY(!f.p.shell.Menu_File_Seq_Recent[0].visible);
+        QVERIFY(!shellStateOf(f.p).Menu_File_Seq_Trenn_1.visible);
+        QVERIFY(!shellStateOf(f.p).Menu_File_Seq_Recent[0].visible);
     }
 
     void startupPreload_data() {
@@ -517,12 +517,12 @@ private slots:
         QFETCH(bool, slotFilled);
         QFETCH(bool, loaded);
         Fixture f;
-        f.p.shell.Menu_MIDI_Seq_Load.checked = checked;
+        f.p.settings.SequencePreload = checked;
         if (slotFilled)
             f.p.sequence.RecentSequences[0] = f.t.file("a.seq", seqFile("SEQ1", 80, 36));
         Sequence_Startup(f.p);
         QCOMPARE(f.p.sequence.SequenceLoaded, loaded);
-        QCOMPARE(f.p.shell.seqButtonsEnabled, loaded);
+        QCOMPARE(shellStateOf(f.p).seqButtonsEnabled, loaded);
         QCOMPARE(int(f.p.sequence.SequenceData.tempo), loaded ? 80 : 30);
         QCOMPARE(f.p.sequence.SequenceFileName, loaded ? f.t.path("a.seq") : std::string());
     }
@@ -530,9 +530,9 @@ private slots:
     void preloadMenuToggles() {
         Fixture f;
         Menu_MIDI_Seq_Load(f.p);
-        QVERIFY(f.p.shell.Menu_MIDI_Seq_Load.checked);
+        QVERIFY(shellStateOf(f.p).Menu_MIDI_Seq_Load.checked);
         Menu_MIDI_Seq_Load(f.p);
-        QVERIFY(!f.p.shell.Menu_MIDI_Seq_Load.checked);
+        QVERIFY(!shellStateOf(f.p).Menu_MIDI_Seq_Load.checked);
     }
 };
 

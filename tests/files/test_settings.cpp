@@ -7,6 +7,7 @@
 
 #include "app/options.h"
 #include "app/platform.h"
+#include "app/shell_state.h"
 #include "core/ini_file.h"
 #include "core/program.h"
 #include "core/settings.h"
@@ -51,9 +52,9 @@ std::string setting(const Program& p, const std::string& key) {
     if (key == "Soundcheck Velocity")
         return std::to_string(s.SoundcheckVelocity);
     if (key == "Sequence Preload")
-        return p.shell.Menu_MIDI_Seq_Load.checked ? "checked" : "clear";
+        return shellStateOf(p).Menu_MIDI_Seq_Load.checked ? "checked" : "clear";
     if (key == "Save Positions")
-        return p.shell.Menu_Windows_SavePos.checked ? "checked" : "clear";
+        return shellStateOf(p).Menu_Windows_SavePos.checked ? "checked" : "clear";
     if (key == "State")
         return std::to_string(s.MainWindow.State);
     if (key == "Width")
@@ -86,14 +87,14 @@ private slots:
         QCOMPARE(int(s.SoundcheckNote), 24);
         QCOMPARE(int(s.SoundcheckVelocity), 80);
         QCOMPARE(s.Synthesizer, std::string("JX-8P"));
-        QVERIFY(!f.p.shell.Menu_Windows_SavePos.checked);
-        QVERIFY(!f.p.shell.Menu_MIDI_Seq_Load.checked);
+        QVERIFY(!shellStateOf(f.p).Menu_Windows_SavePos.checked);
+        QVERIFY(!shellStateOf(f.p).Menu_MIDI_Seq_Load.checked);
         const std::string cwd = f.facts.currentDirectory + "/";
         QCOMPARE(s.ToneDirectory, cwd);
         QCOMPARE(s.SequenceDirectory, cwd);
         QCOMPARE(s.OscillatorDirectory, cwd);
-        QVERIFY(!f.p.shell.Menu_File_SYX_Trenn_1.visible);
-        QVERIFY(!f.p.shell.Menu_File_Seq_Trenn_1.visible);
+        QVERIFY(!shellStateOf(f.p).Menu_File_SYX_Trenn_1.visible);
+        QVERIFY(!shellStateOf(f.p).Menu_File_Seq_Trenn_1.visible);
         // Reading creates nothing.
         QVERIFY(!QFileInfo::exists(QString::fromStdString(f.p.settings.IniPath)));
     }
@@ -290,11 +291,11 @@ private slots:
         Load_Settings(f.p, f.facts);
         QCOMPARE(f.p.toneFile.RecentTones[0], kept);
         QVERIFY(f.p.toneFile.RecentTones[1].empty());
-        QVERIFY(f.p.shell.Menu_File_SYX_Recent[0].visible);
-        QVERIFY(!f.p.shell.Menu_File_SYX_Recent[1].visible);
+        QVERIFY(shellStateOf(f.p).Menu_File_SYX_Recent[0].visible);
+        QVERIFY(!shellStateOf(f.p).Menu_File_SYX_Recent[1].visible);
         QCOMPARE(f.p.sequence.RecentSequences[2], seq);
-        QVERIFY(f.p.shell.Menu_File_Seq_Recent[2].visible);
-        QVERIFY(f.p.shell.Menu_File_Seq_Trenn_1.visible);
+        QVERIFY(shellStateOf(f.p).Menu_File_Seq_Recent[2].visible);
+        QVERIFY(shellStateOf(f.p).Menu_File_Seq_Trenn_1.visible);
         Save_Settings(f.p);
         IniDocument saved(f.saved());
         QCOMPARE(saved.read("Recent Files", "Tone1", "?"), kept);
@@ -332,7 +333,7 @@ private slots:
         s.SequenceDirectory = "/music/Seqs/";
         s.OscillatorDirectory = "/music";
         f.p.toneFile.RecentTones[0] = "/music/Tones/Brass.syx";
-        f.p.shell.Menu_Windows_SavePos.checked = true;
+        f.p.settings.SavePositions = true;
         std::string midi = "[MIDI]\n"
                            "Autoplay=1\nAutosend=1\nSequence Preload=0\nSoundcheck=0\n"
                            "Soundcheck Note=24\nSoundcheck Velocity=80\nChannel=2\n"
@@ -478,7 +479,7 @@ private slots:
         s.FileDialogPos = {1, 1};
         s.SequencerPos = {3, 3};
         s.Channel = 5;
-        f.p.shell.Menu_Windows_SavePos.checked = true;
+        f.p.settings.SavePositions = true;
         int applied = 0;
         f.p.hooks.mainGeometryChanged = [&] {
             ++applied;
@@ -494,7 +495,7 @@ private slots:
         QCOMPARE(s.MainWindow.Width, double(width));
         QCOMPARE(s.MainWindow.Height, double(height));
         QCOMPARE(s.PatchPos.Left + s.PatchPos.Top + s.FileDialogPos.Left + s.SequencerPos.Top, 0);
-        QVERIFY(f.p.shell.Menu_Windows_SavePos.checked);
+        QVERIFY(shellStateOf(f.p).Menu_Windows_SavePos.checked);
         QCOMPARE(int(s.Channel), 5);
         QCOMPARE(applied, 1);
     }
@@ -511,9 +512,9 @@ private slots:
     void savePositionsToggles() {
         Fixture f;
         Menu_Windows_SavePos(f.p);
-        QVERIFY(f.p.shell.Menu_Windows_SavePos.checked);
+        QVERIFY(shellStateOf(f.p).Menu_Windows_SavePos.checked);
         Menu_Windows_SavePos(f.p);
-        QVERIFY(!f.p.shell.Menu_Windows_SavePos.checked);
+        QVERIFY(!shellStateOf(f.p).Menu_Windows_SavePos.checked);
     }
 
     // Where the settings live: --ini first; then a file beside the program

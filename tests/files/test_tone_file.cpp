@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <system_error>
 
+#include "app/shell_state.h"
 #include "core/file_io.h"
 #include "core/program.h"
 #include "core/sequence.h"
@@ -90,11 +91,11 @@ private slots:
         const Bytes written = readAll(f.p.toneFile.ToneFileName);
         QCOMPARE(hexDump(written), hexDump(imageOf(4, 3)));
         QVERIFY(f.p.tone.ToneSaved());
-        QVERIFY(!f.p.shell.Menu_Edit_Undo.enabled);
+        QVERIFY(!shellStateOf(f.p).Menu_Edit_Undo.enabled);
         QCOMPARE(f.p.toneFile.RecentTones[0], f.p.toneFile.ToneFileName);
         // Writing changes neither the caption nor the Save item.
-        QCOMPARE(f.p.shell.Caption, std::string("Knobwerk"));
-        QVERIFY(!f.p.shell.Menu_File_SYX_Save.enabled);
+        QCOMPARE(shellStateOf(f.p).Caption, std::string("Knobwerk"));
+        QVERIFY(!shellStateOf(f.p).Menu_File_SYX_Save.enabled);
 
         const std::string path = f.p.toneFile.ToneFileName;
         New_Tone(f.p);
@@ -104,9 +105,9 @@ private slots:
         QVERIFY(f.p.tone.ToneData() == sampleTone(4));
         QVERIFY(f.p.tone.PatchData() == samplePatch(4));
         QCOMPARE(f.p.tone.ToneNameText(), std::string("BRAS"));
-        QCOMPARE(f.p.shell.Caption, "Knobwerk - " + displayUpper(path));
+        QCOMPARE(shellStateOf(f.p).Caption, "Knobwerk - " + displayUpper(path));
         QCOMPARE(f.p.toneFile.ToneFileName, path); // as given, not upper-cased
-        QVERIFY(f.p.shell.Menu_File_SYX_Save.enabled);
+        QVERIFY(shellStateOf(f.p).Menu_File_SYX_Save.enabled);
         QVERIFY(!f.p.tone.ToneSaved());
         QVERIFY(f.p.windows.FileDialogDone);
         QCOMPARE(f.toneRefreshes, 1);
@@ -163,7 +164,7 @@ private slots:
             QCOMPARE(f.p.toneFile.RecentTones[0], path);
         } else {
             QVERIFY(f.p.toneFile.ToneFileName.empty());
-            QCOMPARE(f.p.shell.Caption, std::string("Knobwerk"));
+            QCOMPARE(shellStateOf(f.p).Caption, std::string("Knobwerk"));
             QVERIFY(f.p.toneFile.RecentTones[0].empty());
         }
         if (open && answer == Answer::Yes) {
@@ -181,7 +182,7 @@ private slots:
         QVERIFY(Load_SYX(f.p, path, LoadMode::Open));
         QVERIFY(f.p.tone.ToneData() == sampleTone(3));
         QVERIFY(f.p.tone.PatchData() == initialPatch());
-        QCOMPARE(f.p.shell.Caption, "Knobwerk - " + displayUpper(path));
+        QCOMPARE(shellStateOf(f.p).Caption, "Knobwerk - " + displayUpper(path));
         // One send after each start byte, the foreign one too.
         QCOMPARE(f.tp.sentLong.size(), size_t(3));
     }
@@ -262,7 +263,7 @@ private slots:
         QVERIFY(f.p.tone.ToneData() == sampleTone(7));
         QVERIFY(f.p.tone.PatchData() == samplePatch(7));
         QCOMPARE(f.p.toneFile.ToneFileName, std::string("/earlier.syx"));
-        QCOMPARE(f.p.shell.Caption, std::string("Knobwerk"));
+        QCOMPARE(shellStateOf(f.p).Caption, std::string("Knobwerk"));
         QVERIFY(f.p.toneFile.RecentTones[0].empty());
         QVERIFY(!f.p.windows.FileDialogDone);
         // The value display is not left suppressed.
@@ -280,7 +281,7 @@ private slots:
     void previewLeavesFileStateAlone() {
         Fixture f;
         f.p.toneFile.ToneFileName = "/x/earlier.syx";
-        f.p.shell.Caption = "Knobwerk - /X/EARLIER.SYX";
+        f.p.toneFile.OpenedToneFile = "/X/EARLIER.SYX";
         std::string path = f.t.file("a.syx", textBytes("nothing here"));
         // A preview of a file without a tone says nothing.
         QVERIFY(!Load_SYX(f.p, path, LoadMode::Soundcheck));
@@ -288,7 +289,7 @@ private slots:
         QVERIFY(Load_SYX(f.p, path, LoadMode::Soundcheck));
         QVERIFY(f.p.tone.ToneData() == sampleTone(5));
         QCOMPARE(f.p.toneFile.ToneFileName, std::string("/x/earlier.syx"));
-        QCOMPARE(f.p.shell.Caption, std::string("Knobwerk - /X/EARLIER.SYX"));
+        QCOMPARE(shellStateOf(f.p).Caption, std::string("Knobwerk - /X/EARLIER.SYX"));
         QVERIFY(f.p.toneFile.RecentTones[0].empty());
         QVERIFY(!f.p.windows.FileDialogDone);
         f.checkDisplaySuppression();
@@ -384,10 +385,11 @@ private slots:
         Fixture f;
         std::string a = f.t.file("Rock & Roll.syx", imageOf(1));
         Update_Recent_Tones(f.p, a);
-        QVERIFY(f.p.shell.Menu_File_SYX_Recent[0].visible);
-        QCOMPARE(f.p.shell.Menu_File_SYX_Recent[0].caption, "&1 " + f.t.path("Rock && Roll.syx"));
-        QVERIFY(!f.p.shell.Menu_File_SYX_Recent[1].visible);
-        QVERIFY(f.p.shell.Menu_File_SYX_Trenn_1.visible);
+        QVERIFY(shellStateOf(f.p).Menu_File_SYX_Recent[0].visible);
+        QCOMPARE(shellStateOf(f.p).Menu_File_SYX_Recent[0].caption,
+                 "&1 " + f.t.path("Rock && Roll.syx"));
+        QVERIFY(!shellStateOf(f.p).Menu_File_SYX_Recent[1].visible);
+        QVERIFY(shellStateOf(f.p).Menu_File_SYX_Trenn_1.visible);
     }
 
     void recentItemOpensWithoutAsking() {
@@ -420,8 +422,7 @@ private slots:
         f.editedTone(6);
         f.p.tone.markSaved(saved);
         f.p.toneFile.ToneFileName = "/x/old.syx";
-        f.p.shell.Caption = "Knobwerk - /X/OLD.SYX";
-        f.p.shell.Menu_File_SYX_Save.enabled = true;
+        f.p.toneFile.OpenedToneFile = "/X/OLD.SYX";
         f.p.windows.PatchOpen = true;
         if (!saved)
             f.tp.prompter.expect("Save actual TONE first?", answer);
@@ -445,8 +446,8 @@ private slots:
         QVERIFY(f.p.tone.PatchData() == pr);
         QVERIFY(f.p.toneFile.ToneFileName.empty());
         QVERIFY(f.p.tone.ToneSaved());
-        QCOMPARE(f.p.shell.Caption, std::string("Knobwerk"));
-        QVERIFY(!f.p.shell.Menu_File_SYX_Save.enabled);
+        QCOMPARE(shellStateOf(f.p).Caption, std::string("Knobwerk"));
+        QVERIFY(!shellStateOf(f.p).Menu_File_SYX_Save.enabled);
         QCOMPARE(f.toneRefreshes, 1);
         QCOMPARE(f.patchRefreshes, 1);
         f.checkDisplaySuppression();

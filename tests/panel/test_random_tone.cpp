@@ -96,7 +96,7 @@ private slots:
         QVERIFY(t.p.tone.ToneData() == first);
         QVERIFY(t.p.tone.PatchData() == firstPatch);
         QCOMPARE(t.p.tone.ToneNameText(), std::string("RANDOM"));
-        QVERIFY(!t.p.shell.Menu_Edit_Undo.enabled);
+        QVERIFY(!t.p.undo.UndoAvailable);
         QCOMPARE(t.sentLong.size(), size_t(3));
         const SentTone sent = readSentTone(t.sentLong.back());
         QVERIFY2(sent.wellFormed, hexDump(t.sentLong.back()).c_str());
@@ -211,9 +211,9 @@ private slots:
         Calls calls;
         calls.wire(t.p);
         t.p.windows.PatchOpen = patchOpen;
-        QVERIFY(!t.p.shell.Menu_Edit_Undo.enabled);
+        QVERIFY(!t.p.undo.UndoAvailable);
         Random_Tone(t.p);
-        QVERIFY(t.p.shell.Menu_Edit_Undo.enabled);
+        QVERIFY(t.p.undo.UndoAvailable);
         QVERIFY(calls.shellChanges > 0);
         QVERIFY(!t.p.tone.ToneSaved());
         // Values the panel moves while it is refreshed stay out of the display.
@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(calls.patchRefreshes, patchOpen ? 1 : 0);
         const int shellChanges = calls.shellChanges;
         Undo_Random(t.p);
-        QVERIFY(!t.p.shell.Menu_Edit_Undo.enabled);
+        QVERIFY(!t.p.undo.UndoAvailable);
         QVERIFY(calls.shellChanges > shellChanges);
         QCOMPARE(calls.loadingAtToneRefresh, (std::vector<bool>{true, true}));
         QCOMPARE(calls.patchRefreshes, patchOpen ? 2 : 0);
@@ -233,10 +233,10 @@ private slots:
         QVERIFY(dir.isValid());
         test::TestProgram t;
         Random_Tone(t.p);
-        QVERIFY(t.p.shell.Menu_Edit_Undo.enabled);
+        QVERIFY(t.p.undo.UndoAvailable);
         t.p.toneFile.ToneFileName = dir.filePath("random.syx").toStdString();
         QVERIFY(Write_SYX(t.p));
-        QVERIFY(!t.p.shell.Menu_Edit_Undo.enabled);
+        QVERIFY(!t.p.undo.UndoAvailable);
         QVERIFY(t.p.tone.ToneSaved());
     }
 

@@ -473,7 +473,7 @@ private slots:
 
     void closingSilencesStoresAndEndsNothingElse() {
         Rig f;
-        f.p().shell.Menu_Windows_SavePos.checked = true;
+        f.p().settings.SavePositions = true;
         SequencerWindow* w = f.open();
         QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
         sub->move(25, 35);

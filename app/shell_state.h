@@ -1,0 +1,48 @@
+// What the main window shows of the program: its caption and the state of
+// its menu items, derived from the program state whenever the program says
+// it changed (hooks.shellChanged), so the logic below knows no menu.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "core/program.h"
+
+namespace kw {
+
+struct MenuItemState {
+    bool enabled = true;
+    bool visible = true;
+    bool checked = false;
+    std::string caption; // "" keeps the menu's own caption
+};
+using RecentItems = std::array<MenuItemState, 4>;
+
+struct ShellState {
+    std::string Caption; // "Knobwerk", or "Knobwerk - " and the opened file in upper case
+    MenuItemState Menu_File_SYX_Save;
+    // Menu_File_SYX_1..4 and their separator.
+    RecentItems Menu_File_SYX_Recent;
+    MenuItemState Menu_File_SYX_Trenn_1;
+    MenuItemState Menu_File_Seq_Save;
+    // Menu_File_Seq_1..4 and their separator.
+    RecentItems Menu_File_Seq_Recent;
+    MenuItemState Menu_File_Seq_Trenn_1;
+    MenuItemState Menu_Edit_Undo;
+    MenuItemState Menu_MIDI_Seq_Load;   // checked: preload recent sequence 1 at start-up
+    MenuItemState Menu_Windows_SavePos; // checked: remember window positions
+    // The editor's ED_Seq_Start and ED_Seq_Stop show their enabled pictures.
+    bool seqButtonsEnabled = false;
+    MenuItemState Menu_Tone_Send;
+    MenuItemState Menu_Tone_Receive;
+};
+
+// Each recent item is visible exactly when its slot is not empty, with the
+// caption "&1 ".."&4 " and the path (an "&" in it doubled so it shows as
+// itself); the separator is visible when any slot is not empty.
+void showRecent(const RecentList& list, RecentItems& items, MenuItemState& separator);
+
+// The main window's caption and menu items for the program as it is now.
+ShellState shellStateOf(const Program& p);
+
+} // namespace kw
