@@ -225,33 +225,22 @@ struct MidiSetupState {
 };
 
 // Calls from the program's logic up into the parts that sit above it (the
-// MIDI output, the windows). An unset hook does nothing.
+// MIDI output, playback, the windows). An unset hook does nothing.
 struct ProgramHooks {
-    // Hands a system-exclusive byte string to the MIDI output.
+    // The MIDI output sends a system-exclusive byte string.
     std::function<void(ByteView)> sendLong;
-    // Stops the sequence when one is playing: sequencer timer off, step 0,
-    // MIDI_Out_Close, playing flag cleared, the editor's start button shown
-    // released. Nothing when none is playing.
+    // Playback stops a playing sequence (timer off, step 0, output closed, start button raised).
     std::function<void()> stopSequence;
-
-    // Tone files and commands: the patch panel shows the whole patch record
-    // again, called only while the patch window is open.
+    // The open patch window shows the whole patch record again.
     std::function<void()> refreshPatchPanel;
-    // The main window shows the files, recent lists and what the menus offer
-    // again, from the program state.
+    // The main window shows its caption and menus again, derived from the program state.
     std::function<void()> shellChanged;
     // The main window applies settings.MainWindow now (Reset Settings).
     std::function<void()> mainGeometryChanged;
-
-    // The windows that show the sequence, told of its changes.
-    std::vector<SequenceObserver*> sequenceObservers;
-
-    // The wait for a tone began (true) or ended (false): the editor's
-    // sequencer buttons show it (true: the start button pressed, disabled and
-    // showing the record sign, the stop symbol enabled; false: the start
-    // button raised and enabled, the symbols as the sequencer's own state
-    // says), then the main menus go off or come back.
+    // The wait for a tone began (true) or ended: the editor's sequence buttons and menus show it.
     std::function<void(bool)> receivingChanged;
+    // The windows that show the sequence (SequenceObserver), told of each change.
+    std::vector<SequenceObserver*> sequenceObservers;
 };
 
 // The services the program talks to the outside world through; not owned.
