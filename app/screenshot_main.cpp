@@ -9,6 +9,7 @@
 #include "core/program.h"
 #include "panel/display.h"
 #include "panel/editor.h"
+#include "panel/panel_state.h"
 #include "panel/screenshot.h"
 #include "patch/patch_window.h"
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     kw::Program program;
+    kw::PanelEngine panel{program}; // the panel engine behind the windows
     kw::ValueDisplay display(program);
     display.Load_Display_Font(QCoreApplication::applicationDirPath());
     kw::Editor editor(program, &display);

@@ -26,6 +26,7 @@
 #include "midi/midi_output.h"
 #include "panel/display.h"
 #include "panel/editor.h"
+#include "panel/panel_state.h"
 #include "panel/widgets.h"
 #include "sequencer/playback.h"
 #include "sequencer/step_timer.h"
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
     bench::PrintingPrompter prompter;
     JackMidiServices midi;
     Program p;
+    PanelEngine panel{p}; // the panel engine behind the windows
     bench::sendTo(p, midi, prompter, receiver.portName());
 
     // A note in every step: the top row struck, the others released.

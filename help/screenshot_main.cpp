@@ -17,6 +17,7 @@
 #include "core/program.h"
 #include "help/help_window.h"
 #include "panel/display.h"
+#include "panel/panel_state.h"
 #include "panel/screenshot.h"
 #include "panel/widgets.h"
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     kw::Program program;
+    kw::PanelEngine panel{program}; // the panel engine behind the windows
     kw::ValueDisplay display(program);
     QMdiArea area;
     area.resize(440, 290);

@@ -8,6 +8,7 @@
 
 #include "core/program.h"
 #include "oscillator/oscillator_window.h"
+#include "panel/panel_state.h"
 #include "panel/screenshot.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: knobwerk_osc_screenshot OUT.png\n");
         return 2;
     }
-    kw::Program program; // MIDI off: nothing is sent
+    kw::Program program;            // MIDI off: nothing is sent
+    kw::PanelEngine panel{program}; // the panel engine behind the windows
     kw::Oscillator osc(program);
     kw::OscillatorEngine& e = osc.engine();
     e.Osc_Wave_Click(4);

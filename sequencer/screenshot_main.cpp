@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/program.h"
+#include "panel/panel_state.h"
 #include "panel/screenshot.h"
 #include "sequencer/playback.h"
 #include "sequencer/sequencer_window.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     kw::Program program;
+    kw::PanelEngine panel{program};  // the panel engine behind the windows
     kw::test::FakeMidiServices midi; // the buttons show their enabled symbols
     program.services.midi = &midi;
     program.midiOut.MidiEnabled = true;
