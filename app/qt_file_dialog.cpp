@@ -26,7 +26,8 @@ bool isSave(FileDialogMode mode) {
 }
 
 bool isTone(FileDialogMode mode) {
-    return mode == FileDialogMode::Open_SYX || mode == FileDialogMode::SaveAs_SYX;
+    return mode == FileDialogMode::Open_SYX || mode == FileDialogMode::SaveAs_SYX ||
+           mode == FileDialogMode::Open_BANK;
 }
 
 std::string& folderOf(Program& p, FileDialogMode mode) {
@@ -53,6 +54,8 @@ QString caption(FileDialogMode mode) {
         return QStringLiteral("Save Sequencer File");
     case FileDialogMode::Open_OSC:
         return QStringLiteral("Open Oscillator File");
+    case FileDialogMode::Open_BANK:
+        return QStringLiteral("Open Tone Bank");
     }
     return {};
 }

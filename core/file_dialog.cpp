@@ -29,6 +29,7 @@ const char* defaultExtension(FileDialogMode mode) {
     switch (mode) {
     case FileDialogMode::Open_SYX:
     case FileDialogMode::SaveAs_SYX:
+    case FileDialogMode::Open_BANK:
         return ".syx";
     case FileDialogMode::Open_SEQ:
     case FileDialogMode::SaveAs_SEQ:
@@ -94,6 +95,10 @@ bool fileDialogAccept(Program& p, FileDialogMode mode, const std::string& path) 
         }
         break;
     case FileDialogMode::Open_OSC:
+        break;
+    case FileDialogMode::Open_BANK:
+        if (File_Exists(path) && p.services.fileDialog && p.services.fileDialog->bankChosen)
+            p.windows.FileDialogDone = p.services.fileDialog->bankChosen(path);
         break;
     }
     return p.windows.FileDialogDone;

@@ -8,9 +8,12 @@ namespace kw {
 
 struct Program;
 
+#include <functional>
+
 // Open_OSC lists oscillator files and loads none: the oscillator keeps no
-// files, and its File menu entry stays hidden.
-enum class FileDialogMode { Open_SYX, SaveAs_SYX, Open_SEQ, SaveAs_SEQ, Open_OSC };
+// files, and its File menu entry stays hidden. Open_BANK chooses a tone file
+// for the bank window.
+enum class FileDialogMode { Open_SYX, SaveAs_SYX, Open_SEQ, SaveAs_SEQ, Open_OSC, Open_BANK };
 
 // ".syx", ".seq" or ".osc".
 const char* defaultExtension(FileDialogMode mode);
@@ -25,6 +28,10 @@ public:
     // Returns once the dialog has closed, letting window events run
     // meanwhile; at once when it is not open.
     virtual void waitUntilClosed() = 0;
+
+    // Takes a tone file chosen in Open_BANK into the bank window; true when
+    // the window opened. Unset: nothing is taken.
+    std::function<bool(const std::string& path)> bankChosen;
 };
 
 // Shows the dialog for Save as and waits until it has closed. An error
@@ -40,6 +47,7 @@ std::string withDefaultExtension(const std::string& name, const std::string& ext
 // The dialog's OK for the chosen file, exactly as given:
 // - Open_SYX, Open_SEQ: an existing file is opened (mode "Open").
 // - Open_OSC: nothing is loaded; the dialog stays open.
+// - Open_BANK: an existing file goes to bankChosen.
 // - SaveAs_SYX, SaveAs_SEQ: an existing file is overwritten only after
 //   "File exists: " + path + " Overwrite?" is answered Yes; the path becomes
 //   the tone's or sequence's file name and the file is written.
