@@ -2,13 +2,12 @@
 // what the dialog does with a chosen file.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kw {
 
 struct Program;
-
-#include <functional>
 
 // Open_OSC lists oscillator files and loads none: the oscillator keeps no
 // files, and its File menu entry stays hidden. Open_BANK chooses a tone file
