@@ -12,10 +12,10 @@
 #include <QScreen>
 #include <cerrno>
 
+#include "app/file_dialog_window.h"
 #include "app/main_window.h"
 #include "app/midi_setup_dialog.h"
 #include "app/platform.h"
-#include "app/file_dialog_window.h"
 #include "app/qt_prompter.h"
 #include "core/prompter.h"
 #include "core/random.h"

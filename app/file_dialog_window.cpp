@@ -591,6 +591,8 @@ void FileDlg::closeDialog() {
         End_Modal_Dialog(p_);
     }
     p_.windows.FileDialogOpen = outerOpen_;
+    if (!outerOpen_)
+        p_.windows.ToneGivenUpForOpen = false;
     if (testAttribute(Qt::WA_DeleteOnClose))
         close();
     else

@@ -721,6 +721,34 @@ private slots:
         QVERIFY(f.tp.prompter.boxes.empty());
     }
 
+    void givenUpToneCountsAsSavedOnlyOnceTheDialogOpensOne_data() {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("opened") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void givenUpToneCountsAsSavedOnlyOnceTheDialogOpensOne() {
+        QFETCH(bool, open);
+        DialogFixture f;
+        f.t.file("brass.syx", toneImageFile(sampleTone(2), samplePatch(2)));
+        QWidget area;
+        ProgramFileDialog dialogs(f.tp.p, &f.playback, nullptr, nullptr, &area);
+        f.tp.p.services.fileDialog = &dialogs;
+        f.tp.p.tone.setParameter(20, 3);
+        f.tp.prompter.expect("Save actual TONE first?", Answer::No);
+        Menu_File_SYX_Open(f.tp.p);
+        FileDlg* d = dialogs.current();
+        QVERIFY(d && d->isVisible());
+        QVERIFY(!f.tp.p.tone.ToneSaved());
+        if (open) {
+            d->nameBox()->setText("brass");
+            QTest::keyClick(d->nameBox(), Qt::Key_Return);
+        } else {
+            d->closeDialog();
+        }
+        QCOMPARE(f.tp.p.tone.ToneSaved(), open);
+        QVERIFY(!f.tp.p.windows.ToneGivenUpForOpen);
+    }
+
     void saveAsWaitsForTheDialogThroughTheProgramDialog() {
         // The program's FileDialog: a Save as returns with the file written.
         DialogFixture f;
