@@ -673,8 +673,10 @@ void FileDlg::reportMissing(const std::string& text) {
         p_.services.prompter->message(text + " : File not found", {}, Icon::Warning, Buttons::Ok);
 }
 
-void FileDlg::openBranch(const std::string& text) {
-    // A folder part takes the lists there; a wildcard changes the pattern.
+// What the typed text says about where to look: a folder part takes the
+// lists there, a wildcard makes the rest the file list's pattern, a folder's
+// name opens it. Returns the path of the file it names, "" when it named none.
+std::string FileDlg::followText(const std::string& text) {
     std::string name = text;
     const size_t slash = text.rfind('/');
     if (slash != std::string::npos) {
@@ -683,18 +685,26 @@ void FileDlg::openBranch(const std::string& text) {
             changeFolder(dir);
         name = text.substr(slash + 1);
     }
+    // A pattern only lists: it is never a file to open or write.
     if (hasWildcard(name)) {
         pattern_ = name;
         refreshFiles();
-        return;
+        return {};
     }
     if (name.empty())
-        return;
+        return {};
     const std::string path = folder_ + name;
     if (QFileInfo(toQString(path)).isDir()) {
         changeFolder(path);
-        return;
+        return {};
     }
+    return path;
+}
+
+void FileDlg::openBranch(const std::string& text) {
+    const std::string path = followText(text);
+    if (path.empty())
+        return;
     if (!File_Exists(path)) {
         reportMissing(text);
         return;
@@ -703,27 +713,9 @@ void FileDlg::openBranch(const std::string& text) {
 }
 
 void FileDlg::saveBranch(const std::string& text) {
-    std::string name = text;
-    const size_t slash = text.rfind('/');
-    if (slash != std::string::npos) {
-        const std::string dir = chosenPath(text.substr(0, slash + 1));
-        if (QFileInfo(toQString(dir)).isDir())
-            changeFolder(dir);
-        name = text.substr(slash + 1);
-    }
-    // A pattern only lists; nothing is written.
-    if (hasWildcard(name)) {
-        pattern_ = name;
-        refreshFiles();
+    const std::string path = followText(text);
+    if (path.empty())
         return;
-    }
-    if (name.empty())
-        return;
-    const std::string path = folder_ + name;
-    if (QFileInfo(toQString(path)).isDir()) {
-        changeFolder(path);
-        return;
-    }
     fileDialogAccept(p_, mode_, path);
     refreshFiles();
 }

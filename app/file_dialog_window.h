@@ -171,8 +171,8 @@ private:
     void showStartStop(bool seqPanel, bool enabled);
     bool sequenceAvailable() const;
     bool altKey(int key);
-    // The open branch of OK for the text in the name box; true when the
-    // text named a file (as opposed to a pattern or a folder).
+    std::string followText(const std::string& text);
+    // OK's branches for the text in the name box.
     void openBranch(const std::string& text);
     void saveBranch(const std::string& text);
     void reportMissing(const std::string& text);

@@ -10,22 +10,15 @@
 #include "midi/jack_services.h"
 #include "tests/app/app_fixture.h"
 #include "tests/midi/jack_server.h"
+#include "tests/midi/jack_test_case.h"
 
 using namespace kw;
 using namespace kw::test;
 using namespace std::chrono_literals;
 
-class FileDialogJackTest : public QObject {
+class FileDialogJackTest : public JackTestCase {
     Q_OBJECT
-    JackServer server;
-
 private slots:
-    void init() {
-        std::string error;
-        QVERIFY2(server.start(&error), error.c_str());
-    }
-    void cleanup() { server.stop(); }
-
     void clickedToneIsSentThenItsNote() {
         JackReceiver receiver;
         JackSender sender;
