@@ -29,6 +29,7 @@ const char* defaultExtension(FileDialogMode mode) {
     switch (mode) {
     case FileDialogMode::Open_SYX:
     case FileDialogMode::SaveAs_SYX:
+    case FileDialogMode::Open_BANK:
         return ".syx";
     case FileDialogMode::Open_SEQ:
     case FileDialogMode::SaveAs_SEQ:
@@ -71,8 +72,8 @@ bool fileDialogAccept(Program& p, FileDialogMode mode, const std::string& path) 
     p.windows.FileDialogDone = false;
     switch (mode) {
     case FileDialogMode::Open_SYX:
-        if (File_Exists(path))
-            Load_SYX(p, path, LoadMode::Open);
+        if (File_Exists(path) && Load_SYX(p, path, LoadMode::Open) && p.windows.ToneGivenUpForOpen)
+            p.tone.markSaved(true);
         break;
     case FileDialogMode::Open_SEQ:
         if (File_Exists(path))
@@ -94,6 +95,10 @@ bool fileDialogAccept(Program& p, FileDialogMode mode, const std::string& path) 
         }
         break;
     case FileDialogMode::Open_OSC:
+        break;
+    case FileDialogMode::Open_BANK:
+        if (File_Exists(path) && p.services.fileDialog && p.services.fileDialog->bankChosen)
+            p.windows.FileDialogDone = p.services.fileDialog->bankChosen(path);
         break;
     }
     return p.windows.FileDialogDone;

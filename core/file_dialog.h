@@ -2,6 +2,7 @@
 // what the dialog does with a chosen file.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kw {
@@ -9,8 +10,9 @@ namespace kw {
 struct Program;
 
 // Open_OSC lists oscillator files and loads none: the oscillator keeps no
-// files, and its File menu entry stays hidden.
-enum class FileDialogMode { Open_SYX, SaveAs_SYX, Open_SEQ, SaveAs_SEQ, Open_OSC };
+// files, and its File menu entry stays hidden. Open_BANK chooses a tone file
+// for the bank window.
+enum class FileDialogMode { Open_SYX, SaveAs_SYX, Open_SEQ, SaveAs_SEQ, Open_OSC, Open_BANK };
 
 // ".syx", ".seq" or ".osc".
 const char* defaultExtension(FileDialogMode mode);
@@ -18,13 +20,18 @@ const char* defaultExtension(FileDialogMode mode);
 class FileDialog {
 public:
     virtual ~FileDialog() = default;
-    // Shows the dialog in `mode`. It may return at once and act on its own,
-    // or only once the dialog has closed. The dialog hands every file the
-    // user confirms to fileDialogAccept().
+    // Shows the dialog in `mode`. An open may return at once and act on its
+    // own; a Save as returns only once the dialog has closed, because its
+    // caller goes on with the outcome. The dialog hands every file the user
+    // confirms to fileDialogAccept().
     virtual void show(FileDialogMode mode) = 0;
-    // Returns once the dialog has closed, letting window events run
-    // meanwhile; at once when it is not open.
+    // Returns once a Save as shown last has closed (at once when none is
+    // open); it runs no events of its own.
     virtual void waitUntilClosed() = 0;
+
+    // Takes a tone file chosen in Open_BANK into the bank window; true when
+    // the window opened. Unset: nothing is taken.
+    std::function<bool(const std::string& path)> bankChosen;
 };
 
 // Shows the dialog for Save as and waits until it has closed. An error
@@ -40,6 +47,7 @@ std::string withDefaultExtension(const std::string& name, const std::string& ext
 // The dialog's OK for the chosen file, exactly as given:
 // - Open_SYX, Open_SEQ: an existing file is opened (mode "Open").
 // - Open_OSC: nothing is loaded; the dialog stays open.
+// - Open_BANK: an existing file goes to bankChosen.
 // - SaveAs_SYX, SaveAs_SEQ: an existing file is overwritten only after
 //   "File exists: " + path + " Overwrite?" is answered Yes; the path becomes
 //   the tone's or sequence's file name and the file is written.

@@ -182,6 +182,9 @@ struct WindowFlags {
     // True while a whole tone is being put on the panels: commits then leave
     // the display alone.
     bool PanelLoading = false;
+    // The unsaved tone was given up for the tone the open dialog opens: the
+    // opened tone counts as saved. Cleared when that dialog closes.
+    bool ToneGivenUpForOpen = false;
 };
 
 // System-exclusive heads held ready for the current model and channel, the

@@ -202,9 +202,11 @@ void Menu_File_SYX_Open(Program& p) {
         const bool giveUp = a == Answer::No;
         if ((p.tone.ToneSaved() || giveUp) && a != Answer::Cancel && p.services.fileDialog) {
             p.windows.FileDialogDone = false;
+            // The dialog may stay open and open a tone later on its own.
+            p.windows.ToneGivenUpForOpen = giveUp;
             p.services.fileDialog->show(FileDialogMode::Open_SYX);
-            if (giveUp && p.windows.FileDialogDone)
-                p.tone.markSaved(true);
+            if (!p.windows.FileDialogOpen)
+                p.windows.ToneGivenUpForOpen = false;
         }
     } catch (const std::exception&) {
         // Nothing of an open that failed on its way is left to undo.
