@@ -232,7 +232,7 @@ struct MidiSetupState {
 struct ProgramHooks {
     // The MIDI output sends a system-exclusive byte string.
     std::function<void(ByteView)> sendLong;
-    // Playback stops a playing sequence (timer off, step 0, output closed, start button raised).
+    // Playback stops the sequence if one plays (timer off, step 0, output closed, button up).
     std::function<void()> stopSequence;
     // The open patch window shows the whole patch record again.
     std::function<void()> refreshPatchPanel;
