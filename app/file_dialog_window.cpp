@@ -310,6 +310,8 @@ void FileDlg::build() {
                     return;
                 if (n == "FD_SYX_Button_Stop" || n == "FD_SEQ_Button_Stop") {
                     stopReleased(n == "FD_SEQ_Button_Stop");
+                } else if (n == "FD_Button_Updir") {
+                    Release_Button_3D(button);
                 } else if (!small) {
                     Release_Dialog_Button(button);
                     if (n == "FD_Button_Ok")
@@ -828,8 +830,7 @@ void FileDlg::driveChanged(int index) {
 }
 
 void FileDlg::updirPressed() {
-    QWidget* button = control("FD_Button_Updir");
-    Press_Button_3D(button);
+    Press_Button_3D(control("FD_Button_Updir"));
     if (selectedItem_.empty()) {
         if (p_.services.prompter)
             p_.services.prompter->beep();
@@ -848,7 +849,6 @@ void FileDlg::updirPressed() {
         selectedItem_ = folder_;
         selectedIsDir_ = true;
     }
-    Release_Button_3D(button);
 }
 
 void FileDlg::newdirPressed() {
