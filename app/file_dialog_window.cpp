@@ -310,6 +310,8 @@ void FileDlg::build() {
                     return;
                 if (n == "FD_SYX_Button_Stop" || n == "FD_SEQ_Button_Stop") {
                     stopReleased(n == "FD_SEQ_Button_Stop");
+                } else if (n == "FD_Button_Updir") {
+                    Release_Button_3D(button);
                 } else if (!small) {
                     Release_Dialog_Button(button);
                     if (n == "FD_Button_Ok")
@@ -608,6 +610,9 @@ void FileDlg::reject() {
 }
 
 void FileDlg::selectNameText() {
+    // After a message box the keys come back here, window manager or not.
+    if (isVisible())
+        activateWindow();
     name_->setFocus(Qt::OtherFocusReason);
     name_->selectAll();
 }
@@ -826,8 +831,7 @@ void FileDlg::driveChanged(int index) {
 }
 
 void FileDlg::updirPressed() {
-    QWidget* button = control("FD_Button_Updir");
-    Press_Button_3D(button);
+    Press_Button_3D(control("FD_Button_Updir"));
     if (selectedItem_.empty()) {
         if (p_.services.prompter)
             p_.services.prompter->beep();
@@ -846,7 +850,6 @@ void FileDlg::updirPressed() {
         selectedItem_ = folder_;
         selectedIsDir_ = true;
     }
-    Release_Button_3D(button);
 }
 
 void FileDlg::newdirPressed() {
@@ -1043,6 +1046,10 @@ void ProgramFileDialog::show(FileDialogMode mode) {
     }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
+    // The keys go to the dialog from the start, with or without a window
+    // manager to hand it the focus.
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 } // namespace kw
