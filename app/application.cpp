@@ -10,8 +10,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <cerrno>
 
+#include "app/bank_window.h"
 #include "app/main_window.h"
 #include "app/midi_setup_dialog.h"
 #include "app/platform.h"
@@ -23,6 +25,7 @@
 #include "core/settings.h"
 #include "core/sysex.h"
 #include "core/tone.h"
+#include "core/tone_bank.h"
 #include "core/tone_file.h"
 #include "help/help_window.h"
 #include "midi/midi_output.h"
@@ -114,6 +117,12 @@ Application::Application(Environment env) : env_(std::move(env)) {
         shutdown();
         return true;
     };
+    window_->toneFileDropped = [this](const std::string& path) {
+        toneFileDropped(path);
+    };
+    env_.fileDialog->bankChosen = [this](const std::string& path) {
+        return bankChosen(path);
+    };
     window_->mdiArea()->viewport()->installEventFilter(this);
     wireHooks();
     wireMenus();
@@ -129,6 +138,8 @@ Application::~Application() {
         MIDI_In_Close(p_);
     p_.tone.removeObserver(this);
     window_->closeRequested = nullptr;
+    window_->toneFileDropped = nullptr;
+    env_.fileDialog->bankChosen = nullptr;
     window_->mdiArea()->viewport()->removeEventFilter(this);
     delete window_.release();
 }
@@ -195,6 +206,7 @@ void Application::wireMenus() {
     on(MenuId::File_SYX_Open, [this] { Menu_File_SYX_Open(p_); });
     on(MenuId::File_SYX_Save, [this] { Menu_File_SYX_Save(p_); });
     on(MenuId::File_SYX_SaveAs, [this] { Menu_File_SYX_SaveAs(p_); });
+    on(MenuId::File_SYX_OpenBank, [this] { Menu_File_SYX_OpenBank(p_); });
     on(MenuId::File_Seq_New, [this] { Menu_File_Seq_New(p_); });
     on(MenuId::File_Seq_Open, [this] { Menu_File_Seq_Open(p_); });
     on(MenuId::File_Seq_Save, [this] { Menu_File_Seq_Save(p_); });
@@ -450,6 +462,31 @@ void Application::Menu_MIDI_Setup() {
 
 void Application::Menu_MIDI_Osc() {
     oscillator_ = Oscillator::showWindow(p_, window_->mdiArea(), oscillator_);
+}
+
+bool Application::bankChosen(const std::string& path) {
+    ToneBank bank;
+    if (!Read_Tone_Bank(p_, path, bank))
+        return false;
+    // The dialog that chose the file is still open and ends its freeze when
+    // it closes: the window, which freezes the program itself, comes after.
+    QTimer::singleShot(0, this, [this, bank] {
+        bank_ = BankWindow::open(p_, window_->mdiArea(), bank, [this] {
+            if (p_.midiOut.MidiEnabled && p_.sequence.SequenceLoaded)
+                playback_->Preview_Sequence_Start();
+        });
+        if (!bank_)
+            p_.services.prompter->beep();
+    });
+    return true;
+}
+
+void Application::toneFileDropped(const std::string& path) {
+    if (p_.panel.OpenDialogName != ModalDialog::None || p_.midiSetup.ReceiveActive) {
+        p_.services.prompter->beep();
+        return;
+    }
+    Open_Dropped_Tone_File(p_, path);
 }
 
 void Application::showMidiSetup() {

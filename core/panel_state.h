@@ -10,8 +10,9 @@ namespace kw {
 class PanelControl;
 
 // The dialogs that behave as modal; at most one is open.
-enum class ModalDialog { None, File_Dlg, TName, Help, MIDI_Setup };
-// The dialog's name ("File_Dlg", "TName", "Help", "MIDI_Setup"), "" for None.
+enum class ModalDialog { None, File_Dlg, TName, Help, MIDI_Setup, Bank };
+// The dialog's name ("File_Dlg", "TName", "Help", "MIDI_Setup", "Bank"), ""
+// for None.
 constexpr std::string_view modalDialogName(ModalDialog d) {
     switch (d) {
     case ModalDialog::File_Dlg:
@@ -22,6 +23,8 @@ constexpr std::string_view modalDialogName(ModalDialog d) {
         return "Help";
     case ModalDialog::MIDI_Setup:
         return "MIDI_Setup";
+    case ModalDialog::Bank:
+        return "Bank";
     case ModalDialog::None:
         break;
     }
