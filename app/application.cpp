@@ -124,6 +124,7 @@ Application::Application(Environment env) : env_(std::move(env)) {
         return bankChosen(path);
     };
     window_->mdiArea()->viewport()->installEventFilter(this);
+    window_->installEventFilter(this);
     wireHooks();
     wireMenus();
 }
@@ -141,6 +142,7 @@ Application::~Application() {
     window_->toneFileDropped = nullptr;
     env_.fileDialog->bankChosen = nullptr;
     window_->mdiArea()->viewport()->removeEventFilter(this);
+    window_->removeEventFilter(this);
     delete window_.release();
 }
 
@@ -578,6 +580,12 @@ void Application::backgroundClicked() {
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event) {
+    // A child window of the area that hides or closes clears the main
+    // window's mark of unsaved changes (Qt's own handling of a maximised
+    // child's title): the mark follows the tone again.
+    if (window_ && watched == window_.get() && event->type() == QEvent::ModifiedChange &&
+        window_->isWindowModified() == p_.tone.ToneSaved())
+        window_->setWindowModified(!p_.tone.ToneSaved());
     if (window_ && watched == window_->mdiArea()->viewport() &&
         event->type() == QEvent::MouseButtonPress)
         backgroundClicked();
