@@ -196,9 +196,7 @@ BankWindow* BankWindow::open(Program& p, QMdiArea* area, ToneBank bank,
     window->setWindowTitle(bankWindow->windowTitle());
     window->adjustSize();
     window->setFixedSize(window->size());
-    const QSize room = area->viewport()->size();
-    window->move(std::max(0, (room.width() - window->width()) / 2),
-                 std::max(0, (room.height() - window->height()) / 2));
+    centreInArea(window);
     window->show();
     bankWindow->freeze();
     bankWindow->list_->setFocus();
