@@ -14,10 +14,10 @@
 #include <cerrno>
 
 #include "app/bank_window.h"
+#include "app/file_dialog_window.h"
 #include "app/main_window.h"
 #include "app/midi_setup_dialog.h"
 #include "app/platform.h"
-#include "app/qt_file_dialog.h"
 #include "app/qt_prompter.h"
 #include "core/prompter.h"
 #include "core/random.h"
@@ -84,19 +84,20 @@ Application::Application(Environment env) : env_(std::move(env)) {
         ownRandom_ = std::make_unique<ClockRandom>();
         env_.random = ownRandom_.get();
     }
-    if (!env_.fileDialog) {
-        ownFileDialog_ = std::make_unique<QtFileDialog>(p_, window_.get());
-        env_.fileDialog = ownFileDialog_.get();
-    }
     if (env_.programFolder.isEmpty())
         env_.programFolder = QCoreApplication::applicationDirPath();
     p_.services.prompter = env_.prompter;
     p_.services.random = env_.random;
     p_.services.midi = env_.midi;
-    p_.services.fileDialog = env_.fileDialog;
     display_ = std::make_unique<ValueDisplay>(p_);
     seqTimer_ = std::make_unique<QtStepTimer>([this] { playback_->Seq_Tmr_Timer(); });
     playback_ = std::make_unique<Playback>(p_, *seqTimer_);
+    if (!env_.fileDialog) {
+        ownFileDialog_ = std::make_unique<ProgramFileDialog>(p_, playback_.get(), display_.get(),
+                                                             window_.get(), window_->mdiArea());
+        env_.fileDialog = ownFileDialog_.get();
+    }
+    p_.services.fileDialog = env_.fileDialog;
     stopSequenceTimer = [this] {
         seqTimer_->disable();
     };

@@ -124,28 +124,14 @@ void BankWindow::saveSelectedAs() {
         return;
     session_.audition(size_t(row));
     listened_ = true;
-    // The file dialog opens over this window as a dialog of its own: the
-    // program stays frozen, and this window waits untouched until it ends.
-    auto* window = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (window && window->mdiArea())
-        disconnect(window->mdiArea(), &QMdiArea::subWindowActivated, window, nullptr);
-    p_.panel.OpenDialogName = ModalDialog::None;
-    setEnabled(false);
+    // The file dialog opens over this window, which stays the open dialog
+    // of the frozen program until it closes itself.
     Save_Tone_As(p_);
-    setEnabled(true);
-    freeze();
     list_->setFocus();
 }
 
 void BankWindow::cancel() {
     parentWidget()->close();
-}
-
-void BankWindow::freeze() {
-    Begin_Modal_Dialog(p_, parentWidget(), ModalDialog::Bank);
-    modal_ = true;
-    if (auto* window = qobject_cast<QMdiSubWindow*>(parentWidget()); window && window->mdiArea())
-        window->mdiArea()->setActiveSubWindow(window);
 }
 
 bool BankWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -198,7 +184,9 @@ BankWindow* BankWindow::open(Program& p, QMdiArea* area, ToneBank bank,
     window->setFixedSize(window->size());
     centreInArea(window);
     window->show();
-    bankWindow->freeze();
+    Begin_Modal_Dialog(p, window, ModalDialog::Bank);
+    bankWindow->modal_ = true;
+    area->setActiveSubWindow(window);
     bankWindow->list_->setFocus();
     return bankWindow;
 }

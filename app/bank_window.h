@@ -50,7 +50,6 @@ protected:
 private:
     BankWindow(Program& p, ToneBank bank, std::function<void()> startSequence);
     void fill();
-    void freeze();
     int selectedRow() const;
 
     Program& p_;

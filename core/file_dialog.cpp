@@ -72,8 +72,8 @@ bool fileDialogAccept(Program& p, FileDialogMode mode, const std::string& path) 
     p.windows.FileDialogDone = false;
     switch (mode) {
     case FileDialogMode::Open_SYX:
-        if (File_Exists(path))
-            Load_SYX(p, path, LoadMode::Open);
+        if (File_Exists(path) && Load_SYX(p, path, LoadMode::Open) && p.windows.ToneGivenUpForOpen)
+            p.tone.markSaved(true);
         break;
     case FileDialogMode::Open_SEQ:
         if (File_Exists(path))

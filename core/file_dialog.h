@@ -20,12 +20,13 @@ const char* defaultExtension(FileDialogMode mode);
 class FileDialog {
 public:
     virtual ~FileDialog() = default;
-    // Shows the dialog in `mode`. It may return at once and act on its own,
-    // or only once the dialog has closed. The dialog hands every file the
-    // user confirms to fileDialogAccept().
+    // Shows the dialog in `mode`. An open may return at once and act on its
+    // own; a Save as returns only once the dialog has closed, because its
+    // caller goes on with the outcome. The dialog hands every file the user
+    // confirms to fileDialogAccept().
     virtual void show(FileDialogMode mode) = 0;
-    // Returns once the dialog has closed, letting window events run
-    // meanwhile; at once when it is not open.
+    // Returns once a Save as shown last has closed (at once when none is
+    // open); it runs no events of its own.
     virtual void waitUntilClosed() = 0;
 
     // Takes a tone file chosen in Open_BANK into the bank window; true when

@@ -124,6 +124,9 @@ struct WindowFlags {
     bool FileDialogOpen = false;
     // Set by a successful open or save from the file dialog: it may close.
     bool FileDialogDone = false;
+    // The unsaved tone was given up for the tone the open dialog opens: the
+    // opened tone counts as saved. Cleared when that dialog closes.
+    bool ToneGivenUpForOpen = false;
 };
 
 // What the main window shows, kept as plain state so the logic runs without

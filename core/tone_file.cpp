@@ -248,25 +248,28 @@ void Menu_File_SYX_New(Program& p) {
     Send_Tone(p);
 }
 
-void askThenOpen(Program& p, const std::function<bool()>& open) {
+void askThenOpen(Program& p, const std::function<void(bool giveUp)>& open) {
     Answer a = Answer::Yes;
     if (!p.tone.ToneSaved())
         a = askSaveTone(p, Buttons::YesNoCancel, false);
     // No gives the edited tone up only for a tone really opened: a
     // dialog cancelled leaves it unsaved, as it is.
     const bool giveUp = a == Answer::No;
-    if ((p.tone.ToneSaved() || giveUp) && a != Answer::Cancel && open() && giveUp)
-        p.tone.markSaved(true);
+    if ((p.tone.ToneSaved() || giveUp) && a != Answer::Cancel)
+        open(giveUp);
 }
 
 void Menu_File_SYX_Open(Program& p) {
     try {
-        askThenOpen(p, [&p] {
+        askThenOpen(p, [&p](bool giveUp) {
             if (!p.services.fileDialog)
-                return false;
+                return;
             p.windows.FileDialogDone = false;
+            // The dialog may stay open and open a tone later on its own.
+            p.windows.ToneGivenUpForOpen = giveUp;
             p.services.fileDialog->show(FileDialogMode::Open_SYX);
-            return p.windows.FileDialogDone;
+            if (!p.windows.FileDialogOpen)
+                p.windows.ToneGivenUpForOpen = false;
         });
     } catch (const std::exception&) {
         // Nothing of an open that failed on its way is left to undo.
@@ -276,10 +279,9 @@ void Menu_File_SYX_Open(Program& p) {
 void Menu_File_SYX_OpenBank(Program& p) {
     // The bank window replaces nothing yet: a tone taken from it is unsaved
     // anyway, and Escape brings the edited tone back as it was.
-    askThenOpen(p, [&p] {
+    askThenOpen(p, [&p](bool) {
         if (p.services.fileDialog)
             p.services.fileDialog->show(FileDialogMode::Open_BANK);
-        return false;
     });
 }
 
@@ -291,12 +293,12 @@ void Open_Dropped_Tone_File(Program& p, const std::string& path) {
     if (tones == 0) {
         reportNoTone(p);
     } else if (tones == 1) {
-        askThenOpen(p, [&] { return Load_SYX(p, path, LoadMode::Open); });
-    } else if (p.services.fileDialog && p.services.fileDialog->bankChosen) {
-        askThenOpen(p, [&] {
-            p.services.fileDialog->bankChosen(path);
-            return false;
+        askThenOpen(p, [&](bool giveUp) {
+            if (Load_SYX(p, path, LoadMode::Open) && giveUp)
+                p.tone.markSaved(true);
         });
+    } else if (p.services.fileDialog && p.services.fileDialog->bankChosen) {
+        askThenOpen(p, [&](bool) { p.services.fileDialog->bankChosen(path); });
     }
 }
 

@@ -75,9 +75,10 @@ void putToneInPlace(Program& p, const ToneRecord& tone, const PatchRecord& patch
 
 // Before a tone file replaces the current tone: "Save actual TONE first?"
 // with Yes, No and Cancel when the tone is unsaved. Unless the answer was
-// Cancel (or a save was cancelled), `open` runs; No gives the edited tone up
-// only when `open` returns true (a tone really replaced it).
-void askThenOpen(Program& p, const std::function<bool()>& open);
+// Cancel (or a save was cancelled), `open` runs, told whether No gave the
+// edited tone up: it marks the tone saved only once a tone really replaced
+// it.
+void askThenOpen(Program& p, const std::function<void(bool giveUp)>& open);
 
 // Writes the current tone to ToneFileName: exactly the 89 bytes of the tone
 // image. Returns true when it was written.

@@ -4,14 +4,17 @@
 # docs/patch@2x.png, the sequencer window to docs/sequencer.png and
 # docs/sequencer@2x.png, the help window's three pages to docs/help-howto.png,
 # docs/help-search.png, docs/help-about.png (and @2x), the oscillator window
-# to docs/oscillator.png and docs/oscillator@2x.png, and the bank window to
-# docs/bank.png and docs/bank@2x.png, for the README. Run again
+# to docs/oscillator.png and docs/oscillator@2x.png, the file dialog in its
+# tone, sequence and oscillator modes to docs/file-dialog-tone.png,
+# docs/file-dialog-sequence.png, docs/file-dialog-oscillator.png (and @2x), and
+# the bank window to docs/bank.png and docs/bank@2x.png, for the README. Run again
 # whenever the artwork or the panel changes. Builds build/ first when needed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --target knobwerk_screenshot knobwerk_help_screenshot knobwerk_osc_screenshot
+cmake --build build --target knobwerk_screenshot knobwerk_help_screenshot knobwerk_osc_screenshot \
+  knobwerk_file_dialog_screenshot
 mkdir -p docs
 export QT_QPA_PLATFORM=offscreen
 QT_SCALE_FACTOR=1 build/bin/knobwerk_screenshot docs/editor.png docs/patch.png
@@ -24,6 +27,8 @@ QT_SCALE_FACTOR=1 build/bin/knobwerk_help_screenshot docs/help ""
 QT_SCALE_FACTOR=2 build/bin/knobwerk_help_screenshot docs/help @2x
 QT_SCALE_FACTOR=1 build/bin/knobwerk_osc_screenshot docs/oscillator.png
 QT_SCALE_FACTOR=2 build/bin/knobwerk_osc_screenshot docs/oscillator@2x.png
+QT_SCALE_FACTOR=1 build/bin/knobwerk_file_dialog_screenshot docs/file-dialog ""
+QT_SCALE_FACTOR=2 build/bin/knobwerk_file_dialog_screenshot docs/file-dialog @2x
 cmake --build build --target knobwerk_bank_screenshot
 QT_SCALE_FACTOR=1 build/bin/knobwerk_bank_screenshot docs/bank.png
 QT_SCALE_FACTOR=2 build/bin/knobwerk_bank_screenshot docs/bank@2x.png

@@ -18,8 +18,9 @@ namespace kw::test {
 enum class Devices { Configured, NotConfigured };
 
 struct Fixture {
+    // `programFileDialog`: the program's own file dialog instead of the scripted one.
     explicit Fixture(std::optional<double> dpi = 96.0, Devices devices = Devices::Configured,
-                     MidiServices* realMidi = nullptr) {
+                     MidiServices* realMidi = nullptr, bool programFileDialog = false) {
         if (devices == Devices::Configured)
             writeAll(iniPath(), textBytes("[MIDI]\nOUTPUT=Fake MIDI Out\nINPUT=Fake MIDI In\n"));
         Environment env;
@@ -27,7 +28,7 @@ struct Fixture {
         env.prompter = &prompter;
         env.random = &random;
         env.midi = realMidi ? realMidi : &midi;
-        env.fileDialog = &dialog;
+        env.fileDialog = programFileDialog ? nullptr : &dialog;
         env.logicalDpi = dpi;
         app = std::make_unique<Application>(env);
     }

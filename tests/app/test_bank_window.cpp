@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -18,6 +19,7 @@
 
 #include "app/application.h"
 #include "app/bank_window.h"
+#include "app/file_dialog_window.h"
 #include "app/main_window.h"
 #include "core/file_dialog.h"
 #include "core/file_io.h"
@@ -37,7 +39,8 @@ namespace {
 
 // A started program with a tone of its own from a file, nothing sent yet.
 struct BankFixture : Fixture {
-    BankFixture() {
+    explicit BankFixture(bool programFileDialog = false)
+        : Fixture(96.0, Devices::Configured, nullptr, programFileDialog) {
         [&] {
             QVERIFY(app->startUp());
         }();
@@ -137,6 +140,32 @@ private slots:
         QVERIFY(!f.app->window().menu("Menu_File")->menuAction()->isEnabled());
         QCOMPARE(f.app->window().mdiArea()->activeSubWindow(), w->parentWidget());
         QCOMPARE(QApplication::focusWidget(), list);
+    }
+
+    // Chosen in the program's own file dialog: the window opens once the
+    // dialog has closed and ended its freeze, and freezes the program itself.
+    void openedThroughTheProgramsFileDialog() {
+        BankFixture f(true);
+        const std::string path = f.folder.file("Bank32.syx", bankFile(32));
+        f.action("Menu_File_SYX_OpenBank")->trigger();
+        auto* dialogs = static_cast<ProgramFileDialog*>(f.p().services.fileDialog);
+        QPointer<FileDlg> dialog = dialogs->current();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->mode(), FileDialogMode::Open_BANK);
+        dialog->changeFolder(f.folder.path());
+        dialog->nameBox()->setText("Bank32.syx");
+        dialog->okClicked();
+        QTRY_VERIFY(f.app->bankWindow());
+        QVERIFY(!dialog || !dialog->isVisible());
+        QCOMPARE(f.app->bankWindow()->list()->topLevelItemCount(), 32);
+        QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::Bank);
+        QVERIFY(!f.app->editor().isEnabled());
+        QVERIFY(!f.app->window().menu("Menu_File")->menuAction()->isEnabled());
+        QTest::keyClick(f.app->bankWindow()->list(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.app->bankWindow());
+        QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::None);
+        QVERIFY(f.app->editor().isEnabled());
+        QVERIFY(f.app->window().menu("Menu_File")->menuAction()->isEnabled());
     }
 
     void movingTheSelectionAuditionsThatTone() {
@@ -292,8 +321,8 @@ private slots:
         const std::string target = f.folder.path("six.syx");
         f.dialog.onShow = [&](FileDialogMode mode) {
             QCOMPARE(int(mode), int(FileDialogMode::SaveAs_SYX));
-            // The file dialog may open as a dialog of its own meanwhile.
-            QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::None);
+            // The program stays frozen under the bank meanwhile.
+            QCOMPARE(f.p().panel.OpenDialogName, ModalDialog::Bank);
             fileDialogAccept(f.p(), mode, target);
         };
         QTest::mouseClick(w->button(BankAction::SaveAs), Qt::LeftButton);

@@ -14,22 +14,15 @@
 #include "midi/jack_services.h"
 #include "tests/app/app_fixture.h"
 #include "tests/midi/jack_server.h"
+#include "tests/midi/jack_test_case.h"
 
 using namespace kw;
 using namespace kw::test;
 using namespace std::chrono_literals;
 
-class MidiSetupJackTest : public QObject {
+class MidiSetupJackTest : public JackTestCase {
     Q_OBJECT
-    JackServer server;
-
 private slots:
-    void init() {
-        std::string error;
-        QVERIFY2(server.start(&error), error.c_str());
-    }
-    void cleanup() { server.stop(); }
-
     void receiverChosenInTheDialogGetsTheNextToneSend_data() {
         QTest::addColumn<QString>("client");
         QTest::newRow("plain name") << "kw-receiver";

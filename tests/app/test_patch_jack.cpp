@@ -9,22 +9,15 @@
 #include "patch/patch_window.h"
 #include "tests/app/app_fixture.h"
 #include "tests/midi/jack_server.h"
+#include "tests/midi/jack_test_case.h"
 
 using namespace kw;
 using namespace kw::test;
 using namespace std::chrono_literals;
 
-class PatchJackTest : public QObject {
+class PatchJackTest : public JackTestCase {
     Q_OBJECT
-    JackServer server;
-
 private slots:
-    void init() {
-        std::string error;
-        QVERIFY2(server.start(&error), error.c_str());
-    }
-    void cleanup() { server.stop(); }
-
     void keyOnThePatchWindowReachesTheInstrument() {
         JackReceiver receiver;
         JackSender sender;

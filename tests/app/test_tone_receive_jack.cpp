@@ -19,6 +19,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/midi/jack_graph.h"
 #include "tests/midi/jack_server.h"
+#include "tests/midi/jack_test_case.h"
 
 using namespace kw;
 using namespace kw::test;
@@ -110,17 +111,9 @@ struct Rig {
 
 } // namespace
 
-class ToneReceiveJackTest : public QObject {
+class ToneReceiveJackTest : public JackTestCase {
     Q_OBJECT
-    JackServer server;
-
 private slots:
-    void init() {
-        std::string error;
-        QVERIFY2(server.start(&error), error.c_str());
-    }
-    void cleanup() { server.stop(); }
-
     // The instrument's tone comes in pieces over several periods; clock
     // bytes stand between them and inside them; a message it did not finish
     // comes first.

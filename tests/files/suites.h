@@ -12,5 +12,5 @@ QObject* makeSequenceFileTest();
 QObject* makeIniFileTest();
 QObject* makeSettingsTest();
 QObject* makeFileIoTest();
-QObject* makeQtFileDialogTest();
+QObject* makeFileDialogTest();
 } // namespace kw::test

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <sys/stat.h>
 
-#include "app/qt_file_dialog.h"
+#include "app/file_dialog_window.h"
 #include "core/file_io.h"
 #include "core/program.h"
 #include "core/recent_files.h"

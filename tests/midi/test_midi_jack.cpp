@@ -17,6 +17,7 @@
 #include "midi/midi_output.h"
 #include "tests/midi/jack_graph.h"
 #include "tests/midi/jack_server.h"
+#include "tests/midi/jack_test_case.h"
 #include "tests/support/test_program.h"
 
 using namespace kw;
@@ -99,17 +100,9 @@ public:
 
 } // namespace
 
-class MidiJackTest : public QObject {
+class MidiJackTest : public test::JackTestCase {
     Q_OBJECT
-    test::JackServer server;
-
 private slots:
-    void init() {
-        std::string error;
-        QVERIFY2(server.start(&error), error.c_str());
-    }
-    void cleanup() { server.stop(); }
-
     void outputsAreListedByTheirWholeJackNames() {
         const std::string longName =
             test::uniqueClientName("kw-receiver-of-a-name-longer-than-thirty-two");

@@ -14,6 +14,7 @@
 #include "midi/midi_output.h"
 #include "oscillator/oscillator_window.h"
 #include "tests/midi/jack_server.h"
+#include "tests/midi/jack_test_case.h"
 #include "tests/support/test_program.h"
 
 using namespace kw;
@@ -40,17 +41,9 @@ double percentile(std::vector<double> v, double q) {
 
 } // namespace
 
-class OscJackTest : public QObject {
+class OscJackTest : public JackTestCase {
     Q_OBJECT
-    JackServer server;
-
 private slots:
-    void init() {
-        std::string error;
-        QVERIFY2(server.start(&error), error.c_str());
-    }
-    void cleanup() { server.stop(); }
-
     void rampOnCutoffArrivesInOrderOneIntervalApart() {
         JackReceiver receiver;
         QVERIFY(receiver.open());

@@ -1,0 +1,237 @@
+// File_Dlg: the program's own file dialog for tone, sequence and oscillator
+// files. The file name box, the file, folder, type and drive lists, the up,
+// new-folder and delete buttons, and a preview panel per file type: for tones
+// a sound check (a clicked file becomes the current tone, is sent, and a note
+// or the current sequence plays with it), for sequences a miniature of the
+// clicked file with start and stop. Every control sits where the table
+// app/file_dialog_controls.def puts it.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/file_dialog.h"
+#include "core/program.h"
+#include "panel/display.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMdiArea;
+
+namespace kw {
+
+class Playback;
+class PictureBox;
+class ToneAudition;
+
+// One row of the control table.
+struct FileDialogControl {
+    enum class Kind {
+        Label,
+        NameBox,
+        FileList,
+        DirList,
+        DropList,
+        Button3D,
+        DialogButton,
+        Panel,
+        LedCheck,
+        LedOption,
+        Miniature,
+        Picture,
+        Print,
+    };
+    const char* name;
+    Kind kind;
+    const char* panel; // "Dialog", "FD_SYX", "FD_SEQ" or "FD_OSC"
+    int left;
+    int top;
+    int width;
+    int height;
+    const char* text;
+};
+const std::vector<FileDialogControl>& fileDialogControls();
+const FileDialogControl& fileDialogControl(const std::string& name);
+
+// One cell of the dialog's sequence miniature: where its picture sits, in
+// pixels, and which picture (FD_SEQ_Pics index) it shows.
+struct PreviewCell {
+    int x;
+    int y;
+    int picture;
+};
+// The miniature of a sequence: one 8-pixel cell per step and row, in cell
+// order; 127 shows picture 2, 63 picture 3, any other value picture 0.
+std::array<PreviewCell, SequenceCells> sequencePreview(const SequenceRecord& sequence);
+
+// The file systems a user can browse: the root, the home folder and mounted
+// removable media, each once, the root first.
+struct DriveEntry {
+    std::string path; // with a trailing "/"
+    std::string label;
+};
+std::vector<DriveEntry> browsableDrives();
+
+class FileDlg : public QDialog {
+    Q_OBJECT
+public:
+    // The dialog's own area.
+    static constexpr int Width = 416;
+    static constexpr int Height = 273;
+
+    // `playback` runs the sequence previews and `display` lends its timer
+    // (both may be null); `area` is the main window's client area the
+    // remembered position is measured in.
+    FileDlg(Program& p, Playback* playback, ValueDisplay* display, QWidget* area,
+            QWidget* parent = nullptr);
+    ~FileDlg() override;
+
+    // The dialog's load in `mode`: position, the modal freeze (unless another
+    // file dialog is open already), caption, lists, preview panel.
+    void load(FileDialogMode mode);
+    // The close, in its order; the dialog is then hidden (and deleted when it
+    // was shown with WA_DeleteOnClose).
+    void closeDialog();
+
+    FileDialogMode mode() const { return mode_; }
+    // The folder the file list shows, with a trailing "/".
+    const std::string& folder() const { return folder_; }
+    // The file list's pattern ("*.SYX", "*" for every file, or a typed one).
+    const std::string& pattern() const { return pattern_; }
+    const std::string& defaultExt() const { return defaultExtension_; }
+    const std::string& selectedItem() const { return selectedItem_; }
+    bool selectedIsDir() const { return selectedIsDir_; }
+    bool isLoaded() const { return loaded_; }
+
+    QLineEdit* nameBox() const { return name_; }
+    QListWidget* fileList() const { return files_; }
+    QListWidget* dirList() const { return dirs_; }
+    QComboBox* filterList() const { return filter_; }
+    QComboBox* driveList() const { return drives_; }
+    QComboBox* noteList() const { return noteList_; }
+    QComboBox* velocityList() const { return velocityList_; }
+    ToneAudition& audition() { return *audition_; }
+    // A control by its table name (the LED boxes and buttons are pictures).
+    QWidget* control(const std::string& name) const;
+    // The Tag of an LED check box or option button: 0 off, 1 (options) or 3
+    // (check boxes) on; and whether it takes clicks.
+    int tag(const std::string& name) const;
+    bool ledEnabled(const std::string& name) const;
+
+    // The handlers, as the controls call them.
+    void okClicked();
+    void fileClicked(const QString& name);
+    void fileDoubleClicked(const QString& name);
+    void filterClicked(int index);
+    // The folder list's change: the file list shows `path`.
+    void changeFolder(const std::string& path);
+    void dirHighlighted(int row);
+    void driveChanged(int index);
+    void updirPressed();
+    void newdirPressed();
+    void deletePressed();
+    void ledClicked(const std::string& name);
+    void startClicked(bool seqPanel);
+    void stopPressed(bool seqPanel);
+    void stopReleased(bool seqPanel);
+    void noteChosen(int index);
+    void velocityChosen(int index);
+    // The miniature shows the current sequence again.
+    void showSequencePreview();
+    const std::array<PreviewCell, SequenceCells>& miniature() const { return previewCells_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    struct Led {
+        PictureBox* box = nullptr;
+        int tag = 0;
+        bool enabled = true;
+        bool option = false;
+    };
+    void build();
+    QWidget* parentFor(const FileDialogControl& c) const;
+    void applyMode(FileDialogMode mode);
+    void refreshFiles();
+    void refreshDirs();
+    void selectNameText();
+    void showLed(Led& led);
+    void setLedEnabled(const std::string& name, bool on);
+    void setLedTag(const std::string& name, int tag);
+    void selectOption(int option);
+    void previewAvailability();
+    void showStartStop(bool seqPanel, bool enabled);
+    bool sequenceAvailable() const;
+    bool altKey(int key);
+    std::string followText(const std::string& text);
+    // OK's branches for the text in the name box.
+    void openBranch(const std::string& text);
+    void saveBranch(const std::string& text);
+    void reportMissing(const std::string& text);
+    std::string chosenPath(const std::string& text) const;
+    std::string& folderSetting();
+    bool patternIsOwnType() const;
+    int driveIndexFor(const std::string& path) const;
+
+    Program& p_;
+    Playback* playback_;
+    QPointer<ValueDisplay> display_;
+    QPointer<QWidget> area_;
+    FileDialogMode mode_ = FileDialogMode::Open_SYX;
+    std::string folder_;
+    std::string pattern_ = "*";
+    std::string defaultExtension_;
+    std::string selectedItem_;
+    bool selectedIsDir_ = false;
+    int rememberedDrive_ = 0;
+    bool loaded_ = false;
+    bool closed_ = false;
+    bool modal_ = false;     // this dialog froze the program
+    bool outerOpen_ = false; // FileDialogOpen as it was before the load
+    std::vector<DriveEntry> driveEntries_;
+    std::vector<std::string> dirPaths_; // the folder list's entries
+    QLineEdit* name_ = nullptr;
+    QListWidget* files_ = nullptr;
+    QListWidget* dirs_ = nullptr;
+    QComboBox* filter_ = nullptr;
+    QComboBox* drives_ = nullptr;
+    QComboBox* noteList_ = nullptr;
+    QComboBox* velocityList_ = nullptr;
+    QWidget* panels_[3] = {};
+    std::array<PreviewCell, SequenceCells> previewCells_ = sequencePreview(SequenceRecord{});
+    std::vector<std::pair<std::string, QWidget*>> controls_;
+    std::vector<std::pair<std::string, Led>> leds_;
+    ToneAudition* audition_ = nullptr;
+};
+
+// The FileDialog the program uses: File_Dlg. Opens return at once and the
+// dialog acts on its own; a Save as runs the dialog until it closes, as a
+// message box does, because its caller goes on with the outcome.
+class ProgramFileDialog : public FileDialog {
+public:
+    ProgramFileDialog(Program& p, Playback* playback, ValueDisplay* display, QWidget* window,
+                      QWidget* area)
+        : p_(p), playback_(playback), display_(display), window_(window), area_(area) {}
+    void show(FileDialogMode mode) override;
+    void waitUntilClosed() override {}
+    // The dialog that opened last while it is open (for tests), else null.
+    FileDlg* current() const { return current_; }
+
+private:
+    Program& p_;
+    Playback* playback_;
+    QPointer<ValueDisplay> display_;
+    QPointer<QWidget> window_;
+    QPointer<QWidget> area_;
+    QPointer<FileDlg> current_;
+};
+
+} // namespace kw
