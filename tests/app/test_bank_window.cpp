@@ -189,7 +189,7 @@ private slots:
         QTest::keyClick(w->list(), Qt::Key_Up);
         QVERIFY(f.p().tone.ToneData() == bankTone(4));
         QCOMPARE(f.sent().size(), size_t(4));
-        // The first row, selected at the start, is listened to on a click.
+        // Back to the first row with Home.
         f.p().settings.Autosend = 1;
         QTest::keyClick(w->list(), Qt::Key_Home);
         QVERIFY(f.p().tone.ToneData() == bankTone(0));
