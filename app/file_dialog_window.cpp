@@ -612,6 +612,9 @@ void FileDlg::reject() {
 }
 
 void FileDlg::selectNameText() {
+    // After a message box the keys come back here, window manager or not.
+    if (isVisible())
+        activateWindow();
     name_->setFocus(Qt::OtherFocusReason);
     name_->selectAll();
 }
@@ -1045,6 +1048,10 @@ void ProgramFileDialog::show(FileDialogMode mode) {
     }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
+    // The keys go to the dialog from the start, with or without a window
+    // manager to hand it the focus.
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 } // namespace kw

@@ -10,7 +10,7 @@ namespace kw {
 
 Answer QtPrompter::message(const std::string& text, const std::string& title, Icon icon,
                            Buttons buttons) {
-    QMessageBox box(parent_);
+    QMessageBox box(owner());
     box.setText(toQString(text));
     box.setWindowTitle(title.empty() ? QStringLiteral("Knobwerk") : toQString(title));
     switch (icon) {
@@ -64,7 +64,14 @@ Answer QtPrompter::message(const std::string& text, const std::string& title, Ic
 std::string QtPrompter::input(const std::string& message, const std::string& caption,
                               const std::string& defaultText) {
     return fromQString(
-        Ask_Input(parent_, toQString(message), toQString(caption), toQString(defaultText)));
+        Ask_Input(owner(), toQString(message), toQString(caption), toQString(defaultText)));
+}
+
+QWidget* QtPrompter::owner() const {
+    QWidget* active = QApplication::activeWindow();
+    if (active && parent_ && active != parent_ && active->parentWidget() == parent_)
+        return active;
+    return parent_;
 }
 
 void QtPrompter::beep() {

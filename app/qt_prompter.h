@@ -20,6 +20,11 @@ public:
     void beep() override;
 
 private:
+    // The window a box belongs to: the program's window that is active (a
+    // file dialog of its own, say), so that the focus goes back there when
+    // the box closes; the main window otherwise.
+    QWidget* owner() const;
+
     QPointer<QWidget> parent_;
 };
 
