@@ -10,8 +10,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <cerrno>
 
+#include "app/bank_window.h"
 #include "app/file_dialog_window.h"
 #include "app/main_window.h"
 #include "app/midi_setup_dialog.h"
@@ -24,6 +26,7 @@
 #include "core/settings.h"
 #include "core/sysex.h"
 #include "core/tone.h"
+#include "core/tone_bank.h"
 #include "core/tone_file.h"
 #include "help/help_window.h"
 #include "midi/midi_output.h"
@@ -116,7 +119,14 @@ Application::Application(Environment env) : env_(std::move(env)) {
         shutdown();
         return true;
     };
+    window_->toneFileDropped = [this](const std::string& path) {
+        toneFileDropped(path);
+    };
+    env_.fileDialog->bankChosen = [this](const std::string& path) {
+        return bankChosen(path);
+    };
     window_->mdiArea()->viewport()->installEventFilter(this);
+    window_->installEventFilter(this);
     wireHooks();
     wireMenus();
 }
@@ -132,7 +142,10 @@ Application::~Application() {
         MIDI_In_Close(p_);
     p_.tone.removeObserver(this);
     window_->closeRequested = nullptr;
+    window_->toneFileDropped = nullptr;
+    env_.fileDialog->bankChosen = nullptr;
     window_->mdiArea()->viewport()->removeEventFilter(this);
+    window_->removeEventFilter(this);
     delete window_.release();
 }
 
@@ -199,6 +212,7 @@ void Application::wireMenus() {
     on(MenuId::File_SYX_Open, [this] { Menu_File_SYX_Open(p_); });
     on(MenuId::File_SYX_Save, [this] { Menu_File_SYX_Save(p_); });
     on(MenuId::File_SYX_SaveAs, [this] { Menu_File_SYX_SaveAs(p_); });
+    on(MenuId::File_SYX_OpenBank, [this] { Menu_File_SYX_OpenBank(p_); });
     on(MenuId::File_Seq_New, [this] { Menu_File_Seq_New(p_); });
     on(MenuId::File_Seq_Open, [this] { Menu_File_Seq_Open(p_); });
     on(MenuId::File_Seq_Save, [this] { Menu_File_Seq_Save(p_); });
@@ -456,6 +470,31 @@ void Application::Menu_MIDI_Osc() {
     oscillator_ = Oscillator::showWindow(p_, window_->mdiArea(), oscillator_);
 }
 
+bool Application::bankChosen(const std::string& path) {
+    ToneBank bank;
+    if (!Read_Tone_Bank(p_, path, bank))
+        return false;
+    // The dialog that chose the file is still open and ends its freeze when
+    // it closes: the window, which freezes the program itself, comes after.
+    QTimer::singleShot(0, this, [this, bank] {
+        bank_ = BankWindow::open(p_, window_->mdiArea(), bank, [this] {
+            if (p_.midiOut.MidiEnabled && p_.sequence.SequenceLoaded)
+                playback_->Preview_Sequence_Start();
+        });
+        if (!bank_)
+            p_.services.prompter->beep();
+    });
+    return true;
+}
+
+void Application::toneFileDropped(const std::string& path) {
+    if (p_.windows.OpenDialogName != ModalDialog::None || p_.midiSetup.ReceiveActive) {
+        p_.services.prompter->beep();
+        return;
+    }
+    Open_Dropped_Tone_File(p_, path);
+}
+
 void Application::showMidiSetup() {
     setupDialog_ = MidiSetupDialog::open(p_, window_->mdiArea());
 }
@@ -545,6 +584,12 @@ void Application::backgroundClicked() {
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event) {
+    // A child window of the area that hides or closes clears the main
+    // window's mark of unsaved changes (Qt's own handling of a maximised
+    // child's title): the mark follows the tone again.
+    if (window_ && watched == window_.get() && event->type() == QEvent::ModifiedChange &&
+        window_->isWindowModified() == p_.tone.ToneSaved())
+        window_->setWindowModified(!p_.tone.ToneSaved());
     if (window_ && watched == window_->mdiArea()->viewport() &&
         event->type() == QEvent::MouseButtonPress)
         backgroundClicked();

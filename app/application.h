@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/bank_window.h"
 #include "app/midi_setup_dialog.h"
 #include "app/options.h"
 #include "core/program.h"
@@ -92,6 +93,15 @@ public:
     // closed, or brings it to the front.
     void Menu_MIDI_Osc();
     Oscillator* oscillator() const { return oscillator_; }
+    // The bank window for a tone file chosen in the file dialog or dropped:
+    // the file is read at once (true when it holds a tone), and the window
+    // opens once the dialog has closed.
+    bool bankChosen(const std::string& path);
+    // The bank window while it is open.
+    BankWindow* bankWindow() const { return bank_; }
+    // A tone file dropped onto the main window, refused while a dialog is
+    // open or a tone is awaited.
+    void toneFileDropped(const std::string& path);
 
     // What the sequencer and patch windows do for the closing and shutdown
     // sequences and for a stopping sequence; set by those windows while they
@@ -133,6 +143,7 @@ private:
     std::unique_ptr<PlaybackLooks> looks_;
     QPointer<SequencerWindow> sequencer_;
     QPointer<Oscillator> oscillator_;
+    QPointer<BankWindow> bank_;
     double displayScale_ = 1.0;
     bool shutDown_ = false;
     // Start-up turns the MIDI menu off on a machine without MIDI; a modal

@@ -2,10 +2,16 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
+
+#include "panel/qt_text.h"
 
 namespace kw {
 
@@ -18,6 +24,28 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea
         if (a && !a->menu())
             a->installEventFilter(this);
     resize(541, 508);
+    setAcceptDrops(true);
+}
+
+QString MainWindow::droppedToneFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
+        return {};
+    const QString path = data->urls().front().toLocalFile();
+    return path.endsWith(QLatin1String(".syx"), Qt::CaseInsensitive) ? path : QString();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedToneFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = droppedToneFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    if (toneFileDropped)
+        toneFileDropped(fromQString(path));
 }
 
 // Qt fires an item's shortcut also while the menu it sits in is disabled;

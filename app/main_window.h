@@ -3,10 +3,12 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <string>
 
 #include "app/menus.h"
 
 class QMdiArea;
+class QMimeData;
 
 namespace kw {
 
@@ -23,9 +25,17 @@ public:
 
     // Asked whenever the window is to close; false keeps it open.
     std::function<bool()> closeRequested;
+    // A tone file (.syx, any letter case) dropped onto the window, its path
+    // in UTF-8.
+    std::function<void(const std::string& path)> toneFileDropped;
+    // The tone file a drop carries: the first local file it names when that
+    // ends in ".syx"; "" for any other drop.
+    static QString droppedToneFile(const QMimeData* data);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     // A disabled menu takes its items' shortcuts with it.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

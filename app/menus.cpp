@@ -37,6 +37,7 @@ constexpr Entry kMenuTree[] = {
     {M::File_SYX, M::File_SYX_Open, "&Open...", "Ctrl+O", None},
     {M::File_SYX, M::File_SYX_Save, "&Save", "Ctrl+S", Disabled},
     {M::File_SYX, M::File_SYX_SaveAs, "Save &as...", "", None},
+    {M::File_SYX, M::File_SYX_OpenBank, "Open &Bank...", "", None},
     {M::File_SYX, M::File_SYX_Trenn_1, "", "", Separator | Hidden},
     {M::File_SYX, M::File_SYX_1, "&1 ", "", Hidden},
     {M::File_SYX, M::File_SYX_2, "&2 ", "", Hidden},

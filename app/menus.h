@@ -15,7 +15,7 @@ namespace kw {
 // clang-format off
 #define KW_MENU_IDS(X) \
     X(File) X(File_SYX) X(File_SYX_New) X(File_SYX_Open) X(File_SYX_Save) X(File_SYX_SaveAs) \
-    X(File_SYX_Trenn_1) X(File_SYX_1) X(File_SYX_2) X(File_SYX_3) X(File_SYX_4) X(File_Seq) \
+    X(File_SYX_OpenBank) X(File_SYX_Trenn_1) X(File_SYX_1) X(File_SYX_2) X(File_SYX_3) X(File_SYX_4) X(File_Seq) \
     X(File_Seq_New) X(File_Seq_Open) X(File_Seq_Save) X(File_Seq_SaveAs) X(File_Seq_Trenn_1) \
     X(File_Seq_1) X(File_Seq_2) X(File_Seq_3) X(File_Seq_4) X(File_Osc) X(File_Trenn_2) \
     X(File_Exit) \

@@ -75,9 +75,7 @@ MidiSetupDialog* MidiSetupDialog::open(Program& p, QMdiArea* area) {
     Begin_Modal_Dialog(p, dialog, ModalDialog::MIDI_Setup);
     dialog->fill();
     window->adjustSize();
-    const QSize room = area->viewport()->size();
-    window->move(std::max(0, (room.width() - window->width()) / 2),
-                 std::max(0, (room.height() - window->height()) / 2));
+    centreInArea(window);
     window->show();
     area->setActiveSubWindow(window);
     dialog->ok_->setFocus();

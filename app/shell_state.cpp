@@ -44,7 +44,7 @@ ShellState shellStateOf(const Program& p) {
     ShellState s;
     const std::string& opened = p.toneFile.OpenedToneFile;
     s.Caption = opened.empty() ? "Knobwerk" : "Knobwerk - " + displayUpper(opened);
-    s.Menu_File_SYX_Save = enabledIf(!opened.empty());
+    s.Menu_File_SYX_Save = enabledIf(!opened.empty() || p.toneFile.SaveOffered);
     showRecent(p.toneFile.RecentTones, s.Menu_File_SYX_Recent, s.Menu_File_SYX_Trenn_1);
     s.Menu_File_Seq_Save = enabledIf(p.sequence.SequenceHasFile);
     showRecent(p.sequence.RecentSequences, s.Menu_File_Seq_Recent, s.Menu_File_Seq_Trenn_1);

@@ -22,8 +22,9 @@ class FileDialog;
 struct PanelState;
 
 // The dialogs that behave as modal; at most one is open.
-enum class ModalDialog { None, File_Dlg, TName, Help, MIDI_Setup };
-// The dialog's name ("File_Dlg", "TName", "Help", "MIDI_Setup"), "" for None.
+enum class ModalDialog { None, File_Dlg, TName, Help, MIDI_Setup, Bank };
+// The dialog's name ("File_Dlg", "TName", "Help", "MIDI_Setup", "Bank"), ""
+// for None.
 constexpr std::string_view modalDialogName(ModalDialog d) {
     switch (d) {
     case ModalDialog::File_Dlg:
@@ -34,6 +35,8 @@ constexpr std::string_view modalDialogName(ModalDialog d) {
         return "Help";
     case ModalDialog::MIDI_Setup:
         return "MIDI_Setup";
+    case ModalDialog::Bank:
+        return "Bank";
     case ModalDialog::None:
         break;
     }
@@ -50,6 +53,9 @@ struct ToneFileState {
     // The file the tone was last opened from (File > Open, a recent item),
     // "" after New: the main window's caption names it, and Save is offered.
     std::string OpenedToneFile;
+    // Save is offered for a tone that came from no file of its own (one
+    // taken from a bank); it then asks for a name.
+    bool SaveOffered = false;
 };
 
 // The tone a Random replaced, kept for Edit > Undo; all zero at start-up.

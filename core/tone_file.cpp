@@ -44,16 +44,14 @@ Answer askSaveTone(Program& p, Buttons buttons, bool noMarksSaved = true) {
 
 } // namespace
 
-// With s the offset of a start byte F0, the scan goes on at s + 67 after a
+// With s the offset of a start byte F0, the walk goes on at s + 67 after a
 // tone message, at s + 20 after a patch message and at the next F0 after any
 // other head, so a short foreign message cannot hide a tone behind it; data
 // bytes are below F0, so only a later message can match. Patch
 // values count only while the last tone message started at offset 0. A
-// message cut short by the end of the file is not taken: the scan ends there.
-bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode) {
-    bool toneFound = false;
+// message cut short by the end of the file is not taken: the walk ends there.
+void walkToneBytes(const uint8_t* data, size_t size, const ToneWalk& walk) {
     bool toneAtStart = false;
-    bool toneRead = false; // a tone has already been read from this file
     size_t pos = 0;
     while (pos < size) {
         if (data[pos] == 0xF0) {
@@ -66,59 +64,113 @@ bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode) 
                 if (size - start < ToneMessageRead)
                     break;
                 toneAtStart = start == 0;
-                if (toneRead) {
-                    if (mode == LoadMode::Open) {
-                        if (ask(p, "File contains another TONE. Save old TONE first?",
-                                Buttons::YesNo) == Answer::Yes)
-                            Save_Tone_As(p);
-                    } else if (ask(p, "File contains another TONE. Load it?", Buttons::YesNo) !=
-                               Answer::Yes) {
-                        return toneFound;
-                    }
-                }
                 ToneRecord tone;
                 std::copy(data + pos, data + pos + ToneSize, tone.begin());
+                if (walk.tone && !walk.tone(start, tone))
+                    return;
                 pos += ToneSize;
-                toneFound = true;
-                p.tone.replace(tone, p.tone.PatchData());
-                toneRead = true;
             } else if (toneAtStart && head == HeadKind::Patch) {
                 if (size - start < PatchMessageRead)
                     break;
-                PatchRecord patch = p.tone.PatchData();
+                PatchValues values;
                 for (int n = 0; n < PatchParams; ++n)
-                    patch[n] = data[pos + 2 * n + 1];
-                p.tone.replacePatch(patch);
+                    values[n] = data[pos + 2 * n + 1];
+                if (walk.patch)
+                    walk.patch(values);
                 pos += 2 * PatchParams - 2;
-                if (mode == LoadMode::Open && p.windows.PatchOpen)
-                    callHook(p.hooks.refreshPatchPanel);
             } else {
                 pos = start; // on to the next start byte
             }
-            if (p.settings.Autosend == 1)
-                Send_Tone(p);
+            if (walk.message)
+                walk.message();
         }
         ++pos;
     }
+}
+
+std::vector<ToneMessage> listToneMessages(const uint8_t* data, size_t size) {
+    std::vector<ToneMessage> found;
+    ToneWalk walk;
+    walk.tone = [&](size_t offset, const ToneRecord& tone) {
+        found.push_back({offset, tone, false, {}});
+        return true;
+    };
+    walk.patch = [&](const PatchValues& values) {
+        found.back().hasPatch = true;
+        found.back().patch = values;
+    };
+    walkToneBytes(data, size, walk);
+    return found;
+}
+
+bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode) {
+    bool toneFound = false; // a tone has already been read from this file
+    ToneWalk walk;
+    walk.tone = [&](size_t, const ToneRecord& tone) {
+        if (toneFound) {
+            if (mode == LoadMode::Open) {
+                if (ask(p, "File contains another TONE. Save old TONE first?", Buttons::YesNo) ==
+                    Answer::Yes)
+                    Save_Tone_As(p);
+            } else if (ask(p, "File contains another TONE. Load it?", Buttons::YesNo) !=
+                       Answer::Yes) {
+                return false;
+            }
+        }
+        toneFound = true;
+        p.tone.replace(tone, p.tone.PatchData());
+        return true;
+    };
+    walk.patch = [&](const PatchValues& values) {
+        p.tone.replacePatch(withPatchValues(p.tone.PatchData(), values));
+        if (mode == LoadMode::Open && p.windows.PatchOpen)
+            callHook(p.hooks.refreshPatchPanel);
+    };
+    walk.message = [&] {
+        if (p.settings.Autosend == 1)
+            Send_Tone(p);
+    };
+    walkToneBytes(data, size, walk);
     return toneFound;
 }
 
-bool Load_SYX(Program& p, const std::string& path, LoadMode mode) {
-    if (!File_Exists(path)) {
+PatchRecord withPatchValues(PatchRecord patch, const PatchValues& values) {
+    std::copy(values.begin(), values.end(), patch.begin());
+    return patch;
+}
+
+bool readToneFile(Program& p, const std::string& path, Bytes& data) {
+    FileResult r;
+    const bool exists = File_Exists(path);
+    if (exists)
+        r = readWholeFile(path, data, ToneFileLimit);
+    if (!exists || r.notAFile) {
         if (p.services.prompter)
             p.services.prompter->show("File not found: " + path);
         return false;
     }
+    if (!r) {
+        reportFileError(p, r);
+        return false;
+    }
+    return true;
+}
+
+void reportNoTone(Program& p) {
+    if (p.services.prompter)
+        p.services.prompter->show("Wrong MIDI system exclusive data!", Icon::Error);
+}
+
+void putToneInPlace(Program& p, const ToneRecord& tone, const PatchRecord& patch) {
+    suppressDisplay(p, true);
+    p.tone.replace(tone, patch);
+    suppressDisplay(p, false);
+}
+
+bool Load_SYX(Program& p, const std::string& path, LoadMode mode) {
     suppressDisplay(p, true);
     Bytes data;
-    FileResult r = readWholeFile(path, data, ToneFileLimit);
-    if (!r) {
-        if (r.notAFile) {
-            if (p.services.prompter)
-                p.services.prompter->show("File not found: " + path);
-        } else {
-            reportFileError(p, r);
-        }
+    if (!readToneFile(p, path, data)) {
         suppressDisplay(p, false);
         return false;
     }
@@ -126,11 +178,12 @@ bool Load_SYX(Program& p, const std::string& path, LoadMode mode) {
     if (mode == LoadMode::Open) {
         if (found) {
             p.toneFile.OpenedToneFile = path;
+            p.toneFile.SaveOffered = false;
             Update_Recent_Tones(p, path);
             p.toneFile.ToneFileName = path;
             p.windows.FileDialogDone = true;
-        } else if (p.services.prompter) {
-            p.services.prompter->show("Wrong MIDI system exclusive data!", Icon::Error);
+        } else {
+            reportNoTone(p);
         }
     }
     // Whatever was read, edits show their values again from here on.
@@ -163,6 +216,7 @@ void New_Tone(Program& p) {
     p.toneFile.ToneFileName.clear();
     p.tone.markSaved(true);
     p.toneFile.OpenedToneFile.clear();
+    p.toneFile.SaveOffered = false;
     ToneRecord tone;
     PatchRecord patch;
     setInitialTone(tone, patch);
@@ -192,24 +246,57 @@ void Menu_File_SYX_New(Program& p) {
     Send_Tone(p);
 }
 
+void askThenOpen(Program& p, const std::function<void(bool giveUp)>& open) {
+    Answer a = Answer::Yes;
+    if (!p.tone.ToneSaved())
+        a = askSaveTone(p, Buttons::YesNoCancel, false);
+    // No gives the edited tone up only for a tone really opened: a
+    // dialog cancelled leaves it unsaved, as it is.
+    const bool giveUp = a == Answer::No;
+    if ((p.tone.ToneSaved() || giveUp) && a != Answer::Cancel)
+        open(giveUp);
+}
+
 void Menu_File_SYX_Open(Program& p) {
     try {
-        Answer a = Answer::Yes;
-        if (!p.tone.ToneSaved())
-            a = askSaveTone(p, Buttons::YesNoCancel, false);
-        // No gives the edited tone up only for a tone really opened: a
-        // dialog cancelled leaves it unsaved, as it is.
-        const bool giveUp = a == Answer::No;
-        if ((p.tone.ToneSaved() || giveUp) && a != Answer::Cancel && p.services.fileDialog) {
+        askThenOpen(p, [&p](bool giveUp) {
+            if (!p.services.fileDialog)
+                return;
             p.windows.FileDialogDone = false;
             // The dialog may stay open and open a tone later on its own.
             p.windows.ToneGivenUpForOpen = giveUp;
             p.services.fileDialog->show(FileDialogMode::Open_SYX);
             if (!p.windows.FileDialogOpen)
                 p.windows.ToneGivenUpForOpen = false;
-        }
+        });
     } catch (const std::exception&) {
         // Nothing of an open that failed on its way is left to undo.
+    }
+}
+
+void Menu_File_SYX_OpenBank(Program& p) {
+    // The bank window replaces nothing yet: a tone taken from it is unsaved
+    // anyway, and Escape brings the edited tone back as it was.
+    askThenOpen(p, [&p](bool) {
+        if (p.services.fileDialog)
+            p.services.fileDialog->show(FileDialogMode::Open_BANK);
+    });
+}
+
+void Open_Dropped_Tone_File(Program& p, const std::string& path) {
+    Bytes data;
+    if (!readToneFile(p, path, data))
+        return;
+    const size_t tones = listToneMessages(data.data(), data.size()).size();
+    if (tones == 0) {
+        reportNoTone(p);
+    } else if (tones == 1) {
+        askThenOpen(p, [&](bool giveUp) {
+            if (Load_SYX(p, path, LoadMode::Open) && giveUp)
+                p.tone.markSaved(true);
+        });
+    } else if (p.services.fileDialog && p.services.fileDialog->bankChosen) {
+        askThenOpen(p, [&](bool) { p.services.fileDialog->bankChosen(path); });
     }
 }
 

@@ -2,9 +2,14 @@
 // main window caption and the recent tone list.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "core/types.h"
 
 namespace kw {
 
@@ -18,10 +23,62 @@ enum class LoadMode { Open, Soundcheck };
 // read from it.
 bool Load_SYX(Program& p, const std::string& path, LoadMode mode);
 
+// The seven values of a patch message, in parameter order.
+using PatchValues = std::array<uint8_t, PatchParams>;
+
+// What the reader meets on its way through a file's bytes, in file order.
+struct ToneWalk {
+    // A JX-8P tone message starting at `offset`, with its record; false
+    // ends the walk before the message is taken.
+    std::function<bool(size_t offset, const ToneRecord& tone)> tone;
+    // A patch message whose values count: the last tone message started
+    // the file.
+    std::function<void(const PatchValues& values)> patch;
+    // After every start byte the walk handled, of a message of any kind.
+    std::function<void()> message;
+};
+// The reader's walk over a file's bytes: every rule of where messages are
+// found and which are taken lives here.
+void walkToneBytes(const uint8_t* data, size_t size, const ToneWalk& walk);
+
 // The reader's scan over a file's bytes, with every question, refresh and
 // send it makes (the part of Load_SYX after the file has been read). Returns
 // true when a tone was read.
 bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode);
+
+// One tone message of a file, as the reader takes it: where it starts, its
+// record and, when a patch message counts for it, that message's values.
+struct ToneMessage {
+    size_t offset = 0;
+    ToneRecord tone{};
+    bool hasPatch = false;
+    PatchValues patch{};
+};
+// Every tone message the reader finds in the bytes, in file order.
+std::vector<ToneMessage> listToneMessages(const uint8_t* data, size_t size);
+
+// `patch` with parameters 0..6 taken from a patch message's values.
+PatchRecord withPatchValues(PatchRecord patch, const PatchValues& values);
+
+// Reads a whole tone file for the reader: a missing file (or one that is
+// no regular file) shows "File not found: " + path, a read error its
+// message; false then.
+bool readToneFile(Program& p, const std::string& path, Bytes& data);
+
+// A file that holds no tone: "Wrong MIDI system exclusive data!" with an
+// error icon.
+void reportNoTone(Program& p);
+
+// A whole tone put on the panels, with edits kept out of the value display
+// meanwhile; the saved flag stays as it is.
+void putToneInPlace(Program& p, const ToneRecord& tone, const PatchRecord& patch);
+
+// Before a tone file replaces the current tone: "Save actual TONE first?"
+// with Yes, No and Cancel when the tone is unsaved. Unless the answer was
+// Cancel (or a save was cancelled), `open` runs, told whether No gave the
+// edited tone up: it marks the tone saved only once a tone really replaced
+// it.
+void askThenOpen(Program& p, const std::function<void(bool giveUp)>& open);
 
 // Writes the current tone to ToneFileName: exactly the 89 bytes of the tone
 // image. Returns true when it was written.
@@ -47,7 +104,15 @@ void Menu_File_SYX_New(Program& p);
 void Menu_File_SYX_Open(Program& p);
 void Menu_File_SYX_Save(Program& p);
 void Menu_File_SYX_SaveAs(Program& p);
+// File > Tone > Open Bank...: after the unsaved-tone question, the file
+// dialog chooses a file for the bank window.
+void Menu_File_SYX_OpenBank(Program& p);
 // Menu_File_SYX_1..4: n is 1..4.
 void Menu_File_SYX_Recent(Program& p, int n);
+
+// A tone file dropped onto the main window: a file of one tone opens as
+// File > Open opens it, a file of several goes to the bank window (the file
+// dialog's bankChosen), a file of none gives the reader's own message.
+void Open_Dropped_Tone_File(Program& p, const std::string& path);
 
 } // namespace kw

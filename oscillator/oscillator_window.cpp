@@ -386,9 +386,7 @@ Oscillator* Oscillator::showWindow(Program& p, QMdiArea* area, Oscillator* open)
     window->setWindowTitle(osc->windowTitle());
     window->adjustSize();
     window->setFixedSize(window->size());
-    const QSize room = area->viewport()->size();
-    window->move(std::max(0, (room.width() - window->width()) / 2),
-                 std::max(0, (room.height() - window->height()) / 2));
+    centreInArea(window);
     window->show();
     area->setActiveSubWindow(window);
     return osc;

@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QWidget>
+#include <algorithm>
 
 #include "core/program.h"
 #include "panel/engine.h"
@@ -39,6 +40,14 @@ QMdiSubWindow* addDialogWindow(QMdiArea* area, QWidget* dialog) {
     keepMoveAndClose(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     return window;
+}
+
+void centreInArea(QMdiSubWindow* window) {
+    if (!window || !window->mdiArea())
+        return;
+    const QSize room = window->mdiArea()->viewport()->size();
+    window->move(std::max(0, (room.width() - window->width()) / 2),
+                 std::max(0, (room.height() - window->height()) / 2));
 }
 
 void keepMoveAndClose(QMdiSubWindow* window) {

@@ -17,6 +17,9 @@ struct Program;
 // close box (its window menu holds Move and Close only), no minimise or
 // maximise, gone when closed.
 QMdiSubWindow* addDialogWindow(QMdiArea* area, QWidget* dialog);
+// Places a window in the middle of its area's visible part (its top left
+// corner never above or left of the area).
+void centreInArea(QMdiSubWindow* window);
 // A fixed-size window's window menu: Move and Close only (no resizing,
 // minimising, maximising or staying on top).
 void keepMoveAndClose(QMdiSubWindow* window);

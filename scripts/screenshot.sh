@@ -3,10 +3,11 @@
 # (2x device pixel ratio), the real patch window to docs/patch.png and
 # docs/patch@2x.png, the sequencer window to docs/sequencer.png and
 # docs/sequencer@2x.png, the help window's three pages to docs/help-howto.png,
-# docs/help-search.png, docs/help-about.png (and @2x), and the oscillator window
-# to docs/oscillator.png and docs/oscillator@2x.png, and the file dialog in its
+# docs/help-search.png, docs/help-about.png (and @2x), the oscillator window
+# to docs/oscillator.png and docs/oscillator@2x.png, the file dialog in its
 # tone, sequence and oscillator modes to docs/file-dialog-tone.png,
-# docs/file-dialog-sequence.png, docs/file-dialog-oscillator.png (and @2x), for the README. Run again
+# docs/file-dialog-sequence.png, docs/file-dialog-oscillator.png (and @2x), and
+# the bank window to docs/bank.png and docs/bank@2x.png, for the README. Run again
 # whenever the artwork or the panel changes. Builds build/ first when needed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,3 +29,6 @@ QT_SCALE_FACTOR=1 build/bin/knobwerk_osc_screenshot docs/oscillator.png
 QT_SCALE_FACTOR=2 build/bin/knobwerk_osc_screenshot docs/oscillator@2x.png
 QT_SCALE_FACTOR=1 build/bin/knobwerk_file_dialog_screenshot docs/file-dialog ""
 QT_SCALE_FACTOR=2 build/bin/knobwerk_file_dialog_screenshot docs/file-dialog @2x
+cmake --build build --target knobwerk_bank_screenshot
+QT_SCALE_FACTOR=1 build/bin/knobwerk_bank_screenshot docs/bank.png
+QT_SCALE_FACTOR=2 build/bin/knobwerk_bank_screenshot docs/bank@2x.png

@@ -350,6 +350,24 @@ private slots:
         QVERIFY(!f.app->window().menu("Menu_Tone")->menuAction()->isEnabled());
     }
 
+    // A dialog window that closes (Qt clears the main window's mark of
+    // unsaved changes as a child window goes) leaves the mark of an unsaved
+    // tone in the title.
+    void unsavedMarkSurvivesAClosingDialog() {
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        MainWindow& w = f.app->window();
+        f.p().tone.markSaved(false);
+        QVERIFY(w.isWindowModified());
+        f.action("Menu_Help_About")->trigger();
+        auto* help = w.mdiArea()->findChild<QMdiSubWindow*>("Help_Window");
+        QVERIFY(help);
+        help->close();
+        QTRY_VERIFY(!w.mdiArea()->findChild<QMdiSubWindow*>("Help_Window"));
+        QVERIFY(w.isWindowModified());
+        QCOMPARE(shownTitle(w), QString("Knobwerk*"));
+    }
+
     // An unsaved tone is marked in the title the usual way; the caption the
     // program sets stays as it is, a "[*]" in a path included.
     void titleMarksAnUnsavedTone() {

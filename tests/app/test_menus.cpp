@@ -63,6 +63,7 @@ private slots:
                                                    "Menu_File_SYX_Open|&Open...|Ctrl+O|",
                                                    "Menu_File_SYX_Save|&Save|Ctrl+S|disabled",
                                                    "Menu_File_SYX_SaveAs|Save &as...||",
+                                                   "Menu_File_SYX_OpenBank|Open &Bank...||",
                                                    "Menu_File_SYX_Trenn_1|||sep hidden",
                                                    "Menu_File_SYX_1|&1 ||hidden",
                                                    "Menu_File_SYX_2|&2 ||hidden",

@@ -9,6 +9,7 @@ std::vector<std::unique_ptr<QObject>> fileSuites() {
     std::vector<std::unique_ptr<QObject>> s;
     s.emplace_back(makeFileIoTest());
     s.emplace_back(makeToneFileTest());
+    s.emplace_back(makeToneBankTest());
     s.emplace_back(makeSequenceFileTest());
     s.emplace_back(makeIniFileTest());
     s.emplace_back(makeSettingsTest());

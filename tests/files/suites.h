@@ -7,6 +7,7 @@
 namespace kw::test {
 std::vector<std::unique_ptr<QObject>> fileSuites();
 QObject* makeToneFileTest();
+QObject* makeToneBankTest();
 QObject* makeSequenceFileTest();
 QObject* makeIniFileTest();
 QObject* makeSettingsTest();

@@ -2,6 +2,7 @@
 // answers to the "another TONE" questions, the rest is the file.
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "core/program.h"
 #include "core/prompter.h"
@@ -47,6 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool found = kw::scanToneBytes(p, data + 1, size - 1, mode);
     // A tone read shows its own name; at most one send per start byte.
     if (found && p.tone.ToneNameText() != kw::toneNameFromRecord(p.tone.ToneData()))
+        std::abort();
+    // The bank list walks the bytes by the same rules: a tone is found
+    // exactly when it lists one, and opening a file reads every tone it
+    // lists, ending on its last.
+    const std::vector<kw::ToneMessage> listed = kw::listToneMessages(data + 1, size - 1);
+    if (found != !listed.empty())
+        std::abort();
+    if (mode == kw::LoadMode::Open && found && p.tone.ToneData() != listed.back().tone)
         std::abort();
     size_t starts = 0;
     for (size_t i = 1; i < size; ++i)

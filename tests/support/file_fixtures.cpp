@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/tone.h"
+
 namespace kw::test {
 
 TempFolder::TempFolder() {
@@ -102,6 +104,22 @@ PatchRecord samplePatch(int seed) {
     for (int i = 0; i < PatchParams; ++i)
         p[i] = static_cast<uint8_t>((i * 17 + seed * 5 + 1) % 128);
     return p;
+}
+
+ToneRecord bankTone(int index) {
+    ToneRecord t = sampleTone(index + 1);
+    writeToneName(t, "Tone " + std::to_string(index + 1));
+    return t;
+}
+
+Bytes bankFile(int count) {
+    Bytes file;
+    for (int i = 0; i < count; ++i) {
+        file = file + toneMessage(bankTone(i));
+        file = file +
+               Bytes{0xF0, 0x41, 0x34, 0x00, 0x21, 0x20, 0x01, 0x00, uint8_t(i & 0x7F), 0x00, 0xF7};
+    }
+    return file;
 }
 
 Bytes operator+(Bytes a, const Bytes& b) {

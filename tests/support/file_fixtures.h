@@ -44,6 +44,14 @@ PatchRecord samplePatch(int seed);
 
 Bytes operator+(Bytes a, const Bytes& b);
 
+// Tone `index` (from 0) of a generated bank: a record of its own, named
+// "Tone " and its number from 1 in lower case letters.
+ToneRecord bankTone(int index);
+// A bank as the public collections hold them: `count` times the tone
+// message (channel 1) followed by an 11-byte program number message
+// F0 41 34 00 21 20 01 00 nn 00 F7; 78 bytes a tone.
+Bytes bankFile(int count);
+
 // A file dialog that records what it was asked for and runs the test's
 // action for each request (nothing: the user cancelled).
 class ScriptedFileDialog : public FileDialog {

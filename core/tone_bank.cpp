@@ -1,0 +1,78 @@
+#include "core/tone_bank.h"
+
+#include "core/program.h"
+#include "core/sysex.h"
+#include "core/tone.h"
+
+namespace kw {
+
+bool Read_Tone_Bank(Program& p, const std::string& path, ToneBank& bank) {
+    Bytes data;
+    if (!readToneFile(p, path, data))
+        return false;
+    bank.path = path;
+    bank.tones = listToneMessages(data.data(), data.size());
+    if (bank.tones.empty()) {
+        reportNoTone(p);
+        return false;
+    }
+    return true;
+}
+
+std::string bankSlotName(size_t index, size_t count) {
+    if ((count != 32 && count != 64) || index >= count)
+        return {};
+    const char name[] = {char('A' + index / 64), char('1' + index % 64 / 8), char('1' + index % 8),
+                         0};
+    return name;
+}
+
+std::string bankToneName(const ToneMessage& tone) {
+    return toneNameFromRecord(tone.tone);
+}
+
+BankSession::BankSession(Program& p, ToneBank bank)
+    : p_(p), bank_(std::move(bank)), earlierTone_(p.tone.ToneData()),
+      earlierPatch_(p.tone.PatchData()), earlierSaved_(p.tone.ToneSaved()),
+      earlierFileName_(p.toneFile.ToneFileName), earlierOpened_(p.toneFile.OpenedToneFile),
+      earlierSaveOffered_(p.toneFile.SaveOffered), earlierUndo_(p.undo.UndoAvailable) {}
+
+void BankSession::audition(size_t index) {
+    if (index >= bank_.tones.size() || inPlace_ == long(index))
+        return;
+    const ToneMessage& t = bank_.tones[index];
+    putToneInPlace(p_, t.tone,
+                   t.hasPatch ? withPatchValues(earlierPatch_, t.patch) : earlierPatch_);
+    inPlace_ = long(index);
+    if (p_.settings.Autosend == 1)
+        Send_Tone(p_);
+}
+
+void BankSession::take(size_t index) {
+    if (index >= bank_.tones.size())
+        return;
+    audition(index);
+    p_.toneFile.ToneFileName.clear();
+    p_.tone.markSaved(false);
+    p_.toneFile.OpenedToneFile.clear();
+    p_.toneFile.SaveOffered = true;
+    callHook(p_.hooks.shellChanged);
+}
+
+void BankSession::restore() {
+    if (inPlace_ < 0)
+        return;
+    putToneInPlace(p_, earlierTone_, earlierPatch_);
+    inPlace_ = -1;
+    // A save from the bank named and saved the tone listened to, not this one.
+    p_.toneFile.ToneFileName = earlierFileName_;
+    p_.tone.markSaved(earlierSaved_);
+    p_.toneFile.OpenedToneFile = earlierOpened_;
+    p_.toneFile.SaveOffered = earlierSaveOffered_;
+    p_.undo.UndoAvailable = earlierUndo_;
+    callHook(p_.hooks.shellChanged);
+    if (p_.settings.Autosend == 1)
+        Send_Tone(p_);
+}
+
+} // namespace kw
