@@ -13,16 +13,14 @@
 #include "app/bank_window.h"
 #include "core/program.h"
 #include "core/tone.h"
+#include "panel/panel_state.h"
 #include "panel/screenshot.h"
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kw::offscreenUnlessTold();
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: knobwerk_bank_screenshot BANK.png\n");
+    if (!kw::hasArguments(argc, 2, "knobwerk_bank_screenshot BANK.png"))
         return 2;
-    }
     const char* const names[] = {
         "Brass Sect", "Soft Str", "Syn Bass",  "Pwm Pad",  "Bell Tine", "Sync Lead",  "Choir",
         "Organ 1",    "Clav",     "E.Piano",   "Sweep",    "Harp",      "Poly Brass", "Hollow",
@@ -37,6 +35,7 @@ int main(int argc, char** argv) {
         bank.tones.push_back(t);
     }
     kw::Program program;
+    kw::PanelEngine panel{program}; // the panel engine behind the windows
     QMdiArea area;
     area.resize(kw::BankWindowWidth + 40, kw::BankWindowHeight + 60);
     area.show();

@@ -66,15 +66,18 @@ bool shoot(kw::Program& p, kw::FileDialogMode mode, const QString& folder, const
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kw::offscreenUnlessTold();
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: knobwerk_file_dialog_screenshot PREFIX SUFFIX\n");
+    if (!kw::hasArguments(argc, 3, "knobwerk_file_dialog_screenshot PREFIX SUFFIX"))
         return 2;
-    }
-    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/JX-8P-XXXXXX"));
-    const QString tones = root.path() + QStringLiteral("/Tones");
+    // A fixed short place, so that the folder list looks the same every
+    // time; a folder of that name that is there already is left alone.
+    QString root = QDir::tempPath() + QStringLiteral("/JX-8P");
+    QTemporaryDir fallback;
+    const bool own = QDir().mkdir(root);
+    if (!own)
+        root = fallback.path();
+    const QString tones = root + QStringLiteral("/Tones");
     QDir().mkpath(tones + QStringLiteral("/Brass"));
     QDir().mkpath(tones + QStringLiteral("/Pads"));
     QDir().mkpath(tones + QStringLiteral("/Strings"));
@@ -102,5 +105,7 @@ int main(int argc, char** argv) {
     ok = shoot(p, kw::FileDialogMode::Open_OSC, tones, nullptr,
                prefix + "-oscillator" + suffix + ".png") &&
          ok;
+    if (own)
+        QDir(root).removeRecursively();
     return ok ? 0 : 1;
 }

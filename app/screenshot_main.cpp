@@ -43,13 +43,10 @@ void demoPatch(kw::PatchRecord& patch) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kw::offscreenUnlessTold();
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: knobwerk_screenshot EDITOR.png PATCH.png\n");
+    if (!kw::hasArguments(argc, 3, "knobwerk_screenshot EDITOR.png PATCH.png"))
         return 2;
-    }
     kw::Program program;
     kw::PanelEngine panel{program}; // the panel engine behind the windows
     kw::ValueDisplay display(program);

@@ -130,6 +130,26 @@ class Svg:
         return "\n".join([head, defs] + self.items + ["</svg>"]) + "\n"
 
 
+def read_def_rows(path, row, fields, numbers):
+    """The rows of a window's control table (a .def file of one macro call per
+    line, // comments between): `row` matches a line and gives `fields` in
+    order; the fields named in `numbers` are integers."""
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("//"):
+                continue
+            m = row.match(line)
+            if not m:
+                sys.exit("%s:%d: not a table row: %s" % (path, number, line))
+            values = dict(zip(fields, m.groups()))
+            for k in numbers:
+                values[k] = int(values[k])
+            rows.append(values)
+    return rows
+
+
 CHECK_ONLY = "--check" in sys.argv[1:]
 STALE = []
 

@@ -30,19 +30,9 @@ CAP = 6.5  # cap height of the printed labels
 
 
 def read_table(path):
-    rows = []
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.strip()
-            if not line or line.startswith("//"):
-                continue
-            m = ROW.match(line)
-            if not m:
-                sys.exit("%s:%d: not a table row: %s" % (path, number, line))
-            name, kind, panel, left, top, width, height, text = m.groups()
-            rows.append(dict(name=name, kind=kind, panel=panel, left=int(left), top=int(top),
-                             width=int(width), height=int(height), text=text))
-    return rows
+    return draw_art.read_def_rows(
+        path, ROW, ["name", "kind", "panel", "left", "top", "width", "height", "text"],
+        ["left", "top", "width", "height"])
 
 
 def write(out_dir, name, svg):

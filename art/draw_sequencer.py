@@ -33,19 +33,9 @@ INNER = {"NewLabel", "ButtonIcon"}
 
 
 def read_table(path):
-    rows = []
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.strip()
-            if not line or line.startswith("//"):
-                continue
-            m = ROW.match(line)
-            if not m:
-                sys.exit("%s:%d: not a table row: %s" % (path, number, line))
-            name, index, kind, left, top, width, height, label = m.groups()
-            rows.append(dict(name=name, index=int(index), kind=kind, left=int(left),
-                             top=int(top), width=int(width), height=int(height), label=label))
-    return rows
+    return draw_art.read_def_rows(
+        path, ROW, ["name", "index", "kind", "left", "top", "width", "height", "label"],
+        ["index", "left", "top", "width", "height"])
 
 
 def one(rows, kind):

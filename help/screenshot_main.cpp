@@ -56,13 +56,10 @@ bool shoot(kw::Program& program, kw::ValueDisplay& display, QMdiArea& area, kw::
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kw::offscreenUnlessTold();
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: knobwerk_help_screenshot PREFIX SUFFIX\n");
+    if (!kw::hasArguments(argc, 3, "knobwerk_help_screenshot PREFIX SUFFIX"))
         return 2;
-    }
     kw::Program program;
     kw::PanelEngine panel{program}; // the panel engine behind the windows
     kw::ValueDisplay display(program);

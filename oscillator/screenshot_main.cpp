@@ -12,13 +12,10 @@
 #include "panel/screenshot.h"
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kw::offscreenUnlessTold();
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: knobwerk_osc_screenshot OUT.png\n");
+    if (!kw::hasArguments(argc, 2, "knobwerk_osc_screenshot OUT.png"))
         return 2;
-    }
     kw::Program program;            // MIDI off: nothing is sent
     kw::PanelEngine panel{program}; // the panel engine behind the windows
     kw::Oscillator osc(program);

@@ -15,13 +15,10 @@
 #include "tests/support/fake_midi.h"
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kw::offscreenUnlessTold();
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: knobwerk_sequencer_screenshot OUT.png\n");
+    if (!kw::hasArguments(argc, 2, "knobwerk_sequencer_screenshot OUT.png"))
         return 2;
-    }
     kw::Program program;
     kw::PanelEngine panel{program};  // the panel engine behind the windows
     kw::test::FakeMidiServices midi; // the buttons show their enabled symbols
