@@ -39,10 +39,15 @@ int main(int argc, char** argv) {
     QMdiArea area;
     area.resize(kw::BankWindowWidth + 40, kw::BankWindowHeight + 60);
     area.show();
-    kw::BankWindow* w = kw::BankWindow::open(program, &area, bank, {});
-    if (!w)
-        return 1;
-    w->list()->setCurrentItem(w->list()->topLevelItem(4));
-    QCoreApplication::processEvents();
-    return kw::savePng(*w->parentWidget(), argv[1], "knobwerk_bank_screenshot") ? 0 : 1;
+    kw::BankWindow* w = nullptr;
+    return kw::runSteps({
+        [&] {
+            w = kw::BankWindow::open(program, &area, bank, {});
+            if (!w)
+                return kw::Step::Fail;
+            w->list()->setCurrentItem(w->list()->topLevelItem(4));
+            return kw::Step::Next;
+        },
+        [&] { return kw::saved(*w->parentWidget(), argv[1], "knobwerk_bank_screenshot"); },
+    });
 }

@@ -12,7 +12,10 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/file_dialog_window.h"
 #include "core/program.h"
@@ -41,26 +44,24 @@ QByteArray sequenceFile() {
     return QByteArray(reinterpret_cast<const char*>(b.data()), int(b.size()));
 }
 
-bool shoot(kw::Program& p, kw::FileDialogMode mode, const QString& folder, const char* click,
-           const std::string& file) {
+// Shows the dialog in `mode` on `folder`, with the file `click` clicked.
+std::unique_ptr<kw::FileDlg> show(kw::Program& p, kw::FileDialogMode mode, const QString& folder,
+                                  const char* click) {
     // Each closing sends All Notes Off; with no device that switches MIDI
     // off, so every picture starts with it on again.
     p.midiOut.MidiEnabled = true;
-    kw::FileDlg dialog(p, nullptr, nullptr, nullptr);
-    dialog.load(mode);
-    dialog.changeFolder(kw::fromQString(folder));
-    dialog.show();
+    auto dialog = std::make_unique<kw::FileDlg>(p, nullptr, nullptr, nullptr);
+    dialog->load(mode);
+    dialog->changeFolder(kw::fromQString(folder));
+    dialog->show();
     if (click) {
-        const auto found = dialog.fileList()->findItems(kw::toQString(click), Qt::MatchExactly);
+        const auto found = dialog->fileList()->findItems(kw::toQString(click), Qt::MatchExactly);
         if (!found.isEmpty()) {
-            dialog.fileList()->setCurrentItem(found.front());
-            dialog.fileClicked(found.front()->text());
+            dialog->fileList()->setCurrentItem(found.front());
+            dialog->fileClicked(found.front()->text());
         }
     }
-    QCoreApplication::processEvents();
-    const bool saved = kw::savePng(dialog, file.c_str(), "knobwerk_file_dialog_screenshot");
-    dialog.closeDialog();
-    return saved;
+    return dialog;
 }
 
 } // namespace
@@ -97,15 +98,33 @@ int main(int argc, char** argv) {
     p.settings.SoundcheckVelocity = 100;
     const std::string prefix = argv[1];
     const std::string suffix = argv[2];
-    bool ok =
-        shoot(p, kw::FileDialogMode::Open_SYX, tones, nullptr, prefix + "-tone" + suffix + ".png");
-    ok = shoot(p, kw::FileDialogMode::Open_SEQ, tones, "Arpeggio.seq",
-               prefix + "-sequence" + suffix + ".png") &&
-         ok;
-    ok = shoot(p, kw::FileDialogMode::Open_OSC, tones, nullptr,
-               prefix + "-oscillator" + suffix + ".png") &&
-         ok;
+    struct Shot {
+        kw::FileDialogMode mode;
+        const char* click;
+        std::string file;
+    };
+    const Shot shots[] = {
+        {kw::FileDialogMode::Open_SYX, nullptr, prefix + "-tone" + suffix + ".png"},
+        {kw::FileDialogMode::Open_SEQ, "Arpeggio.seq", prefix + "-sequence" + suffix + ".png"},
+        {kw::FileDialogMode::Open_OSC, nullptr, prefix + "-oscillator" + suffix + ".png"},
+    };
+    std::unique_ptr<kw::FileDlg> dialog;
+    std::vector<std::function<kw::Step()>> steps;
+    for (const Shot& shot : shots) {
+        steps.push_back([&] {
+            dialog = show(p, shot.mode, tones, shot.click);
+            return kw::Step::Next;
+        });
+        steps.push_back([&] {
+            const kw::Step s =
+                kw::saved(*dialog, shot.file.c_str(), "knobwerk_file_dialog_screenshot");
+            dialog->closeDialog();
+            dialog.reset();
+            return s;
+        });
+    }
+    const int result = kw::runSteps(steps);
     if (own)
         QDir(root).removeRecursively();
-    return ok ? 0 : 1;
+    return result;
 }

@@ -62,9 +62,8 @@ int main(int argc, char** argv) {
     kw::PatchWindow patchWindow(program, &display);
     patchWindow.Refresh_Patch_Panel();
     patchWindow.show();
-    QCoreApplication::processEvents();
-    return kw::savePng(editor, argv[1], "knobwerk_screenshot") &&
-                   kw::savePng(patchWindow, argv[2], "knobwerk_screenshot")
-               ? 0
-               : 1;
+    return kw::runSteps({
+        [&] { return kw::saved(editor, argv[1], "knobwerk_screenshot"); },
+        [&] { return kw::saved(patchWindow, argv[2], "knobwerk_screenshot"); },
+    });
 }

@@ -12,7 +12,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/program.h"
 #include "help/help_window.h"
@@ -23,11 +26,12 @@
 
 namespace {
 
-bool shoot(kw::Program& program, kw::ValueDisplay& display, QMdiArea& area, kw::HelpPage page,
-           const std::string& file) {
+// Opens the help on `page` with something chosen on it; null when it did not open.
+QMdiSubWindow* show(kw::Program& program, kw::ValueDisplay& display, QMdiArea& area,
+                    kw::HelpPage page) {
     kw::HelpWindow* help = kw::openHelpWindow(program, &area, &display, page);
     if (!help)
-        return false;
+        return nullptr;
     help->blinkTimer().stop(); // every control in its normal look
     switch (page) {
     case kw::HelpPage::Howto:
@@ -45,12 +49,7 @@ bool shoot(kw::Program& program, kw::ValueDisplay& display, QMdiArea& area, kw::
         help->findChild<QListWidget*>("Credits")->setCurrentRow(6);
         break;
     }
-    auto* window = qobject_cast<QMdiSubWindow*>(help->parentWidget());
-    QCoreApplication::processEvents();
-    const bool saved = kw::savePng(*window, file.c_str(), "knobwerk_help_screenshot");
-    window->close();
-    QCoreApplication::processEvents();
-    return saved;
+    return qobject_cast<QMdiSubWindow*>(help->parentWidget());
 }
 
 } // namespace
@@ -70,16 +69,29 @@ int main(int argc, char** argv) {
     area.activateWindow();
     QElapsedTimer waited;
     waited.start();
-    while (!area.isActiveWindow() && waited.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::vector<std::function<kw::Step()>> steps{[&] {
+        return area.isActiveWindow() || waited.elapsed() >= 2000 ? kw::Step::Next : kw::Step::Again;
+    }};
     const std::string prefix = argv[1];
     const std::string suffix = argv[2];
     const std::pair<kw::HelpPage, const char*> pages[] = {{kw::HelpPage::Howto, "howto"},
                                                           {kw::HelpPage::Search, "search"},
                                                           {kw::HelpPage::About, "about"}};
-    for (auto [page, name] : pages) {
-        if (!shoot(program, display, area, page, prefix + "-" + name + suffix + ".png"))
-            return 1;
+    std::vector<std::string> files;
+    for (auto [page, name] : pages)
+        files.push_back(prefix + "-" + name + suffix + ".png");
+    QMdiSubWindow* window = nullptr;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const kw::HelpPage page = pages[i].first;
+        steps.push_back([&, page] {
+            window = show(program, display, area, page);
+            return window ? kw::Step::Next : kw::Step::Fail;
+        });
+        steps.push_back([&, i] {
+            const kw::Step s = kw::saved(*window, files[i].c_str(), "knobwerk_help_screenshot");
+            window->close();
+            return s;
+        });
     }
-    return 0;
+    return kw::runSteps(steps);
 }

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     osc.stopTicks();
     osc.showState();
     osc.show();
-    QCoreApplication::processEvents();
-    return kw::savePng(osc, argv[1], "knobwerk_osc_screenshot") ? 0 : 1;
+    return kw::runSteps({[&] {
+        return kw::saved(osc, argv[1], "knobwerk_osc_screenshot");
+    }});
 }

@@ -40,8 +40,7 @@ int main(int argc, char** argv) {
     window.showIndicator(2, true);
     window.showStart(kw::Look::Pressed);
     window.show();
-    QCoreApplication::processEvents();
-    if (!kw::savePng(window, argv[1], "knobwerk_sequencer_screenshot"))
-        return 1;
-    return 0;
+    return kw::runSteps({[&] {
+        return kw::saved(window, argv[1], "knobwerk_sequencer_screenshot");
+    }});
 }
