@@ -12,7 +12,7 @@
 #include <QPainter>
 #include <QStorageInfo>
 #include <algorithm>
-#include <stdexcept>
+#include <utility>
 
 #include "app/tone_audition.h"
 #include "art/artwork.h"
@@ -39,13 +39,6 @@ const std::vector<FileDialogControl>& fileDialogControls() {
 #undef FD_CONTROL
     };
     return table;
-}
-
-const FileDialogControl& fileDialogControl(const std::string& name) {
-    for (const FileDialogControl& c : fileDialogControls())
-        if (name == c.name)
-            return c;
-    throw std::out_of_range("no file dialog control " + name);
 }
 
 std::array<PreviewCell, SequenceCells> sequencePreview(const SequenceRecord& sequence) {
@@ -379,38 +372,43 @@ QWidget* FileDlg::control(const std::string& name) const {
     return nullptr;
 }
 
-int FileDlg::tag(const std::string& name) const {
+const FileDlg::Led* FileDlg::findLed(const std::string& name) const {
     for (const auto& [n, led] : leds_)
         if (n == name)
-            return led.tag;
-    return -1;
+            return &led;
+    return nullptr;
+}
+
+FileDlg::Led* FileDlg::findLed(const std::string& name) {
+    return const_cast<Led*>(std::as_const(*this).findLed(name));
+}
+
+int FileDlg::tag(const std::string& name) const {
+    const Led* led = findLed(name);
+    return led ? led->tag : -1;
 }
 
 bool FileDlg::ledEnabled(const std::string& name) const {
-    for (const auto& [n, led] : leds_)
-        if (n == name)
-            return led.enabled;
-    return false;
+    const Led* led = findLed(name);
+    return led && led->enabled;
 }
 
-void FileDlg::showLed(Led& led) {
+void FileDlg::showLed(const Led& led) {
     led.box->setPicture(pictureName({Picture::Set::Led, led.enabled ? led.tag : 5}));
 }
 
 void FileDlg::setLedEnabled(const std::string& name, bool on) {
-    for (auto& [n, led] : leds_)
-        if (n == name) {
-            led.enabled = on;
-            showLed(led);
-        }
+    if (Led* led = findLed(name)) {
+        led->enabled = on;
+        showLed(*led);
+    }
 }
 
 void FileDlg::setLedTag(const std::string& name, int tag) {
-    for (auto& [n, led] : leds_)
-        if (n == name) {
-            led.tag = tag;
-            showLed(led);
-        }
+    if (Led* led = findLed(name)) {
+        led->tag = tag;
+        showLed(*led);
+    }
 }
 
 void FileDlg::selectOption(int option) {
@@ -554,7 +552,9 @@ void FileDlg::load(FileDialogMode mode) {
     selectNameText();
     p_.windows.FileDialogOpen = true;
     addSequenceObserver(p_, this);
-    if (display_)
+    // While a file dialog is open the display's tick shows nothing; a dialog
+    // opened over another one leaves that to the outer one.
+    if (display_ && !outerOpen_)
         display_->fileDialogTick = [] {
             return true;
         };
@@ -583,7 +583,7 @@ void FileDlg::closeDialog() {
         const QPoint at = area_ ? area_->mapFromGlobal(pos()) : pos();
         p_.settings.FileDialogPos = {at.x(), at.y()};
     }
-    if (display_)
+    if (display_ && !outerOpen_)
         display_->fileDialogTick = nullptr;
     removeSequenceObserver(p_, this);
     if (modal_) {
@@ -684,8 +684,10 @@ std::string FileDlg::followText(const std::string& text) {
     const size_t slash = text.rfind('/');
     if (slash != std::string::npos) {
         const std::string dir = chosenPath(text.substr(0, slash + 1));
-        if (QFileInfo(toQString(dir)).isDir())
-            changeFolder(dir);
+        // A folder that is not there names no file here either.
+        if (!QFileInfo(toQString(dir)).isDir())
+            return hasWildcard(text) ? std::string() : dir + text.substr(slash + 1);
+        changeFolder(dir);
         name = text.substr(slash + 1);
     }
     // A pattern only lists: it is never a file to open or write.
@@ -744,6 +746,7 @@ void FileDlg::fileClicked(const QString& clicked) {
     name_->setText(clicked);
     selectedItem_ = fromQString(clicked);
     selectedIsDir_ = false;
+    selectedFileFolder_ = folder_;
     if (selectedItem_.empty())
         return;
     const std::string path = folder_ + selectedItem_;
@@ -883,8 +886,9 @@ void FileDlg::deletePressed() {
     } else if (prompter && prompter->message("Delete " + displayUpper(selectedItem_) + " ?", {},
                                              Icon::Question, Buttons::YesNo) == Answer::Yes) {
         if (!selectedIsDir_) {
-            // The name as it stands, never as a pattern.
-            if (!QFile::remove(toQString(folder_ + selectedItem_)))
+            // The file clicked, by its name as it stands (never a pattern),
+            // in the folder it was clicked in.
+            if (!QFile::remove(toQString(selectedFileFolder_ + selectedItem_)))
                 prompter->show(displayUpper(selectedItem_) + " could not be deleted.");
             else
                 refreshFiles();

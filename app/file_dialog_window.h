@@ -56,7 +56,6 @@ struct FileDialogControl {
     const char* text;
 };
 const std::vector<FileDialogControl>& fileDialogControls();
-const FileDialogControl& fileDialogControl(const std::string& name);
 
 // One cell of the dialog's sequence miniature: where its picture sits, in
 // pixels, and which picture (FD_SEQ_Pics index) it shows.
@@ -106,7 +105,6 @@ public:
     const std::string& defaultExt() const { return defaultExtension_; }
     const std::string& selectedItem() const { return selectedItem_; }
     bool selectedIsDir() const { return selectedIsDir_; }
-    bool isLoaded() const { return loaded_; }
 
     QLineEdit* nameBox() const { return name_; }
     QListWidget* fileList() const { return files_; }
@@ -165,7 +163,9 @@ private:
     void refreshFiles();
     void refreshDirs();
     void selectNameText();
-    void showLed(Led& led);
+    const Led* findLed(const std::string& name) const;
+    Led* findLed(const std::string& name);
+    void showLed(const Led& led);
     void setLedEnabled(const std::string& name, bool on);
     void setLedTag(const std::string& name, int tag);
     void selectOption(int option);
@@ -193,6 +193,7 @@ private:
     std::string defaultExtension_;
     std::string selectedItem_;
     bool selectedIsDir_ = false;
+    std::string selectedFileFolder_; // where the selected file was clicked
     int rememberedDrive_ = 0;
     bool loaded_ = false;
     bool closed_ = false;

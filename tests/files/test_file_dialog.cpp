@@ -516,6 +516,8 @@ private slots:
         f.t.file("a.syx", {});
         f.t.file("b.syx", {});
         f.t.file("*.syx", {});
+        const std::string other = f.t.folder("other");
+        f.t.file("other/b.syx", {});
         FileDlg& d = f.open(FileDialogMode::Open_SYX);
         f.tp.p.settings.Autoplay = 0;
         // Nothing clicked yet: a typed pattern is nothing to delete.
@@ -527,13 +529,21 @@ private slots:
         d.nameBox()->setText("*.syx");
         f.tp.prompter.expect("Delete A.SYX ?", Answer::Yes);
         f.press("FD_Button_Delete");
-        QCOMPARE(f.t.names(), (std::vector<std::string>{"*.syx", "b.syx"}));
+        QCOMPARE(f.t.names(), (std::vector<std::string>{"*.syx", "b.syx", "other"}));
         QCOMPARE(f.files(), (QStringList{"*.syx", "b.syx"}));
         // The file really named "*.syx" goes only when it is clicked.
         f.click("*.syx");
         f.tp.prompter.expect("Delete *.SYX ?", Answer::Yes);
         f.press("FD_Button_Delete");
-        QCOMPARE(f.t.names(), std::vector<std::string>{"b.syx"});
+        QCOMPARE(f.t.names(), (std::vector<std::string>{"b.syx", "other"}));
+        // Clicked, then another folder opened: still the file clicked, not
+        // one of the same name there.
+        f.click("b.syx");
+        d.changeFolder(other);
+        f.tp.prompter.expect("Delete B.SYX ?", Answer::Yes);
+        f.press("FD_Button_Delete");
+        QCOMPARE(f.t.names(), std::vector<std::string>{"other"});
+        QVERIFY(QFileInfo::exists(toQString(other + "/b.syx")));
     }
 
     void deleteFailuresAndFolders() {
@@ -647,6 +657,12 @@ private slots:
         QCOMPARE(d.folder(), f.t.path() + "/");
         f.type("sub/");
         QCOMPARE(d.folder(), sub + "/");
+        // A folder that is not there: the name is not looked for here instead.
+        f.seqFile("sub/demo.seq");
+        f.tp.prompter.expect("nowhere/demo.seq : File not found", Answer::Ok);
+        f.type("nowhere/demo");
+        QCOMPARE(d.folder(), sub + "/");
+        QVERIFY(f.tp.p.sequence.SequenceFileName.empty());
     }
 
     void missingFolderAsksRetryOrCancel() {
