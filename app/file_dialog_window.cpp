@@ -503,7 +503,7 @@ int FileDlg::driveIndexFor(const std::string& path) const {
     return best;
 }
 
-void FileDlg::load(FileDialogMode mode) {
+void FileDlg::load(FileDialogMode mode, const FileDialogStart& startAt) {
     // 1. Where it opens, and the rest of the program frozen.
     Unhighlight_Focused(p_);
     QPoint at(0, 0);
@@ -538,8 +538,11 @@ void FileDlg::load(FileDialogMode mode) {
     showStartStop(false, midi && sequenceAvailable());
     previewAvailability();
 
-    // 7. The folder last used for this type; the working folder the first time.
-    std::string start = folderSetting();
+    // 7. The folder the caller asks for, else the folder last used for this
+    // type; the working folder the first time.
+    std::string start = startAt.folder;
+    if (start.empty() || !QFileInfo(toQString(start)).isDir())
+        start = folderSetting();
     if (start.empty() || !QFileInfo(toQString(start)).isDir())
         start = fromQString(QDir::currentPath());
     folder_ = withTrailingSeparator(fromQString(QDir::cleanPath(toQString(start))));
@@ -548,7 +551,9 @@ void FileDlg::load(FileDialogMode mode) {
     refreshDirs();
     refreshFiles();
 
-    // 8.
+    // 8. The name offered, if any, selected as a whole.
+    if (!startAt.name.empty())
+        name_->setText(toQString(startAt.name));
     selectNameText();
     p_.windows.FileDialogOpen = true;
     addSequenceObserver(p_, this);
@@ -1035,11 +1040,11 @@ bool FileDlg::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void ProgramFileDialog::show(FileDialogMode mode) {
+void ProgramFileDialog::show(FileDialogMode mode, const FileDialogStart& start) {
     auto* dialog = new FileDlg(p_, playback_, display_, area_, window_);
     QPointer<FileDlg> outer = current_;
     current_ = dialog;
-    dialog->load(mode);
+    dialog->load(mode, start);
     if (isSaveMode(mode)) {
         // The caller goes on with what the user chose.
         dialog->setWindowModality(Qt::ApplicationModal);

@@ -92,7 +92,7 @@ public:
 
     // The dialog's load in `mode`: position, the modal freeze (unless another
     // file dialog is open already), caption, lists, preview panel.
-    void load(FileDialogMode mode);
+    void load(FileDialogMode mode, const FileDialogStart& start = {});
     // The close, in its order; the dialog is then hidden (and deleted when it
     // was shown with WA_DeleteOnClose).
     void closeDialog();
@@ -223,7 +223,7 @@ public:
     ProgramFileDialog(Program& p, Playback* playback, ValueDisplay* display, QWidget* window,
                       QWidget* area)
         : p_(p), playback_(playback), display_(display), window_(window), area_(area) {}
-    void show(FileDialogMode mode) override;
+    void show(FileDialogMode mode, const FileDialogStart& start = {}) override;
     void waitUntilClosed() override {}
     // The dialog that opened last while it is open (for tests), else null.
     FileDlg* current() const { return current_; }

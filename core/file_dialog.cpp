@@ -13,14 +13,24 @@ namespace kw {
 
 namespace {
 
-// Asks before an existing file is replaced; true when the save goes on.
-bool mayOverwrite(Program& p, const std::string& path, const std::string& title) {
+// Asks before an existing file is replaced; true when the save goes on. A
+// tone file that holds more than what a save writes back says what it
+// holds, so that nobody replaces a bank by mistake.
+bool mayOverwrite(Program& p, const std::string& path, const std::string& title, bool toneFile) {
     if (!File_Exists(path))
         return true;
     if (!p.services.prompter)
         return false;
-    return p.services.prompter->message("File exists: " + path + " Overwrite?", title, Icon::Error,
-                                        Buttons::YesNo) == Answer::Yes;
+    std::string held;
+    if (toneFile) {
+        const ToneFileHolding h = inspectToneFile(path);
+        if (h.tones > 1)
+            held = " It holds " + std::to_string(h.tones) + " TONEs.";
+        else if (h.tones == 1 && !h.singleTone)
+            held = " It holds 1 TONE and other data.";
+    }
+    return p.services.prompter->message("File exists: " + path + held + " Overwrite?", title,
+                                        Icon::Error, Buttons::YesNo) == Answer::Yes;
 }
 
 } // namespace
@@ -40,12 +50,12 @@ const char* defaultExtension(FileDialogMode mode) {
     return "";
 }
 
-void runSaveAsDialog(Program& p, FileDialogMode mode) {
+void runSaveAsDialog(Program& p, FileDialogMode mode, const FileDialogStart& start) {
     FileDialog* dialog = p.services.fileDialog;
     if (!dialog)
         return;
     try {
-        dialog->show(mode);
+        dialog->show(mode, start);
         dialog->waitUntilClosed();
     } catch (const std::system_error& e) {
         const FileResult r = fileResultFromErrno(e.code().value());
@@ -80,13 +90,13 @@ bool fileDialogAccept(Program& p, FileDialogMode mode, const std::string& path) 
             Load_Sequence(p, path, LoadMode::Open);
         break;
     case FileDialogMode::SaveAs_SYX:
-        if (mayOverwrite(p, path, "Write TONE file")) {
+        if (mayOverwrite(p, path, "Write TONE file", true)) {
             p.toneFile.ToneFileName = path;
             p.windows.FileDialogDone = Write_SYX(p);
         }
         break;
     case FileDialogMode::SaveAs_SEQ:
-        if (mayOverwrite(p, path, {})) {
+        if (mayOverwrite(p, path, {}, false)) {
             p.sequence.SequenceFileName = path;
             FileResult r = Save_Sequence(p);
             if (!r)

@@ -17,6 +17,14 @@ enum class FileDialogMode { Open_SYX, SaveAs_SYX, Open_SEQ, SaveAs_SEQ, Open_OSC
 // ".syx", ".seq" or ".osc".
 const char* defaultExtension(FileDialogMode mode);
 
+// Where a dialog opens and the name it offers. An empty folder (or one that
+// is gone) means the folder last used for the file type; an empty name
+// leaves the file name box as it comes.
+struct FileDialogStart {
+    std::string folder;
+    std::string name;
+};
+
 class FileDialog {
 public:
     virtual ~FileDialog() = default;
@@ -24,7 +32,7 @@ public:
     // own; a Save as returns only once the dialog has closed, because its
     // caller goes on with the outcome. The dialog hands every file the user
     // confirms to fileDialogAccept().
-    virtual void show(FileDialogMode mode) = 0;
+    virtual void show(FileDialogMode mode, const FileDialogStart& start = {}) = 0;
     // Returns once a Save as shown last has closed (at once when none is
     // open); it runs no events of its own.
     virtual void waitUntilClosed() = 0;
@@ -37,7 +45,7 @@ public:
 // Shows the dialog for Save as and waits until it has closed. An error
 // raised meanwhile is shown ("Wrong filename!" for a bad name, nothing for
 // a missing file), in the tone's or the sequence's wording.
-void runSaveAsDialog(Program& p, FileDialogMode mode);
+void runSaveAsDialog(Program& p, FileDialogMode mode, const FileDialogStart& start = {});
 
 // A typed name whose last four characters hold no "." and that does not end
 // in a path separator gets the default extension: "demo" becomes
@@ -49,8 +57,10 @@ std::string withDefaultExtension(const std::string& name, const std::string& ext
 // - Open_OSC: nothing is loaded; the dialog stays open.
 // - Open_BANK: an existing file goes to bankChosen.
 // - SaveAs_SYX, SaveAs_SEQ: an existing file is overwritten only after
-//   "File exists: " + path + " Overwrite?" is answered Yes; the path becomes
-//   the tone's or sequence's file name and the file is written.
+//   "File exists: " + path + " Overwrite?" is answered Yes (for a tone file
+//   that holds more than one tone, or a tone among other data, the question
+//   says how many tones would go); the path becomes the tone's or
+//   sequence's file name and the file is written.
 // Returns true when the dialog may close: the file was opened or written.
 bool fileDialogAccept(Program& p, FileDialogMode mode, const std::string& path);
 

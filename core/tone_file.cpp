@@ -1,5 +1,9 @@
 #include "core/tone_file.h"
 
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+
 #include "core/file_dialog.h"
 #include "core/file_io.h"
 #include "core/program.h"
@@ -109,8 +113,13 @@ bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode) 
     walk.tone = [&](size_t, const ToneRecord& tone) {
         if (toneFound) {
             if (mode == LoadMode::Open) {
-                if (ask(p, "File contains another TONE. Save old TONE first?", Buttons::YesNo) ==
-                    Answer::Yes)
+                // Cancel stops here with the tone read so far: a file of
+                // thousands of tones need not be answered to the end.
+                const Answer a = ask(p, "File contains another TONE. Save old TONE first?",
+                                     Buttons::YesNoCancel);
+                if (a == Answer::Cancel)
+                    return false;
+                if (a == Answer::Yes)
                     Save_Tone_As(p);
             } else if (ask(p, "File contains another TONE. Load it?", Buttons::YesNo) !=
                        Answer::Yes) {
@@ -132,6 +141,40 @@ bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode) 
     };
     walkToneBytes(data, size, walk);
     return toneFound;
+}
+
+ToneFileHolding inspectToneFile(const std::string& path) {
+    ToneFileHolding h;
+    if (path.empty() || !File_Exists(path))
+        return h;
+    h.exists = true;
+    Bytes data;
+    if (!readWholeFile(path, data, ToneFileLimit))
+        return h;
+    const std::vector<ToneMessage> found = listToneMessages(data.data(), data.size());
+    h.tones = found.size();
+    constexpr size_t ToneMessageSize = ToneMessageRead + 1;
+    constexpr size_t ImageSize = ToneMessageSize + PatchMessageRead + 1;
+    if (h.tones == 1 && found[0].offset == 0 && data.size() >= ToneMessageSize &&
+        data[ToneMessageSize - 1] == 0xF7) {
+        h.singleTone = data.size() == ToneMessageSize ||
+                       (data.size() == ImageSize && found[0].hasPatch && data.back() == 0xF7);
+    }
+    return h;
+}
+
+std::string proposedToneFileName(const std::string& toneName) {
+    std::string name;
+    for (char c : toneName) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || (c != '\0' && std::strchr(" -_+#()", c)))
+            name += char(std::tolower(u));
+    }
+    const size_t first = name.find_first_not_of(' ');
+    name = first == std::string::npos ? std::string() : name.substr(first);
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return (name.empty() ? std::string("tone") : name) + ".syx";
 }
 
 PatchRecord withPatchValues(PatchRecord patch, const PatchValues& values) {
@@ -302,10 +345,20 @@ void Open_Dropped_Tone_File(Program& p, const std::string& path) {
 
 void Menu_File_SYX_Save(Program& p) {
     const std::string& name = p.toneFile.ToneFileName;
-    if (!name.empty() && name != ".syx")
-        Write_SYX(p);
-    else
+    if (name.empty() || name == ".syx") {
         Save_Tone_As(p);
+        return;
+    }
+    const ToneFileHolding held = inspectToneFile(name);
+    if (!held.exists || held.singleTone) {
+        Write_SYX(p);
+        return;
+    }
+    // Writing one tone over this file would lose what else it holds.
+    FileDialogStart start;
+    start.folder = std::filesystem::path(name).parent_path().string();
+    start.name = proposedToneFileName(p.tone.ToneNameText());
+    runSaveAsDialog(p, FileDialogMode::SaveAs_SYX, start);
 }
 
 void Menu_File_SYX_SaveAs(Program& p) {

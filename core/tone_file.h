@@ -57,6 +57,24 @@ struct ToneMessage {
 // Every tone message the reader finds in the bytes, in file order.
 std::vector<ToneMessage> listToneMessages(const uint8_t* data, size_t size);
 
+// What a tone file on disk holds, as far as a save over it is concerned.
+struct ToneFileHolding {
+    bool exists = false;
+    // Exactly what a save writes back: one tone message at the start, alone
+    // or followed by its patch message, and nothing else.
+    bool singleTone = false;
+    // The tone messages the reader finds in it.
+    size_t tones = 0;
+};
+// Looks at the file at `path`. A file that cannot be read counts as
+// existing with nothing known of it (no single tone).
+ToneFileHolding inspectToneFile(const std::string& path);
+
+// A file name offered for the current tone: its name in lower case, with
+// the characters a file name cannot hold left out, and ".syx"; "tone.syx"
+// for a tone without a usable name.
+std::string proposedToneFileName(const std::string& toneName);
+
 // `patch` with parameters 0..6 taken from a patch message's values.
 PatchRecord withPatchValues(PatchRecord patch, const PatchValues& values);
 
@@ -99,7 +117,10 @@ void New_Tone(Program& p);
 // files are gone) and shows the list in the File > Tone menu.
 void Update_Recent_Tones(Program& p, const std::string& path);
 
-// The File > Tone menu.
+// The File > Tone menu. Save writes over the tone's file only while that
+// file holds just one tone (or is gone); a bank or a file with other data
+// is kept, and Save asks for a name as Save as does, in the file's folder,
+// offering a name made from the tone's name.
 void Menu_File_SYX_New(Program& p);
 void Menu_File_SYX_Open(Program& p);
 void Menu_File_SYX_Save(Program& p);

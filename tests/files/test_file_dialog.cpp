@@ -46,9 +46,9 @@ struct DialogFixture {
         tp.p.settings.OscillatorDirectory = t.path() + "/";
     }
     ~DialogFixture() { tp.prompter.verifyDone(); }
-    FileDlg& open(FileDialogMode mode) {
+    FileDlg& open(FileDialogMode mode, const FileDialogStart& start = {}) {
         dlg = std::make_unique<FileDlg>(tp.p, &playback, nullptr, nullptr);
-        dlg->load(mode);
+        dlg->load(mode, start);
         dlg->show();
         return *dlg;
     }
@@ -299,6 +299,20 @@ private slots:
         QVERIFY(f.tp.p.tone.ToneData() == current);
         QVERIFY(f.tp.p.tone.ToneSaved());
         QCOMPARE(f.tp.p.toneFile.ToneFileName, path);
+    }
+
+    void saveOpensInTheFolderAskedWithTheNameOffered() {
+        DialogFixture f;
+        const std::string banks = f.t.folder("banks");
+        f.t.file("banks/pads.syx", bankFile(3));
+        FileDlg& d = f.open(FileDialogMode::SaveAs_SYX, {banks, "big pad.syx"});
+        QCOMPARE(d.folder(), banks + "/");
+        QCOMPARE(f.files(), QStringList{"pads.syx"});
+        QCOMPARE(d.nameBox()->text(), QString("big pad.syx"));
+        QCOMPARE(d.nameBox()->selectedText(), QString("big pad.syx"));
+        // A folder that is gone leaves the one last used.
+        FileDlg& again = f.open(FileDialogMode::SaveAs_SYX, {f.t.path("gone"), {}});
+        QCOMPARE(again.folder(), f.t.path() + "/");
     }
 
     void doubleClickInToneSaveTakesTheNameOnly() {

@@ -1,6 +1,7 @@
 // Tone files: the reader's scan, the writer, the File > Tone commands, the
 // caption and the recent tone list.
 #include <QTest>
+#include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -154,7 +155,8 @@ private slots:
         QVERIFY(Load_SYX(f.p, path, open ? LoadMode::Open : LoadMode::Soundcheck));
         f.tp.prompter.verifyDone();
         QCOMPARE(int(f.tp.prompter.boxes[0].icon), int(Icon::Question));
-        QCOMPARE(int(f.tp.prompter.boxes[0].buttons), int(Buttons::YesNo));
+        QCOMPARE(int(f.tp.prompter.boxes[0].buttons),
+                 int(open ? Buttons::YesNoCancel : Buttons::YesNo));
         QVERIFY(f.p.tone.ToneData() == sampleTone(toneLoaded));
         // The second tone does not start the file: its patch values are not read.
         QVERIFY(f.p.tone.PatchData() == samplePatch(1));
@@ -172,6 +174,21 @@ private slots:
             QCOMPARE(hexDump(readAll(saved)), hexDump(imageOf(1)));
             QCOMPARE(f.p.toneFile.RecentTones[1], saved);
         }
+    }
+
+    void cancelStopsTheScanOfAManyToneFile() {
+        Fixture f;
+        const std::string path = f.t.file("many.syx", bankFile(2000));
+        f.tp.prompter.expect("File contains another TONE. Save old TONE first?", Answer::No);
+        f.tp.prompter.expect("File contains another TONE. Save old TONE first?", Answer::Cancel);
+        QVERIFY(Load_SYX(f.p, path, LoadMode::Open));
+        f.tp.prompter.verifyDone(); // two questions, not 1,999
+        QVERIFY(f.p.tone.ToneData() == bankTone(1));
+        QVERIFY(f.dialog.shown.empty());
+        // The tone taken came from the file: it is opened as ever.
+        QCOMPARE(f.p.toneFile.ToneFileName, path);
+        QCOMPARE(f.p.toneFile.RecentTones[0], path);
+        QVERIFY(!f.p.windows.PanelLoading);
     }
 
     void foreignMessageBeforeToneKeepsPatch() {
@@ -570,6 +587,114 @@ private slots:
         QCOMPARE(f.p.tone.ToneSaved(), !asks);
         if (!asks)
             QCOMPARE(readAll(f.t.path("a.syx")).size(), size_t(89));
+    }
+
+    void saveKeepsAFileThatHoldsMoreThanOneTone_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("inPlace");
+        auto row = [](const char* name, const Bytes& b, bool inPlace) {
+            QTest::newRow(name) << QByteArray(reinterpret_cast<const char*>(b.data()),
+                                              qsizetype(b.size()))
+                                << inPlace;
+        };
+        const Bytes image = imageOf(5);
+        row("32-tone bank", bankFile(32), false);
+        row("two tone images", imageOf(5) + imageOf(6), false);
+        row("tone image and another message", image + Bytes{0xF0, 0x7E, 0x00, 0xF7}, false);
+        row("another message and the tone image", Bytes{0xF0, 0x7E, 0x00, 0xF7} + image, false);
+        row("tone image", image, true);
+        row("tone message alone", slice(image, 0, 67), true);
+        row("tone image, channel 16", imageOf(5, 16), true);
+    }
+    void saveKeepsAFileThatHoldsMoreThanOneTone() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, inPlace);
+        Fixture f;
+        const Bytes before(content.begin(), content.end());
+        const std::string path = f.t.file("Held.syx", before);
+        ToneRecord named = sampleTone(7);
+        writeToneName(named, "Big Pad/2");
+        f.p.tone.replace(named, samplePatch(7));
+        f.p.tone.markSaved(false);
+        f.p.toneFile.ToneFileName = path;
+        Menu_File_SYX_Save(f.p);
+        if (inPlace) {
+            QVERIFY(f.dialog.shown.empty());
+            QCOMPARE(readAll(path).size(), size_t(89));
+            QVERIFY(f.p.tone.ToneSaved());
+            return;
+        }
+        // Nothing is written: Save asks for a name, in the file's folder,
+        // offering one made from the tone's name.
+        QCOMPARE(hexDump(readAll(path)), hexDump(before));
+        QCOMPARE(f.dialog.shown, std::vector<FileDialogMode>{FileDialogMode::SaveAs_SYX});
+        QCOMPARE(f.dialog.waits, 1);
+        QCOMPARE(f.dialog.starts[0].folder, std::filesystem::path(path).parent_path().string());
+        QCOMPARE(f.dialog.starts[0].name, std::string("big pad2.syx"));
+        QVERIFY(!f.p.tone.ToneSaved());
+        QCOMPARE(f.p.toneFile.ToneFileName, path);
+    }
+
+    void bankOpenedEditedAndSavedStaysWhole() {
+        Fixture f;
+        const std::string path = f.t.file("bank.syx", bankFile(32));
+        f.p.settings.Autosend = 0;
+        for (int i = 1; i < 32; ++i)
+            f.tp.prompter.expect("File contains another TONE. Save old TONE first?", Answer::No);
+        QVERIFY(Load_SYX(f.p, path, LoadMode::Open));
+        f.tp.prompter.verifyDone();
+        f.p.tone.setParameter(10, 40);
+        const std::string chosen = f.t.path("tone 32.syx");
+        f.dialogSavesTo(chosen);
+        Menu_File_SYX_Save(f.p);
+        QCOMPARE(readAll(path).size(), size_t(2496));
+        QCOMPARE(hexDump(readAll(path)), hexDump(bankFile(32)));
+        QCOMPARE(f.dialog.starts.at(0).name, std::string("tone 32.syx"));
+        QCOMPARE(readAll(chosen).size(), size_t(89));
+        QCOMPARE(f.p.toneFile.ToneFileName, chosen);
+        QVERIFY(f.p.tone.ToneSaved());
+    }
+
+    void saveAsOntoAFileOfSeveralTonesSaysHowMany_data() {
+        QTest::addColumn<int>("tones");
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<QString>("held");
+        QTest::newRow("bank, no") << 32 << Answer::No << " It holds 32 TONEs.";
+        QTest::newRow("bank, yes") << 32 << Answer::Yes << " It holds 32 TONEs.";
+        QTest::newRow("one tone among other data") << 1 << Answer::No
+                                                    << " It holds 1 TONE and other data.";
+    }
+    void saveAsOntoAFileOfSeveralTonesSaysHowMany() {
+        QFETCH(int, tones);
+        QFETCH(Answer, answer);
+        QFETCH(QString, held);
+        Fixture f;
+        f.editedTone(4);
+        const Bytes old = bankFile(tones);
+        const std::string target = f.t.file("bank.syx", old);
+        f.dialogSavesTo(target);
+        f.tp.prompter.expect("File exists: " + target + held.toStdString() + " Overwrite?",
+                             answer);
+        Menu_File_SYX_SaveAs(f.p);
+        f.tp.prompter.verifyDone();
+        QCOMPARE(f.tp.prompter.boxes[0].title, std::string("Write TONE file"));
+        QCOMPARE(int(f.tp.prompter.boxes[0].buttons), int(Buttons::YesNo));
+        QCOMPARE(hexDump(readAll(target)), hexDump(answer == Answer::Yes ? imageOf(4) : old));
+    }
+
+    void proposedNames_data() {
+        QTest::addColumn<QString>("toneName");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("plain") << "BIG PAD" << "big pad.syx";
+        QTest::newRow("separators and dots left out") << "A/B\\C..D" << "abcd.syx";
+        QTest::newRow("spaces trimmed") << "  X  " << "x.syx";
+        QTest::newRow("nothing usable") << "*/:?" << "tone.syx";
+        QTest::newRow("empty") << "" << "tone.syx";
+    }
+    void proposedNames() {
+        QFETCH(QString, toneName);
+        QFETCH(QString, file);
+        QCOMPARE(proposedToneFileName(toneName.toStdString()), file.toStdString());
     }
 
     void saveAsOverwriteQuestion_data() {

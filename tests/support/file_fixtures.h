@@ -57,9 +57,11 @@ Bytes bankFile(int count);
 class ScriptedFileDialog : public FileDialog {
 public:
     std::vector<FileDialogMode> shown;
+    std::vector<FileDialogStart> starts;
     std::function<void(FileDialogMode)> onShow;
-    void show(FileDialogMode mode) override {
+    void show(FileDialogMode mode, const FileDialogStart& start = {}) override {
         shown.push_back(mode);
+        starts.push_back(start);
         if (onShow)
             onShow(mode);
     }
