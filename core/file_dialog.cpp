@@ -93,6 +93,10 @@ bool fileDialogAccept(Program& p, FileDialogMode mode, const std::string& path) 
         if (mayOverwrite(p, path, "Write TONE file", true)) {
             p.toneFile.ToneFileName = path;
             p.windows.FileDialogDone = Write_SYX(p);
+            // The tone belongs to the file it was saved as: the caption
+            // names it from now on.
+            if (p.windows.FileDialogDone)
+                p.toneFile.OpenedToneFile = path;
         }
         break;
     case FileDialogMode::SaveAs_SEQ:

@@ -154,8 +154,7 @@ Oscillator::Oscillator(Program& p, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setPalette(panelPalette(palette()));
     timer_.setObjectName(QStringLiteral("Timer_Osc"));
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [this] {
+    connect(&timer_, &SteadyTimer::timeout, this, [this] {
         engine_.Timer_Osc_Tick();
         showState();
     });
@@ -315,9 +314,12 @@ void Oscillator::setTimer(bool running, int intervalMs) {
             timer_.setInterval(intervalMs);
         return;
     }
-    // A new interval starts the wait afresh; the same one keeps it.
-    if (!timer_.isActive() || timer_.interval() != intervalMs)
+    // A new interval takes effect from the last tick, so a drag on the
+    // interval speeds the sweep up or slows it down smoothly.
+    if (!timer_.isActive())
         timer_.start(intervalMs);
+    else if (timer_.interval() != intervalMs)
+        timer_.setInterval(intervalMs);
 }
 
 void Oscillator::stopTicks() {

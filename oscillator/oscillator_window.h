@@ -4,10 +4,10 @@
 // OscillatorEngine; the window shows what it leaves.
 #pragma once
 
-#include <QTimer>
 #include <QWidget>
 #include <array>
 
+#include "midi/steady_timer.h"
 #include "oscillator/oscillator.h"
 
 class QComboBox;
@@ -29,7 +29,7 @@ public:
     ~Oscillator() override;
 
     OscillatorEngine& engine() { return engine_; }
-    QTimer& Timer_Osc() { return timer_; }
+    SteadyTimer& Timer_Osc() { return timer_; }
     // Stops the ticks at once, sending nothing (the program is shutting down).
     void stopTicks();
     // Shows the engine's state: numbers, level, lamps, buttons, the curve,
@@ -49,7 +49,7 @@ private:
     void setTimer(bool running, int intervalMs);
 
     Program& p_;
-    QTimer timer_;
+    SteadyTimer timer_;
     OscillatorEngine engine_;
     OscDrawingArea* drawing_ = nullptr;
     QScrollBar* offset_ = nullptr;

@@ -653,6 +653,38 @@ private slots:
         QCOMPARE(readAll(chosen).size(), size_t(89));
         QCOMPARE(f.p.toneFile.ToneFileName, chosen);
         QVERIFY(f.p.tone.ToneSaved());
+        // The caption names the file the tone now belongs to, as Save and
+        // the recent list do.
+        QCOMPARE(shellStateOf(f.p).Caption, "Knobwerk - " + displayUpper(chosen));
+        QCOMPARE(f.p.toneFile.RecentTones[0], chosen);
+    }
+
+    void captionNamesTheFileSavedAs_data() {
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("opened file saved as another") << true << true;
+        QTest::newRow("new tone saved as a file") << false << true;
+        QTest::newRow("overwrite declined") << true << false;
+    }
+    void captionNamesTheFileSavedAs() {
+        QFETCH(bool, opened);
+        QFETCH(bool, written);
+        Fixture f;
+        const std::string big = f.t.file("BIG PAD.syx", imageOf(1));
+        if (opened)
+            QVERIFY(Load_SYX(f.p, big, LoadMode::Open));
+        f.p.tone.setParameter(10, 40);
+        const std::string target = f.t.path("bigpad2.syx");
+        if (!written) {
+            f.t.file("bigpad2.syx", imageOf(2));
+            f.tp.prompter.expect("File exists: " + target + " Overwrite?", Answer::No);
+        }
+        f.dialogSavesTo(target);
+        Menu_File_SYX_SaveAs(f.p);
+        const std::string before = opened ? "Knobwerk - " + displayUpper(big) : "Knobwerk";
+        QCOMPARE(shellStateOf(f.p).Caption,
+                 written ? "Knobwerk - " + displayUpper(target) : before);
+        QCOMPARE(f.p.toneFile.ToneFileName, written ? target : (opened ? big : std::string()));
     }
 
     void saveAsOntoAFileOfSeveralTonesSaysHowMany_data() {
@@ -661,8 +693,8 @@ private slots:
         QTest::addColumn<QString>("held");
         QTest::newRow("bank, no") << 32 << Answer::No << " It holds 32 TONEs.";
         QTest::newRow("bank, yes") << 32 << Answer::Yes << " It holds 32 TONEs.";
-        QTest::newRow("one tone among other data") << 1 << Answer::No
-                                                    << " It holds 1 TONE and other data.";
+        QTest::newRow("one tone among other data")
+            << 1 << Answer::No << " It holds 1 TONE and other data.";
     }
     void saveAsOntoAFileOfSeveralTonesSaysHowMany() {
         QFETCH(int, tones);
@@ -673,8 +705,7 @@ private slots:
         const Bytes old = bankFile(tones);
         const std::string target = f.t.file("bank.syx", old);
         f.dialogSavesTo(target);
-        f.tp.prompter.expect("File exists: " + target + held.toStdString() + " Overwrite?",
-                             answer);
+        f.tp.prompter.expect("File exists: " + target + held.toStdString() + " Overwrite?", answer);
         Menu_File_SYX_SaveAs(f.p);
         f.tp.prompter.verifyDone();
         QCOMPARE(f.tp.prompter.boxes[0].title, std::string("Write TONE file"));
@@ -685,11 +716,16 @@ private slots:
     void proposedNames_data() {
         QTest::addColumn<QString>("toneName");
         QTest::addColumn<QString>("file");
-        QTest::newRow("plain") << "BIG PAD" << "big pad.syx";
-        QTest::newRow("separators and dots left out") << "A/B\\C..D" << "abcd.syx";
-        QTest::newRow("spaces trimmed") << "  X  " << "x.syx";
-        QTest::newRow("nothing usable") << "*/:?" << "tone.syx";
-        QTest::newRow("empty") << "" << "tone.syx";
+        QTest::newRow("plain") << "BIG PAD"
+                               << "big pad.syx";
+        QTest::newRow("separators and dots left out") << "A/B\\C..D"
+                                                      << "abcd.syx";
+        QTest::newRow("spaces trimmed") << "  X  "
+                                        << "x.syx";
+        QTest::newRow("nothing usable") << "*/:?"
+                                        << "tone.syx";
+        QTest::newRow("empty") << ""
+                               << "tone.syx";
     }
     void proposedNames() {
         QFETCH(QString, toneName);

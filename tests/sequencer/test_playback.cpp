@@ -3,6 +3,7 @@
 // editor's keyboard picture, against the fake device layer.
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -209,7 +210,7 @@ private slots:
         QVERIFY2(ticks[9] < 300, qPrintable(QString::number(ticks[9])));
         QTest::qWait(60);
         QCOMPARE(ticks.size(), stopped);
-        // A new interval while running counts from now.
+        // Enabled again, the first step is one interval away.
         ticks.clear();
         timer.enable();
         timer.setInterval(30);
@@ -218,6 +219,86 @@ private slots:
         timer.disable();
         const double first = ticks[0];
         QVERIFY2(first >= 29, qPrintable(QString::number(first)));
+    }
+
+    void aTempoDragSpeedsThePlayUpSmoothly() {
+        // Tempo 30 to 111 dragged over 0.6 s: 250 ms steps becoming 68 ms,
+        // the interval changed every 8 ms while the steps keep coming.
+        std::vector<double> ticks;
+        QElapsedTimer clock;
+        QtStepTimer timer([&] { ticks.push_back(clock.nsecsElapsed() / 1e6); });
+        timer.setInterval(250);
+        clock.start();
+        timer.enable();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() == 1, 2000);
+        std::vector<std::pair<double, int>> changes; // when, to what
+        QTimer drag;
+        drag.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&drag, &QTimer::timeout, [&] {
+            const double at = clock.nsecsElapsed() / 1e6;
+            const int interval = std::max(68, 250 - int((at - ticks[0]) * 182 / 600));
+            if (changes.empty() || changes.back().second != interval) {
+                timer.setInterval(interval);
+                changes.emplace_back(at, interval);
+            }
+            if (interval == 68)
+                drag.stop();
+        });
+        drag.start(8);
+        QTRY_VERIFY_WITH_TIMEOUT(!drag.isActive(), 3000);
+        QTest::qWait(300);
+        timer.disable();
+        // What was due when: one interval (the one in force) after a step.
+        auto intervalAt = [&](double t) {
+            int in = 250;
+            for (const auto& c : changes)
+                if (c.first <= t)
+                    in = c.second;
+            return in;
+        };
+        for (size_t k = 1; k < ticks.size(); ++k) {
+            const double gap = ticks[k] - ticks[k - 1];
+            QVERIFY2(gap <= 250 + 30,
+                     qPrintable(QString("gap of %1 ms before step %2").arg(gap).arg(k)));
+            // Never later than the interval in force when it came due.
+            QVERIFY2(gap <= intervalAt(ticks[k]) + 30 || gap <= intervalAt(ticks[k - 1]) + 30,
+                     qPrintable(QString("step %1 after %2 ms").arg(k).arg(gap)));
+        }
+        // Steps kept coming through the drag: at least the 600 ms of it
+        // with intervals of 250 down to 68 ms give four.
+        QVERIFY2(ticks.size() >= 6, qPrintable(QString::number(ticks.size())));
+        // After the drag the steps come every 68 ms.
+        const double lastGap = ticks.back() - ticks[ticks.size() - 2];
+        QVERIFY2(lastGap >= 67.5 && lastGap <= 68 + 30, qPrintable(QString::number(lastGap)));
+    }
+
+    void aNewIntervalCountsFromTheLastStep_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("changeAfter"); // ms after the last step
+        QTest::addColumn<int>("expected");    // ms from the last step to the next
+        QTest::newRow("slower") << 100 << 300 << 50 << 300;
+        QTest::newRow("faster, still ahead") << 300 << 150 << 50 << 150;
+        QTest::newRow("faster, already due") << 300 << 60 << 120 << 120;
+    }
+    void aNewIntervalCountsFromTheLastStep() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, changeAfter);
+        QFETCH(int, expected);
+        std::vector<double> ticks;
+        QElapsedTimer clock;
+        QtStepTimer timer([&] { ticks.push_back(clock.nsecsElapsed() / 1e6); });
+        timer.setInterval(from);
+        clock.start();
+        timer.enable();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() == 1, 2000);
+        QTimer::singleShot(std::max(0, int(ticks[0] + changeAfter - clock.nsecsElapsed() / 1e6)),
+                           Qt::PreciseTimer, [&] { timer.setInterval(to); });
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() == 2, 2000);
+        timer.disable();
+        const double gap = ticks[1] - ticks[0];
+        QVERIFY2(gap >= expected - 1 && gap <= expected + 30, qPrintable(QString::number(gap)));
     }
 
     void forwardPlayStrikesANoteAtItsStepAndReleasesItAtTheNext() {

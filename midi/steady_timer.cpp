@@ -1,0 +1,127 @@
+#include "midi/steady_timer.h"
+
+#include <QSocketNotifier>
+#include <algorithm>
+
+#ifdef __linux__
+#include <cstdint>
+#include <ctime>
+#include <sys/timerfd.h>
+#include <unistd.h>
+#endif
+
+namespace kw {
+
+namespace {
+
+#ifdef __linux__
+// steady_clock is CLOCK_MONOTONIC on Linux.
+timespec monotonicAt(SteadyTimer::Clock::time_point t) {
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+    ts.tv_nsec = static_cast<long>(ns % 1000000000);
+    // Zero would disarm the timer; a time in the past fires at once.
+    if (ts.tv_sec == 0 && ts.tv_nsec == 0)
+        ts.tv_nsec = 1;
+    return ts;
+}
+#endif
+
+} // namespace
+
+SteadyTimer::SteadyTimer(QObject* parent) : QObject(parent) {
+#ifdef __linux__
+    fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd_ >= 0) {
+        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { expired(); });
+        return;
+    }
+#endif
+    fallback_.setSingleShot(true);
+    fallback_.setTimerType(Qt::PreciseTimer);
+    connect(&fallback_, &QTimer::timeout, this, [this] { expired(); });
+}
+
+SteadyTimer::~SteadyTimer() {
+    delete notifier_;
+    notifier_ = nullptr;
+#ifdef __linux__
+    if (fd_ >= 0)
+        ::close(fd_);
+#endif
+}
+
+void SteadyTimer::setInterval(int milliseconds) {
+    interval_ = std::max(0, milliseconds);
+    if (active_) {
+        due_ = std::max(last_ + std::chrono::milliseconds(interval_), Clock::now());
+        arm();
+    }
+}
+
+void SteadyTimer::start() {
+    active_ = true;
+    last_ = Clock::now();
+    due_ = last_ + std::chrono::milliseconds(interval_);
+    arm();
+}
+
+void SteadyTimer::start(int milliseconds) {
+    interval_ = std::max(0, milliseconds);
+    start();
+}
+
+void SteadyTimer::stop() {
+    active_ = false;
+#ifdef __linux__
+    if (fd_ >= 0) {
+        const itimerspec off{};
+        timerfd_settime(fd_, 0, &off, nullptr);
+        uint64_t pending;
+        while (::read(fd_, &pending, sizeof pending) == sizeof pending) {
+        }
+        return;
+    }
+#endif
+    fallback_.stop();
+}
+
+void SteadyTimer::arm() {
+#ifdef __linux__
+    if (fd_ >= 0) {
+        itimerspec at{};
+        at.it_value = monotonicAt(due_);
+        timerfd_settime(fd_, TFD_TIMER_ABSTIME, &at, nullptr);
+        return;
+    }
+#endif
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due_ - Clock::now());
+    fallback_.start(int(std::max<long long>(0, wait.count())));
+}
+
+void SteadyTimer::expired() {
+#ifdef __linux__
+    if (fd_ >= 0) {
+        uint64_t count = 0;
+        if (::read(fd_, &count, sizeof count) != sizeof count || count == 0)
+            return;
+    }
+#endif
+    if (!active_)
+        return;
+    // The tick counts from the time it was due; the next one stays on that
+    // grid, skipping what the thread missed.
+    last_ = due_;
+    const auto step = std::chrono::milliseconds(std::max(1, interval_));
+    const Clock::time_point now = Clock::now();
+    due_ = last_ + step;
+    if (due_ <= now)
+        due_ += step * ((now - due_) / step + 1);
+    arm();
+    emit timeout();
+}
+
+} // namespace kw
