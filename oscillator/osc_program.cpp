@@ -3,6 +3,7 @@
 #include "core/program.h"
 #include "core/random.h"
 #include "core/sysex.h"
+#include "core/tone.h"
 #include "midi/midi_output.h"
 
 namespace kw {
@@ -22,6 +23,12 @@ OscillatorPorts oscillatorPorts(Program& p) {
     };
     ports.allNotesOff = [&p] {
         MIDI_AllNotesOff(p);
+    };
+    ports.toneValue = [&p](int number) {
+        return int(p.tone.ToneData().at(size_t(number)));
+    };
+    ports.patchValue = [&p](int number) {
+        return int(p.tone.PatchData().at(size_t(number)));
     };
     ports.random = [&p] {
         return p.services.random ? p.services.random->next() : 0.0;

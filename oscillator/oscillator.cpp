@@ -44,6 +44,7 @@ std::span<const OscTargetEntry> oscTargets() {
 OscillatorEngine::OscillatorEngine(OscillatorPorts ports) : ports_(std::move(ports)) {}
 
 void OscillatorEngine::load() {
+    swept_ = -1;
     picture_ = OscPicture();
     OscShape = {};
     OscCurve = {};
@@ -69,6 +70,7 @@ void OscillatorEngine::close() {
     timerEnabled_ = false;
     applyTimer();
     silenceNotes();
+    restoreSwept();
 }
 
 void OscillatorEngine::lightShape(int shape, OscLook look) {
@@ -106,6 +108,9 @@ void OscillatorEngine::Combo1_Click(int index) {
     // Notes played so far would keep sounding under any other target.
     if (OscTarget == OscTargetNotes && chosen != OscTargetNotes)
         silenceNotes();
+    // The parameter left behind gets the panel's value back.
+    if (chosen != OscTarget)
+        restoreSwept();
     targetIndex_ = index;
     OscTarget = chosen;
 }
@@ -186,6 +191,7 @@ void OscillatorEngine::Osc_Stop_Click() {
     OscPosition = 0;
     ++restarts_;
     silenceNotes();
+    restoreSwept();
 }
 
 void OscillatorEngine::Timer_Osc_Tick() {
@@ -208,6 +214,8 @@ void OscillatorEngine::Timer_Osc_Tick() {
 }
 
 void OscillatorEngine::sendValue(int v) {
+    if (OscTarget != OscTargetNotes)
+        swept_ = OscTarget;
     switch (OscTarget) {
     case OscTargetNotes:
         notesSounding_ = true;
@@ -234,6 +242,37 @@ void OscillatorEngine::silenceNotes() {
         return;
     notesSounding_ = false;
     call(ports_.allNotesOff);
+}
+
+void OscillatorEngine::restoreSwept() {
+    const int16_t target = swept_;
+    swept_ = -1;
+    auto tone = [this](int n) {
+        if (ports_.toneValue)
+            call(ports_.sendToneParameter, n, ports_.toneValue(n));
+    };
+    auto patch = [this](int n) {
+        if (ports_.patchValue)
+            call(ports_.sendPatchParameter, n, ports_.patchValue(n));
+    };
+    switch (target) {
+    case -1:
+    case OscTargetNotes:
+        break;
+    case OscTargetCrossfade:
+        tone(MixerDco1);
+        tone(MixerDco2);
+        break;
+    case OscTargetPortamento:
+        patch(PortamentoTime);
+        break;
+    case OscTargetBendLfo:
+        patch(BendLfoDepth);
+        break;
+    default:
+        tone(target);
+        break;
+    }
 }
 
 void OscillatorEngine::applyTimer() {

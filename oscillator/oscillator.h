@@ -25,6 +25,10 @@ struct OscillatorPorts {
     // channel.
     std::function<void(int note, int velocity)> sendNote;
     std::function<void()> allNotesOff;
+    // The panel's values of a tone or patch parameter: what a swept
+    // parameter is set back to when the sweep ends.
+    std::function<int(int number)> toneValue;
+    std::function<int(int number)> patchValue;
     // Uniform in [0, 1), for the random shape.
     std::function<double()> random;
     // The tick timer runs every `intervalMs` milliseconds, or stops.
@@ -110,6 +114,9 @@ private:
     void lightShape(int shape, OscLook look);
     void sendValue(int value);
     void silenceNotes();
+    // Sends the panel's value of each parameter the sweep moved, so the
+    // instrument sounds as the panel shows.
+    void restoreSwept();
     void applyTimer();
 
     OscillatorPorts ports_;
@@ -125,6 +132,9 @@ private:
     int interval_ = 500;
     bool invert_ = false;
     bool timerEnabled_ = false;
+    // The parameter target whose values went out since the panel's values
+    // were last sent back, or -1.
+    int16_t swept_ = -1;
     int timeLineX_ = 0;
     std::string levelText_;
     std::array<OscLook, OscShapeCount> shapeLooks_{};

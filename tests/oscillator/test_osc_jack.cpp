@@ -131,6 +131,41 @@ private slots:
         QVERIFY2(std::abs(total - (Ticks - 1) * IntervalMs) < 0.02 * (Ticks - 1) * IntervalMs,
                  qPrintable(QString::number(total)));
     }
+
+    void stopLeavesTheInstrumentAtThePanelsValue() {
+        JackReceiver receiver;
+        QVERIFY(receiver.open());
+        JackMidiServices midi(uniqueClientName("Knobwerk"));
+        TestProgram t;
+        t.p.services.midi = &midi;
+        connectMidiOutput(t.p);
+        Build_SysEx_Heads(t.p);
+        const int device = indexOf(midi, receiver.portName());
+        QVERIFY2(device >= 0, receiver.portName().c_str());
+        t.p.midiOut.OutDevice = int16_t(device);
+        ToneRecord tone = t.p.tone.ToneData();
+        tone[34] = 0x53; // VCF Cutoff as the panel shows it
+        t.p.tone.replace(tone, t.p.tone.PatchData());
+
+        Oscillator osc(t.p);
+        osc.show();
+        QTest::mouseClick(osc.findChild<QWidget*>("Osc_Wave_1"), Qt::LeftButton);
+        auto* list = osc.findChild<QComboBox*>("Combo1");
+        list->setCurrentIndex(17);
+        emit list->activated(17);
+        osc.findChild<QScrollBar*>("Osc_Time")->setValue(999 - IntervalMs);
+        QTest::mouseClick(osc.findChild<QWidget*>("Osc_Start"), Qt::LeftButton, {}, {5, 5});
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.messages().size() >= 5, 10000);
+        QTest::mouseClick(osc.findChild<QWidget*>("Osc_Stop"), Qt::LeftButton, {}, {5, 5});
+        // The last message the instrument gets is the panel's value.
+        QTRY_COMPARE_WITH_TIMEOUT(hexDump(receiver.messages().back()),
+                                  std::string("F0 41 36 00 21 20 01 22 53 F7"), 5000);
+        QTest::qWait(3 * IntervalMs);
+        QCOMPARE(hexDump(receiver.messages().back()), std::string("F0 41 36 00 21 20 01 22 53 F7"));
+        // The sweep's own values came before it.
+        QCOMPARE(hexDump(receiver.messages().front()),
+                 std::string("F0 41 36 00 21 20 01 22 20 F7"));
+    }
 };
 
 QTEST_MAIN(OscJackTest)

@@ -781,8 +781,67 @@ private slots:
         r.e->Combo1_Click(3);
         r.e->Osc_Stop_Click();
         r.e->close();
-        QCOMPARE(int(r.sent().size()), 1);
+        // The tick's value, then the panel's value of the cutoff back when
+        // the target changed.
+        QCOMPARE(int(r.sent().size()), 2);
         QVERIFY(r.t.midi.count("sendShort") == 0);
+    }
+
+    // However the sweep ends, the instrument gets the panel's values of
+    // what it swept, so it sounds as the panel shows.
+    void theSweptParameterGetsThePanelsValueBack_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QStringList>("restored");
+        const QStringList cutoff{"F0 41 36 00 21 20 01 22 53 F7"};
+        const QStringList crossfade{"F0 41 36 00 21 20 01 1C 11 F7",
+                                    "F0 41 36 00 21 20 01 1D 22 F7"};
+        const QStringList portamento{"F0 41 36 00 21 30 01 01 33 F7"};
+        const QStringList bend{"F0 41 36 00 21 30 01 05 44 F7"};
+        for (const char* how : {"stop", "close", "target"}) {
+            const QString h(how);
+            QTest::newRow(qPrintable("cutoff, " + h)) << h << 17 << cutoff;
+            QTest::newRow(qPrintable("crossfade, " + h)) << h << 23 << crossfade;
+            QTest::newRow(qPrintable("portamento, " + h)) << h << 24 << portamento;
+            QTest::newRow(qPrintable("bend LFO, " + h)) << h << 25 << bend;
+        }
+    }
+    void theSweptParameterGetsThePanelsValueBack() {
+        QFETCH(QString, how);
+        QFETCH(int, target);
+        QFETCH(QStringList, restored);
+        ProgramRig r;
+        ToneRecord tone = r.t.p.tone.ToneData();
+        tone[34] = 0x53;
+        tone[28] = 0x11;
+        tone[29] = 0x22;
+        PatchRecord patch = r.t.p.tone.PatchData();
+        patch[1] = 0x33;
+        patch[5] = 0x44;
+        r.t.p.tone.replace(tone, patch);
+        r.e->Osc_Wave_Click(1);
+        r.e->Combo1_Click(target);
+        r.e->Osc_Start_Click();
+        r.e->Timer_Osc_Tick();
+        const size_t swept = r.sent().size();
+        QVERIFY(swept >= 2);
+        if (how == "stop")
+            r.e->Osc_Stop_Click();
+        else if (how == "close")
+            r.e->close();
+        else
+            r.e->Combo1_Click(target == 17 ? 3 : 17);
+        std::vector<std::string> after = r.sent();
+        after.erase(after.begin(), after.begin() + long(swept));
+        QStringList got;
+        for (const std::string& m : after)
+            got << QString::fromStdString(m);
+        QCOMPARE(got, restored);
+        // Once sent back, a second stop or close sends nothing more.
+        r.e->Osc_Stop_Click();
+        r.e->close();
+        QCOMPARE(r.sent().size(), swept + size_t(restored.size()));
+        QVERIFY(r.t.p.tone.ToneData() == tone); // the panel itself is untouched
     }
 
     // A send may let window events run; a tick or a stop they start must

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QTest>
+#include <cstdio>
 
 #include "app/application.h"
 #include "app/main_window.h"
@@ -469,7 +470,12 @@ private slots:
         QCOMPARE(f.sent(), std::vector<std::string>{"F0 41 36 00 21 20 01 22 20 F7"});
         QTRY_VERIFY(osc.isNull());
         QVERIFY(!f.app->oscillator());
-        QCOMPARE(f.sent().size(), size_t(1));
+        // Nothing ticked after the close: it sent the panel's cutoff back.
+        char panel[4];
+        std::snprintf(panel, sizeof panel, "%02X", f.p().tone.ToneData()[34]);
+        QCOMPARE(f.sent(), (std::vector<std::string>{"F0 41 36 00 21 20 01 22 20 F7",
+                                                     "F0 41 36 00 21 20 01 22 " +
+                                                         std::string(panel) + " F7"}));
     }
 };
 
