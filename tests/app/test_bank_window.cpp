@@ -50,14 +50,19 @@ struct BankFixture : Fixture {
         midi.clear();
     }
     // File > Tone > Open Bank... choosing `path` in the file dialog.
+    // Null when the dialog was never shown (the question before it was
+    // cancelled): then nothing is on its way to open.
     BankWindow* openBank(const std::string& path) {
-        dialog.onShow = [this, path](FileDialogMode mode) {
+        bool accepted = false;
+        dialog.onShow = [this, path, &accepted](FileDialogMode mode) {
             QCOMPARE(int(mode), int(FileDialogMode::Open_BANK));
-            QVERIFY(fileDialogAccept(p(), mode, path));
+            accepted = fileDialogAccept(p(), mode, path);
+            QVERIFY(accepted);
         };
         action("Menu_File_SYX_OpenBank")->trigger();
         dialog.onShow = nullptr;
-        if (!QTest::qWaitFor([this] { return app->bankWindow() != nullptr; }))
+        // An accepted file opens its window in the next turn of the loop.
+        if (!accepted || !QTest::qWaitFor([this] { return app->bankWindow() != nullptr; }))
             return nullptr;
         return app->bankWindow();
     }

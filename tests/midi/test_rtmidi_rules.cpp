@@ -1,7 +1,9 @@
 // The device layers' own rules: stable names, one platform send per message,
 // message lengths, error codes, the choice of MIDI system, and what each layer
 // does without a MIDI system to talk to.
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +20,26 @@
 using namespace kw;
 using kw::test::bytesFromHex;
 using kw::test::hexDump;
+
+namespace {
+
+// Nanoseconds the threads of this process have spent ready to run but
+// waiting for a processor (the kernel's scheduler statistics).
+qint64 runDelayNs() {
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = f.readAll().simplified().split(' ');
+        if (fields.size() >= 2)
+            total += fields[1].toLongLong();
+    }
+    return total;
+}
+
+} // namespace
 
 class RtMidiRulesTest : public QObject {
     Q_OBJECT
@@ -169,13 +191,16 @@ private slots:
         ::setenv("JACK_DEFAULT_SERVER", absent.c_str(), 1);
         ::setenv("JACK_NO_START_SERVER", "1", 1);
         // Each call answers at once: none waits for a server that is not there
-        // anywhere near the second the program allows.
+        // anywhere near the second the program allows. A loaded machine makes
+        // the threads wait for a processor too; that time is not the call's.
         qint64 longest = 0;
         auto timed = [&longest](auto&& call) {
+            const qint64 delayed = runDelayNs();
             QElapsedTimer clock;
             clock.start();
             auto result = call();
-            longest = std::max(longest, clock.elapsed());
+            const qint64 queued = std::max<qint64>(0, runDelayNs() - delayed);
+            longest = std::max(longest, clock.nsecsElapsed() - queued);
             return result;
         };
         JackMidiServices midi;
@@ -202,7 +227,7 @@ private slots:
         QCOMPARE(timed([&] { return midi.startInput(1); }), midierr::InvalidHandle);
         QCOMPARE(timed([&] { return midi.closeInput(1); }), midierr::InvalidHandle);
         QCOMPARE(midi.outputErrorText(midierr::NoDriver), midiErrorText(midierr::NoDriver));
-        QVERIFY2(longest < 500, qPrintable(QString::number(longest)));
+        QVERIFY2(longest < 500 * 1000000LL, qPrintable(QString::number(longest / 1e6)));
     }
 
     // Without --midi-api the ALSA sequencer is used, and JACK when it cannot

@@ -78,7 +78,8 @@ private slots:
         QCOMPARE(toneName.text(), box);
         QCOMPARE(helpText, help);
         QCOMPARE(flips, fileDialogOpen ? 1 : 0);
-        QTest::qWait(1100); // one-shot: no second tick
+        // Once it has ticked the timer is stopped: no second tick is due.
+        QVERIFY(!display.Timer_Display().isActive());
         QCOMPARE(flips, fileDialogOpen ? 1 : 0);
     }
 
