@@ -200,7 +200,7 @@ struct SysExState {
     SysExHead ParamHead;
     SysExHead PatchHead;
     ToneImageBytes ToneImage{};
-    std::string LastSysExText;
+    Bytes LastSysExMessage; // the last pair message sent; its text: LastSysExText()
 };
 
 // The output port.

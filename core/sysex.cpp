@@ -17,33 +17,6 @@ constexpr uint8_t ToneBlock = 0x20;
 constexpr uint8_t PatchBlock = 0x30;
 constexpr uint8_t EndOfExclusive = 0xF7;
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-// One or two characters read as a hexadecimal number, a trailing space
-// ignored; anything that is not a hexadecimal number reads as 0.
-int readHexPair(std::string_view pair) {
-    if (!pair.empty() && pair.back() == ' ')
-        pair.remove_suffix(1);
-    if (pair.empty())
-        return 0;
-    int value = 0;
-    for (char c : pair) {
-        int d = hexDigit(c);
-        if (d < 0)
-            return 0;
-        value = value * 16 + d;
-    }
-    return value;
-}
-
 uint8_t channelByte(const Program& p) {
     return static_cast<uint8_t>(p.settings.Channel - 1);
 }
@@ -58,24 +31,22 @@ struct Pair {
     uint8_t value;
 };
 
-// The head, then each pair's number and value (low 7 bits), then F7; the
-// text has the pairs' tokens separated by single spaces and " F7" at the end.
+// The head, then each pair's number and value (low 7 bits), then F7.
 PairMessage pairMessage(const SysExHead& head, std::span<const Pair> pairs) {
     PairMessage m;
+    m.bytes.reserve(head.bytes.size() + 2 * pairs.size() + 1);
     m.bytes.assign(head.bytes.begin(), head.bytes.end());
-    m.text = head.text;
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const uint8_t number = static_cast<uint8_t>(pairs[i].number);
-        const uint8_t value = dataByte(pairs[i].value, true);
-        m.bytes.push_back(number);
-        m.bytes.push_back(value);
-        if (i > 0)
-            m.text += ' ';
-        m.text += hexToken(number) + " " + hexToken(value);
+    for (const Pair& pair : pairs) {
+        m.bytes.push_back(static_cast<uint8_t>(pair.number));
+        m.bytes.push_back(dataByte(pair.value, true));
     }
     m.bytes.push_back(EndOfExclusive);
-    m.text += " F7";
     return m;
+}
+
+std::string headText(const uint8_t* h) {
+    return "F0 41 " + hexToken(h[2]) + " " + hexToken(h[3]) + " " + hexToken(h[4]) + " " +
+           hexToken(h[5]) + " 01 ";
 }
 
 PairMessage onePair(const SysExHead& head, int number, uint8_t value) {
@@ -91,33 +62,11 @@ std::string hexToken(int value) {
     return buf;
 }
 
-// Positions count from 1. While the position is before the last character,
-// two characters are read (fewer at the end), the byte is appended, and the
-// position moves on by 2, and by 1 more when it then stands on a space. A
-// one-digit token is read together with its space, so the position lands on
-// the next token either way.
-Bytes Hex_To_Bytes(const std::string& text) {
-    Bytes out;
-    const size_t len = text.size();
-    size_t pos = 1;
-    while (pos < len) {
-        std::string_view pair = std::string_view(text).substr(pos - 1, 2);
-        int value = readHexPair(pair);
-        if (value >= 0 && value <= 255)
-            out.push_back(static_cast<uint8_t>(value));
-        pos += 2;
-        if (pos <= len && text[pos - 1] == ' ')
-            pos += 1;
-    }
-    return out;
-}
-
 SysExHead sysExHead(const Program& p, uint8_t kind, uint8_t dev, uint8_t block) {
     const uint8_t ch = channelByte(p);
     SysExHead h;
     h.bytes = {0xF0, 0x41, kind, ch, dev, block, 0x01};
-    h.text = "F0 41 " + hexToken(kind) + " " + hexToken(ch) + " " + hexToken(dev) + " " +
-             hexToken(block) + " 01 ";
+    h.text = headText(h.bytes.data());
     return h;
 }
 
@@ -188,10 +137,27 @@ PairMessage oscToneMessage(const Program& p, int number, int value) {
     return onePair(p.sysex.ParamHead, number, static_cast<uint8_t>(value));
 }
 
+std::string pairMessageText(ByteView message) {
+    constexpr size_t HeadSize = 7;
+    if (message.size() < HeadSize + 1)
+        return {};
+    std::string text = headText(message.data());
+    for (size_t i = HeadSize; i + 1 < message.size(); i += 2) {
+        if (i > HeadSize)
+            text += ' ';
+        text += hexToken(message[i]) + " " + hexToken(message[i + 1]);
+    }
+    return text + " F7";
+}
+
+std::string LastSysExText(const Program& p) {
+    return pairMessageText(p.sysex.LastSysExMessage);
+}
+
 bool sendPairMessage(Program& p, const PairMessage& message) {
     if (p.settings.Autosend != 1 || !p.midiOut.MidiEnabled)
         return false;
-    p.sysex.LastSysExText = message.text;
+    p.sysex.LastSysExMessage = message.bytes;
     if (p.hooks.sendLong)
         p.hooks.sendLong(message.bytes);
     return true;

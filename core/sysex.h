@@ -17,9 +17,6 @@ struct Program;
 // A byte as a text token: upper-case hexadecimal without leading zeros.
 std::string hexToken(int value);
 
-// Converts a message text to bytes (see the .cpp for the exact reading).
-Bytes Hex_To_Bytes(const std::string& text);
-
 // The seven bytes that open a message, and their held text ("F0 41 35 0 21
 // 20 01 ", ending in one space).
 struct SysExHead {
@@ -32,12 +29,17 @@ struct SysExHead {
 // the current channel.
 SysExHead sysExHead(const Program& p, uint8_t kind, uint8_t dev, uint8_t block);
 
-// A pair message in both forms: its bytes, and its text as LastSysExText
-// keeps it.
+// A pair message: head, pairs of parameter number and value, F7.
 struct PairMessage {
     Bytes bytes;
-    std::string text;
 };
+
+// A pair message's text: its head as the held heads write it ("F0 41 36 2
+// 21 20 01 "), each pair's two tokens separated by single spaces, then " F7".
+std::string pairMessageText(ByteView message);
+
+// The text of the last pair message sent, "" before the first.
+std::string LastSysExText(const Program& p);
 
 // Rebuilds ToneHead, ParamHead and PatchHead from Synthesizer and Channel; an
 // unknown model leaves them as they were.
@@ -60,8 +62,8 @@ PairMessage patchWindowMessage(const Program& p, int number);         // always 
 PairMessage oscPatchMessage(const Program& p, int number, int value); // PatchHead, by model
 PairMessage oscToneMessage(const Program& p, int number, int value);  // ParamHead, by model
 
-// Sends a pair message when Autosend is 1 and MIDI is enabled: stores its
-// text in LastSysExText and hands its bytes to the MIDI output. Returns true
+// Sends a pair message when Autosend is 1 and MIDI is enabled: keeps it as
+// the last pair message sent and hands its bytes to the MIDI output. Returns true
 // when it was sent.
 bool sendPairMessage(Program& p, const PairMessage& message);
 

@@ -273,8 +273,9 @@ private slots:
         QTest::keyClick(level, Qt::Key_Home);
         QCOMPARE(f.sent().back().substr(0, 20), std::string("F0 41 36 00 24 20 01"));
         // The tone name and patch window messages stay those of the JX-8P.
-        QCOMPARE(toneNameMessage(f.p()).text.substr(0, 20), std::string("F0 41 36 0 21 20 01 "));
-        QCOMPARE(patchWindowMessage(f.p(), 0).text.substr(0, 20),
+        QCOMPARE(pairMessageText(toneNameMessage(f.p()).bytes).substr(0, 20),
+                 std::string("F0 41 36 0 21 20 01 "));
+        QCOMPARE(pairMessageText(patchWindowMessage(f.p(), 0).bytes).substr(0, 20),
                  std::string("F0 41 36 0 21 30 01 "));
         QCOMPARE(INI_Read(f.p(), "MIDI", "Synthesizer", ""), std::string()); // written at exit
     }

@@ -30,35 +30,6 @@ Bytes slice(const Bytes& b, size_t from, size_t n) {
 class SysExTest : public QObject {
     Q_OBJECT
 private slots:
-    void hexToBytes_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("bytes");
-        QTest::newRow("one-digit tokens") << "F0 41 36 0 21 20 01 B 40 F7"
-                                          << "F0 41 36 00 21 20 01 0B 40 F7";
-        QTest::newRow("two messages") << "F0 1 F7 F0 2 F7"
-                                      << "F0 01 F7 F0 02 F7";
-        QTest::newRow("lower case") << "f0 a 7f"
-                                    << "F0 0A 7F";
-        QTest::newRow("non-hex pair reads 0") << "F0 ZZ 41 F7"
-                                              << "F0 00 41 F7";
-        QTest::newRow("half-hex pair reads 0") << "F0 4G F7"
-                                               << "F0 00 F7";
-        // A one-digit last token without its space is not read.
-        QTest::newRow("short last token") << "F0 5"
-                                          << "F0";
-        QTest::newRow("last token with space") << "F0 5 "
-                                               << "F0 05";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("single char") << "7"
-                                     << "";
-    }
-    void hexToBytes() {
-        QFETCH(QString, text);
-        QFETCH(QString, bytes);
-        COMPARE_HEX(Hex_To_Bytes(text.toStdString()), bytes.toStdString());
-    }
-
     void tokensHaveNoLeadingZeros() {
         QCOMPARE(hexToken(0), std::string("0"));
         QCOMPARE(hexToken(10), std::string("A"));
@@ -137,9 +108,9 @@ private slots:
         setModel(t.p, "JX-8P", 3);
         t.p.tone.setParameter(11, 0x40);
         const PairMessage message = toneParamMessage(t.p, 11);
-        QCOMPARE(message.text, std::string("F0 41 36 2 21 20 01 B 40 F7"));
+        QCOMPARE(pairMessageText(message.bytes), std::string("F0 41 36 2 21 20 01 B 40 F7"));
         QVERIFY(sendPairMessage(t.p, message));
-        QCOMPARE(t.p.sysex.LastSysExText, message.text);
+        QCOMPARE(LastSysExText(t.p), pairMessageText(message.bytes));
         COMPARE_HEX(t.sentLong.at(0), "F0 41 36 02 21 20 01 0B 40 F7");
     }
 
@@ -171,7 +142,7 @@ private slots:
         t.p.midiOut.MidiEnabled = false;
         QVERIFY(!sendPairMessage(t.p, text));
         QVERIFY(t.sentLong.empty());
-        QVERIFY(t.p.sysex.LastSysExText.empty());
+        QVERIFY(LastSysExText(t.p).empty());
         QVERIFY(t.prompter.boxes.empty());
     }
 

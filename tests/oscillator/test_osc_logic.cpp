@@ -551,7 +551,7 @@ private slots:
         r.e->Timer_Osc_Tick();
         QCOMPARE(r.sent(), (std::vector<std::string>{"F0 41 36 00 21 20 01 1C 64 F7",
                                                      "F0 41 36 00 21 20 01 1D 1B F7"}));
-        QCOMPARE(r.t.p.sysex.LastSysExText, std::string("F0 41 36 0 21 20 01 1D 1B F7"));
+        QCOMPARE(LastSysExText(r.t.p), std::string("F0 41 36 0 21 20 01 1D 1B F7"));
     }
 
     void messageBytesOnTheChannel_data() {

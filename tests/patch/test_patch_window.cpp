@@ -471,7 +471,7 @@ private slots:
         Build_SysEx_Heads(f->t.p);
         f->key(f->w("Portamento_Time"), Qt::Key_Home);
         QCOMPARE(f->sent(), std::vector<std::string>{patchParam(1, 127, 5)});
-        QCOMPARE(f->t.p.sysex.LastSysExText, std::string("F0 41 36 4 21 30 01 1 7F F7"));
+        QCOMPARE(LastSysExText(f->t.p), std::string("F0 41 36 4 21 30 01 1 7F F7"));
     }
 
     void focusGoesRoundTheSevenControls() {
