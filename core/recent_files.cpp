@@ -21,4 +21,10 @@ void enterRecent(RecentList& list, const std::string& rawPath) {
         list = {path, old[0], old[1], old[2]};
 }
 
+std::string recentPath(const RecentList& list, int n) {
+    if (n < 1 || n > int(list.size()))
+        return {};
+    return list[size_t(n - 1)];
+}
+
 } // namespace kw

@@ -16,4 +16,8 @@ namespace kw {
 // and slot 4's old entry drops out (a duplicate there too). "" only prunes.
 void enterRecent(RecentList& list, const std::string& path);
 
+// Slot n (1..4) of the list: its path, "" for an empty slot or an n outside
+// 1..4. A copy, since opening the file reorders the list.
+std::string recentPath(const RecentList& list, int n);
+
 } // namespace kw

@@ -221,9 +221,7 @@ void Menu_File_Seq_SaveAs(Program& p) {
 }
 
 void Menu_File_Seq_Recent(Program& p, int n) {
-    if (n < 1 || n > 4)
-        return;
-    const std::string path = p.sequence.RecentSequences[n - 1];
+    const std::string path = recentPath(p.sequence.RecentSequences, n);
     if (!path.empty())
         Load_Sequence(p, path, LoadMode::Open);
 }

@@ -366,9 +366,7 @@ void Menu_File_SYX_SaveAs(Program& p) {
 }
 
 void Menu_File_SYX_Recent(Program& p, int n) {
-    if (n < 1 || n > 4)
-        return;
-    const std::string path = p.toneFile.RecentTones[n - 1];
+    const std::string path = recentPath(p.toneFile.RecentTones, n);
     if (!path.empty())
         Load_SYX(p, path, LoadMode::Open);
 }
