@@ -99,8 +99,13 @@ tone="$work/title.syx"
 # No MIDI system to find (a JACK server of a name no server has, never
 # started for it): the start-up's boxes about it are answered, and nothing
 # else is shown before the editor.
-JACK_DEFAULT_SERVER="knobwerk-titles-$$" JACK_NO_START_SERVER=1 QT_QPA_PLATFORM=xcb \
-  "$program" --ini "$work/Knobwerk.INI" --midi-api jack --answer-boxes "$tone" \
+# In a sanitizer build, libxkbcommon-x11 (which the X platform of Qt loads)
+# copies a name with strndup from a buffer that has no end mark past the
+# length it gives; the strict check of strndup's interceptor takes that for
+# an overflow. That check is left out here.
+asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_strndup=0
+ASAN_OPTIONS=$asan_options JACK_DEFAULT_SERVER="knobwerk-titles-$$" JACK_NO_START_SERVER=1 \
+  QT_QPA_PLATFORM=xcb "$program" --ini "$work/Knobwerk.INI" --midi-api jack --answer-boxes "$tone" \
   > "$work/knobwerk.log" 2>&1 &
 knobwerk_pid=$!
 
