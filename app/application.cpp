@@ -546,8 +546,12 @@ void Application::savedChanged(bool saved) {
 void Application::applyMainGeometry() {
     const auto& g = p_.settings.MainWindow;
     window_->setWindowState(Qt::WindowNoState);
-    window_->move(qRound(g.Left), qRound(g.Top));
-    window_->resize(qRound(g.Width), qRound(g.Height));
+    // A place on no screen (far off, or on a monitor unplugged since) would
+    // leave the window where it cannot be seen or reached.
+    const QRect frame =
+        frameOnAScreen(QRect(qRound(g.Left), qRound(g.Top), qRound(g.Width), qRound(g.Height)));
+    window_->move(frame.topLeft());
+    window_->resize(frame.size());
     if (g.State == 1)
         window_->setWindowState(Qt::WindowMinimized);
     else if (g.State == 2)

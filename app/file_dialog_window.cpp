@@ -509,7 +509,11 @@ void FileDlg::load(FileDialogMode mode, const FileDialogStart& startAt) {
     QPoint at(0, 0);
     if (p_.settings.SavePositions)
         at = QPoint(p_.settings.FileDialogPos.Left, p_.settings.FileDialogPos.Top);
-    move(area_ ? area_->mapToGlobal(at) : at);
+    // A remembered place on no screen gives way to the main window's corner.
+    QPoint shown = area_ ? area_->mapToGlobal(at) : at;
+    if (frameOnAScreen(QRect(shown, size())).topLeft() != shown)
+        shown = area_ ? area_->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+    move(shown);
     outerOpen_ = p_.windows.FileDialogOpen;
     if (p_.windows.OpenDialogName == ModalDialog::None) {
         modal_ = true;

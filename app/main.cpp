@@ -33,8 +33,9 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    // No display name: Qt would append it to every window title that does
+    // not already end with it ("Open Tone File — Knobwerk").
     QApplication::setApplicationName("Knobwerk");
-    QApplication::setApplicationDisplayName("Knobwerk");
     QApplication::setDesktopFileName(KNOBWERK_APP_ID);
     QApplication::setWindowIcon(QIcon(":/art/knobwerk.svg"));
 

@@ -1,9 +1,16 @@
 #include "panel/modal.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 
@@ -31,6 +38,88 @@ void showButton(QWidget* button, Picture frame, QPoint icon) {
         pic->move(icon);
 }
 
+// While a dialog window of the main window's area is open, its own access
+// keys act on it. The main window's menu bar has access keys of its own
+// (Alt+E opens Edit) and Qt takes a key that two widgets of one window share
+// as ambiguous: the dialog's box would only get the focus. So a key pressed
+// inside the dialog that exactly one of its buttons or labels has as its
+// access key is kept from the shortcuts at their check and does what that
+// access key does on its own: a button is clicked (as by the mouse, with the
+// press shown), a label's buddy takes the focus.
+class DialogAccessKeys : public QObject {
+public:
+    static constexpr const char* Name = "Dialog_Access_Keys";
+    explicit DialogAccessKeys(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(QLatin1String(Name));
+        qApp->installEventFilter(this);
+    }
+    ~DialogAccessKeys() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !window_ || (w != window_ && !window_->isAncestorOf(w)))
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        QWidget* owner = ownerOf(key);
+        if (!owner)
+            return false;
+        if (type == QEvent::ShortcutOverride)
+            key->accept(); // the key press that follows comes here
+        else
+            act(owner);
+        return true;
+    }
+
+private:
+    // The one enabled, shown button or label of the dialog with this access
+    // key; nullptr for none, or for more than one (Qt's own turn-taking).
+    QWidget* ownerOf(const QKeyEvent* key) const {
+        if (key->modifiers() != Qt::AltModifier || key->key() < Qt::Key_0 ||
+            key->key() > Qt::Key_Z || !window_->isEnabled())
+            return nullptr;
+        const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key->key())));
+        QWidget* owner = nullptr;
+        for (QWidget* child : window_->findChildren<QWidget*>()) {
+            QString text;
+            if (auto* button = qobject_cast<QAbstractButton*>(child))
+                text = button->text();
+            else if (auto* label = qobject_cast<QLabel*>(child); label && label->buddy())
+                text = label->text();
+            else
+                continue;
+            QWidget* target = reach(child);
+            if (!child->isVisibleTo(window_) || !target->isEnabled() ||
+                QKeySequence::mnemonic(text) != pressed)
+                continue;
+            if (owner)
+                return nullptr;
+            owner = child;
+        }
+        return owner;
+    }
+
+    static QWidget* reach(QWidget* owner) {
+        auto* label = qobject_cast<QLabel*>(owner);
+        return label ? label->buddy() : owner;
+    }
+
+    void act(QWidget* owner) {
+        QWidget* target = reach(owner);
+        if (owner != target && target->focusPolicy() != Qt::NoFocus)
+            target->setFocus(Qt::ShortcutFocusReason);
+        if (auto* button = qobject_cast<QAbstractButton*>(target))
+            button->animateClick();
+        else
+            target->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    }
+
+    QPointer<QWidget> window_;
+};
+
 } // namespace
 
 QMdiSubWindow* addDialogWindow(QMdiArea* area, QWidget* dialog) {
@@ -48,6 +137,30 @@ void centreInArea(QMdiSubWindow* window) {
     const QSize room = window->mdiArea()->viewport()->size();
     window->move(std::max(0, (room.width() - window->width()) / 2),
                  std::max(0, (room.height() - window->height()) / 2));
+}
+
+QRect frameOnAScreen(const QRect& frame) {
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().intersects(frame))
+            return frame;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return frame;
+    const QRect room = primary->availableGeometry();
+    return {room.topLeft(), frame.size().boundedTo(room.size())};
+}
+
+void moveIntoArea(QMdiSubWindow* window, const QPoint& at) {
+    if (!window)
+        return;
+    QPoint place = at;
+    if (QMdiArea* area = window->mdiArea()) {
+        const QRect room = area->viewport()->rect();
+        const QRect frame(at, window->size().expandedTo(window->sizeHint()));
+        if (!room.isEmpty() && !room.intersects(frame))
+            place = QPoint(0, 0);
+    }
+    window->move(place);
 }
 
 void keepMoveAndClose(QMdiSubWindow* window) {
@@ -80,6 +193,9 @@ void Begin_Modal_Dialog(Program& p, QWidget* dialog, ModalDialog dialogName) {
     if (!window && dialog)
         window = qobject_cast<QMdiSubWindow*>(dialog->parentWidget());
     if (window && window->mdiArea()) {
+        if (!window->findChild<QObject*>(QLatin1String(DialogAccessKeys::Name),
+                                         Qt::FindDirectChildrenOnly))
+            new DialogAccessKeys(window);
         QMdiArea* area = window->mdiArea();
         QObject::connect(area, &QMdiArea::subWindowActivated, window,
                          [&p, area, window](QMdiSubWindow* active) {

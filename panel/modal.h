@@ -7,6 +7,8 @@
 
 class QMdiArea;
 class QMdiSubWindow;
+class QPoint;
+class QRect;
 class QWidget;
 
 namespace kw {
@@ -20,6 +22,16 @@ QMdiSubWindow* addDialogWindow(QMdiArea* area, QWidget* dialog);
 // Places a window in the middle of its area's visible part (its top left
 // corner never above or left of the area).
 void centreInArea(QMdiSubWindow* window);
+// A window's frame (position and size on the desktop) as it is shown: as
+// given when some part of it is on one of the available screens, else at the
+// top left corner of the primary screen's available area with its size cut
+// to that area where it does not fit (a remembered place on a screen that is
+// gone, or far off every screen).
+QRect frameOnAScreen(const QRect& frame);
+// Moves a child window of an area to `at`, its remembered place in the area,
+// or to the area's top left corner when no part of it would be inside the
+// area's visible part there.
+void moveIntoArea(QMdiSubWindow* window, const QPoint& at);
 // A fixed-size window's window menu: Move and Close only (no resizing,
 // minimising, maximising or staying on top).
 void keepMoveAndClose(QMdiSubWindow* window);

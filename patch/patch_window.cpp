@@ -183,10 +183,14 @@ PatchWindow* openPatchWindow(Program& p, QMdiArea* area, ValueDisplay* display, 
     const QPoint at(p.settings.PatchPos.Left, p.settings.PatchPos.Top);
     if (open) {
         QWidget* frame = open->frame();
-        frame->move(at);
+        auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+        if (sub)
+            moveIntoArea(sub, at);
+        else
+            frame->move(at);
         frame->show();
         frame->raise();
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(frame))
+        if (sub)
             area->setActiveSubWindow(sub);
         return open;
     }
@@ -196,7 +200,7 @@ PatchWindow* openPatchWindow(Program& p, QMdiArea* area, ValueDisplay* display, 
     sub->setObjectName(QStringLiteral("Patch_Window"));
     sub->setWindowTitle(window->windowTitle());
     sub->setFixedSize(PatchOuterWidth, PatchOuterHeight);
-    sub->move(at);
+    moveIntoArea(sub, at);
     sub->show();
     area->setActiveSubWindow(sub);
     window->load();

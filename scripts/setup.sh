@@ -18,6 +18,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-dejavu-core
   desktop-file-utils appstream libxml2-utils shared-mime-info man-db
+  xvfb x11-utils xdotool
 )
 
 missing=()

@@ -7,12 +7,12 @@
 #include <cstdio>
 
 #include "core/program.h"
+#include "midi/silent_midi_services.h"
 #include "panel/panel_state.h"
 #include "panel/screenshot.h"
 #include "sequencer/playback.h"
 #include "sequencer/sequencer_window.h"
 #include "sequencer/step_timer.h"
-#include "tests/support/fake_midi.h"
 
 int main(int argc, char** argv) {
     kw::offscreenUnlessTold();
@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
     if (!kw::hasArguments(argc, 2, "knobwerk_sequencer_screenshot OUT.png"))
         return 2;
     kw::Program program;
-    kw::PanelEngine panel{program};  // the panel engine behind the windows
-    kw::test::FakeMidiServices midi; // the buttons show their enabled symbols
+    kw::PanelEngine panel{program}; // the panel engine behind the windows
+    kw::SilentMidiServices midi;    // the buttons show their enabled symbols
     program.services.midi = &midi;
     program.midiOut.MidiEnabled = true;
     program.sequence.SequenceName = "arpeggio.seq";

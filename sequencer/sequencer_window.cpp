@@ -319,7 +319,7 @@ SequencerWindow* SequencerWindow::open(Program& p, Playback& playback, QMdiArea*
 void SequencerWindow::Form_Load() {
     // 1. The remembered place; the window counts as open from here on.
     if (QMdiSubWindow* sub = frame())
-        sub->move(p_.settings.SequencerPos.Left, p_.settings.SequencerPos.Top);
+        moveIntoArea(sub, {p_.settings.SequencerPos.Left, p_.settings.SequencerPos.Top});
     p_.windows.SequencerOpen = true;
     wireHooks();
     // 2.

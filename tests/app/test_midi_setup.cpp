@@ -353,6 +353,44 @@ private slots:
         QCOMPARE(f.prompter.boxes.back().icon, Icon::Information);
     }
 
+    // The main window's menu bar has access keys too (Alt+E opens Edit):
+    // while the dialog is open, its own act, each press on its box, and no
+    // menu opens.
+    void accessKeysOfTheDialogActOnItsBoxes_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Alt+E: MIDI Enabled, the letter of the Edit menu")
+            << int(Qt::Key_E) << "Enable";
+        QTest::newRow("Alt+A: Automatic Send") << int(Qt::Key_A) << "AutoSend";
+        QTest::newRow("Alt+P: Automatic Preview Play") << int(Qt::Key_P) << "AutoPlay";
+    }
+    void accessKeysOfTheDialogActOnItsBoxes() {
+        QFETCH(int, key);
+        QFETCH(QString, name);
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        openSetup(f);
+        f.app->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.app->window()));
+        QCheckBox* target = box(f, qPrintable(name));
+        QVERIFY(target->isChecked());
+        for (bool checked : {false, true}) {
+            // Through the main window's window, as the window system sends it.
+            QTest::keyClick(f.app->window().windowHandle(), Qt::Key(key), Qt::AltModifier);
+            QTRY_COMPARE(target->isChecked(), checked);
+            QCOMPARE(QApplication::focusWidget(), target);
+            QVERIFY(!QApplication::activePopupWidget());
+            if (name == "Enable") {
+                QCOMPARE(f.p().midiOut.MidiEnabled, checked);
+                QCOMPARE(box(f, "AutoSend")->isEnabled(), checked);
+            }
+        }
+        QCOMPARE(f.p().settings.Autosend, uint8_t(1));
+        QCOMPARE(f.p().settings.Autoplay, uint8_t(1));
+        QTest::keyClick(f.app->midiSetupDialog(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.app->midiSetupDialog());
+    }
+
     void closingWritesTheSetupKeysHoweverItCloses_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("Escape") << "Escape";
