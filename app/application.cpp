@@ -282,11 +282,11 @@ void Application::listChildWindows() {
 }
 
 bool Application::startUp() {
-    // 1. No dialog is open yet; the display font.
+    // No dialog is open yet; the display font.
     p_.windows.OpenDialogName = ModalDialog::None;
     display_->Load_Display_Font(dataFolder(env_.programFolder));
 
-    // 2. The tone editor, with the focus on DCO1_Range.
+    // The tone editor, with the focus on DCO1_Range.
     editor_ = new Editor(p_, display_.get());
     editorWindow_ = window_->mdiArea()->addSubWindow(editor_, Qt::FramelessWindowHint);
     editorWindow_->setObjectName("Editor_Window");
@@ -295,7 +295,7 @@ bool Application::startUp() {
     wireToneNameDialog(p_, window_->mdiArea(), editor_);
     wireEditorPlayback();
 
-    // 3. The panels are drawn for 96 and 120 pixels per logical inch only.
+    // The panels are drawn for 96 and 120 pixels per logical inch only.
     const double ppi = env_.logicalDpi
                            ? *env_.logicalDpi
                            : (window_->screen() ? window_->screen()->logicalDotsPerInch() : 96.0);
@@ -313,10 +313,10 @@ bool Application::startUp() {
     }
     displayScale_ = ppi / 96.0;
 
-    // 4. The settings file.
+    // Which settings file this run uses.
     p_.settings.IniPath = settingsFileFor(env_.options, env_.programFolder);
 
-    // 5. Caption, Undo, the drag memory, the remembered window positions.
+    // Caption, Undo, the drag memory, the remembered window positions.
     p_.toneFile.OpenedToneFile.clear();
     p_.midiSetup.SetupNeeded = false;
     p_.undo.UndoAvailable = false;
@@ -324,26 +324,26 @@ bool Application::startUp() {
     p_.settings.PatchPos = {};
     p_.settings.SequencerPos = {};
 
-    // 6. MIDI: the devices, the channel and the configured devices.
+    // MIDI: the devices, the channel and the configured devices.
     MIDI_Init(p_);
 
-    // 7. The settings.
+    // The settings, and the main window where they put it.
     Load_Settings(p_, platformFacts(window_.get()));
     applyMainGeometry();
 
-    // 8. Nothing open or playing besides the editor.
+    // Nothing open or playing besides the editor.
     p_.panel->BlinkPhase = 1;
     p_.windows.PatchOpen = false;
     p_.windows.SequencerOpen = false;
     p_.playback.SequencerRunning = false;
 
-    // 9. The sequence.
+    // The sequence: a new one, or the last one used when it is preloaded.
     Sequence_Startup(p_);
 
-    // 10.
+    // Nothing of the start-up counts as an unsaved change of the tone.
     p_.tone.markSaved(true);
 
-    // 11. The editor at its size, shown; everything enabled.
+    // The editor at its size, shown; everything enabled.
     editorWindow_->resize(EditorWidth, EditorHeight);
     editor_->setFixedSize(EditorWidth, EditorHeight);
     editorWindow_->move(0, 0);
@@ -354,11 +354,11 @@ bool Application::startUp() {
     window_->show();
     editorWindow_->show();
 
-    // 12. A configured device was missing: the setup over the shown editor.
+    // A configured device was missing: the setup over the shown editor.
     if (p_.midiSetup.SetupNeeded)
         showMidiSetup();
 
-    // 13. Without MIDI the MIDI menu and Tone > Send are off. Tone > Receive
+    // Without MIDI the MIDI menu and Tone > Send are off. Tone > Receive
     // follows its rule from here on, not only once the setup has run.
     if (!p_.midiOut.MidiEnabled) {
         midiMenuEnabled_ = false;
@@ -367,12 +367,12 @@ bool Application::startUp() {
     }
     Show_Tone_Receive_Rule(p_);
 
-    // 14. The heads and the initial tone.
+    // The message heads and the initial tone.
     Build_SysEx_Heads(p_);
     New_Tone(p_);
     showShell();
 
-    // 15. The blink; an open setup dialog starts it when it closes.
+    // The blink; an open setup dialog starts it when it closes.
     if (p_.windows.OpenDialogName == ModalDialog::None)
         editor_->Timer1().start();
 
@@ -388,7 +388,7 @@ bool Application::queryClose() {
     // A wait for a tone ends first: Autosend has its own value again before
     // the settings are written.
     Receive_End(p_);
-    // 1.-3. Silence, and close the windows that hang on the tone.
+    // Silence, and close the windows that hang on the tone.
     if (p_.playback.SequencerRunning)
         callHook(stopSequenceTimer);
     // Only notes sent through an open port can be sounding: opening one
@@ -398,7 +398,7 @@ bool Application::queryClose() {
     callHook(closeSequencerWindow);
     callHook(closePatchWindow);
 
-    // 4.-5. Both questions, each on its own; Cancel on either refuses.
+    // Both questions, each on its own; Cancel on either refuses.
     Answer last = Answer::Ok;
     if (!p_.tone.ToneSaved()) {
         last = p_.services.prompter->message("Save actual TONE first?", {}, Icon::Question,
@@ -416,7 +416,7 @@ bool Application::queryClose() {
         else if (last == Answer::No)
             p_.sequence.SequenceSaved = true;
     }
-    // 6.
+    // The program may end once both are saved or given up.
     if (last == Answer::Cancel)
         return false;
     return p_.tone.ToneSaved() && p_.sequence.SequenceSaved;
@@ -426,25 +426,25 @@ void Application::shutdown() {
     if (shutDown_)
         return;
     shutDown_ = true;
-    // 1. The display font.
+    // The display font.
     errno = 0;
     if (!display_->Unload_Display_Font())
         p_.services.prompter->message("Error " + std::to_string(errno), "Knobwerk", Icon::Error,
                                       Buttons::Ok);
-    // 2. The timers.
+    // The timers.
     display_->Timer_Display().stop();
     if (editor_)
         editor_->Timer1().stop();
     callHook(stopSequenceTimer);
     if (oscillator_)
         oscillator_->stopTicks();
-    // 3. The settings.
+    // The settings, with the main window's place.
     storeMainGeometry();
     Save_Settings(p_);
-    // 4. The output port, until it is closed.
+    // The output port, until it is closed.
     while (p_.midiOut.OutHandle != -1)
         MIDI_Out_Close(p_);
-    // 5. Pending events run in the main loop once the window has closed.
+    // Pending events run in the main loop once the window has closed.
 }
 
 void Application::Menu_Tone_Send() {

@@ -317,34 +317,34 @@ SequencerWindow* SequencerWindow::open(Program& p, Playback& playback, QMdiArea*
 }
 
 void SequencerWindow::Form_Load() {
-    // 1. The remembered place; the window counts as open from here on.
+    // The remembered place; the window counts as open from here on.
     if (QMdiSubWindow* sub = frame())
         moveIntoArea(sub, {p_.settings.SequencerPos.Left, p_.settings.SequencerPos.Top});
     p_.windows.SequencerOpen = true;
     wireHooks();
-    // 2.
+    // The caption names the sequence's file.
     showCaption();
-    // 3. The New button, the keys by their tag, all indicators dark.
+    // The New button, the keys by their tag, all indicators dark.
     new_->setPicture(seqKeysName(0));
     for (int i = 0; i < SequenceRows; ++i)
         keys_[i]->setPicture(seqKeysName(isBlackKey(i) ? 1 : 0));
     for (PictureBox* c : clocks_)
         c->setPicture(dark_);
-    // 4.
+    // The grid as the sequence holds it.
     Seq_Redraw();
-    // 5. The range list; selecting its entry runs its handler.
+    // The range list; selecting its entry runs its handler.
     range_->clear();
     for (std::string_view name : RangeNames)
         range_->addItem(toQString(name));
     selectRange(p_.sequence.SequenceData.rangeIndex);
-    // 6.
+    // The sequence's tempo, shown and timing the steps.
     showTempo(p_.sequence.SequenceData.tempo);
     Set_Step_Interval(p_, p_.sequence.SequenceData.tempo);
-    // 7.
+    // The buttons' pictures.
     Seq_Pics_();
-    // 8.
+    // A new window plays forward.
     selectDirection(DirectionMode::Forward);
-    // 9. The transpose list from "C": the base note of a loaded file gives
+    // The transpose list from "C": the base note of a loaded file gives
     // way to the range's C.
     trans_->clear();
     for (std::string_view name : TransposeNames)
@@ -558,20 +558,20 @@ void SequencerWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     closed_ = true;
-    // 1.-3. Silence: the timer, the editor's stop, and whatever the keyboard
+    // Silence: the timer, the editor's stop, and whatever the keyboard
     // still sounds.
     if (p_.playback.SequencerRunning)
         playback_.timer().disable();
     playback_.ED_Seq_Stop_Click();
     playback_.ED_Seq_Stop_MouseUp();
     Seq_SendAllNotesOff(p_);
-    // 4. The range list's entry is the sequence's range from now on.
+    // The range list's entry is the sequence's range from now on.
     p_.sequence.SequenceData.rangeIndex = static_cast<int16_t>(rangeIndex());
-    // 5.
+    // The window's place, when places are remembered.
     if (p_.settings.SavePositions)
         if (QMdiSubWindow* sub = frame())
             p_.settings.SequencerPos = {sub->x(), sub->y()};
-    // 6. Closed. The window never began a modal state, so there is none to
+    // Closed. The window never began a modal state, so there is none to
     // end: the editor, the menus and the blink stay as they are (a dialog
     // that is open keeps them frozen).
     p_.windows.SequencerOpen = false;
