@@ -19,6 +19,7 @@
 #include "app/midi_setup_dialog.h"
 #include "app/platform.h"
 #include "app/qt_prompter.h"
+#include "app/shell_refresh.h"
 #include "app/shell_state.h"
 #include "core/prompter.h"
 #include "core/random.h"
@@ -140,7 +141,7 @@ Application::~Application() {
     p_.services.prompter = nullptr;
     while (p_.midiSetup.InHandle != -1)
         MIDI_In_Close(p_);
-    p_.tone.removeObserver(this);
+    shellRefresh_.reset();
     window_->closeRequested = nullptr;
     window_->toneFileDropped = nullptr;
     env_.fileDialog->bankChosen = nullptr;
@@ -151,10 +152,7 @@ Application::~Application() {
 
 void Application::wireHooks() {
     connectMidiOutput(p_);
-    p_.hooks.shellChanged = [this] {
-        showShell();
-    };
-    p_.tone.addObserver(this);
+    shellRefresh_ = std::make_unique<ShellRefresh>([this] { refreshShell(); });
     p_.hooks.mainGeometryChanged = [this] {
         applyMainGeometry();
     };
@@ -236,10 +234,7 @@ void Application::wireMenus() {
     on(MenuId::Tone_Name, [this] { openToneNameDialog(p_, window_->mdiArea(), editor_); });
     on(MenuId::Tone_Random, [this] { Random_Tone(p_); });
     on(MenuId::Edit_Undo, [this] { Undo_Random(p_); });
-    on(MenuId::Windows_SavePos, [this] {
-        Menu_Windows_SavePos(p_);
-        showShell();
-    });
+    on(MenuId::Windows_SavePos, [this] { Menu_Windows_SavePos(p_); });
     on(MenuId::Windows_Reset, [this] { Menu_Windows_Reset(p_, platformFacts(window_.get())); });
     auto help = [this](HelpPage page) {
         openHelpWindow(p_, window_->mdiArea(), display_.get(), page);
@@ -370,7 +365,6 @@ bool Application::startUp() {
     // The message heads and the initial tone.
     Build_SysEx_Heads(p_);
     New_Tone(p_);
-    showShell();
 
     // The blink; an open setup dialog starts it when it closes.
     if (p_.windows.OpenDialogName == ModalDialog::None)
@@ -513,15 +507,20 @@ SequencerWindow* Application::sequencerWindow() const {
     return sequencer_;
 }
 
-void Application::showShell() {
+void Application::refreshShell() {
+    if (!window_)
+        return;
     const ShellState s = shellStateOf(p_);
+    if (shownShell_ && s == *shownShell_)
+        return;
+    shownShell_ = s;
     // The caption as set, with the usual mark of unsaved changes at its end
     // ("[*]" shows as "*" while the tone is unsaved; one in a path is kept).
     // No application display name is set: Qt would append it to every title.
     QString caption = toQString(s.Caption);
     caption.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
     window_->setWindowTitle(caption + QLatin1String("[*]"));
-    window_->setWindowModified(!p_.tone.ToneSaved());
+    window_->setWindowModified(!s.toneSaved);
     applyItem(window_->action(MenuId::File_SYX_Save), s.Menu_File_SYX_Save);
     applyItem(window_->action(MenuId::File_SYX_Trenn_1), s.Menu_File_SYX_Trenn_1);
     applyItem(window_->action(MenuId::File_Seq_Save), s.Menu_File_Seq_Save);
@@ -537,10 +536,6 @@ void Application::showShell() {
     applyItem(window_->action(MenuId::Tone_Receive), s.Menu_Tone_Receive);
     window_->action(MenuId::MIDI_Seq_Load)->setChecked(s.Menu_MIDI_Seq_Load.checked);
     window_->action(MenuId::Windows_SavePos)->setChecked(s.Menu_Windows_SavePos.checked);
-}
-
-void Application::savedChanged(bool saved) {
-    window_->setWindowModified(!saved);
 }
 
 void Application::applyMainGeometry() {

@@ -12,6 +12,7 @@
 #include "app/bank_window.h"
 #include "app/midi_setup_dialog.h"
 #include "app/options.h"
+#include "app/shell_state.h"
 #include "core/program.h"
 
 #include <QMdiSubWindow>
@@ -32,6 +33,7 @@ class Prompter;
 class QtStepTimer;
 class SequencerWindow;
 class RandomSource;
+class ShellRefresh;
 class ValueDisplay;
 
 // What start-up takes from outside; tests replace the services and the
@@ -46,7 +48,7 @@ struct Environment {
     QString programFolder;            // "": the executable's folder (font, settings)
 };
 
-class Application : public QObject, private ToneObserver {
+class Application : public QObject {
     Q_OBJECT
 public:
     explicit Application(Environment env);
@@ -62,6 +64,9 @@ public:
     void shutdown();
 
     Program& program() { return p_; }
+    // The caption and menu states as the program is now, applied where they
+    // differ from what is shown; runs after every turn of the event loop.
+    void refreshShell();
     MainWindow& window() { return *window_; }
     Editor& editor() { return *editor_; }
     ValueDisplay& display() { return *display_; }
@@ -113,7 +118,6 @@ public:
 private:
     void wireMenus();
     void wireHooks();
-    void showShell();
     void applyMainGeometry();
     void storeMainGeometry();
     void setMainMenusEnabled(bool enabled);
@@ -123,8 +127,6 @@ private:
     void backgroundClicked();
     void wireEditorPlayback();
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The title's unsaved mark follows the tone's saved flag.
-    void savedChanged(bool saved) override;
 
     Environment env_;
     Program p_;
@@ -144,6 +146,8 @@ private:
     QPointer<SequencerWindow> sequencer_;
     QPointer<Oscillator> oscillator_;
     QPointer<BankWindow> bank_;
+    std::optional<ShellState> shownShell_; // what the window shows, once shown
+    std::unique_ptr<ShellRefresh> shellRefresh_;
     double displayScale_ = 1.0;
     bool shutDown_ = false;
     // Start-up turns the MIDI menu off on a machine without MIDI; a modal

@@ -54,6 +54,7 @@ ShellState shellStateOf(const Program& p) {
     s.seqButtonsEnabled = p.playback.SequenceReady;
     s.Menu_Tone_Send = enabledIf(p.midiOut.ToneSendEnabled);
     s.Menu_Tone_Receive = enabledIf(p.midiSetup.ToneReceiveEnabled);
+    s.toneSaved = p.tone.ToneSaved();
     return s;
 }
 

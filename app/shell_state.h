@@ -1,6 +1,6 @@
 // What the main window shows of the program: its caption and the state of
-// its menu items, derived from the program state whenever the program says
-// it changed (hooks.shellChanged), so the logic below knows no menu.
+// its menu items, derived from the program state after every turn of the
+// event loop, so the logic below knows no menu.
 #pragma once
 
 #include <array>
@@ -15,6 +15,7 @@ struct MenuItemState {
     bool visible = true;
     bool checked = false;
     std::string caption; // "" keeps the menu's own caption
+    bool operator==(const MenuItemState&) const = default;
 };
 using RecentItems = std::array<MenuItemState, 4>;
 
@@ -35,6 +36,8 @@ struct ShellState {
     bool seqButtonsEnabled = false;
     MenuItemState Menu_Tone_Send;
     MenuItemState Menu_Tone_Receive;
+    bool toneSaved = true; // the caption's mark of unsaved changes
+    bool operator==(const ShellState&) const = default;
 };
 
 // Each recent item is visible exactly when its slot is not empty, with the

@@ -242,8 +242,6 @@ struct ProgramHooks {
     std::function<void()> stopSequence;
     // The open patch window shows the whole patch record again.
     std::function<void()> refreshPatchPanel;
-    // The main window shows its caption and menus again, derived from the program state.
-    std::function<void()> shellChanged;
     // The main window applies settings.MainWindow now (Reset Settings).
     std::function<void()> mainGeometryChanged;
     // The wait for a tone began (true) or ended: the editor's sequence buttons and menus show it.

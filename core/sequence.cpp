@@ -125,7 +125,6 @@ bool Load_Sequence(Program& p, const std::string& path, LoadMode mode) {
         sq.SequenceSaved = true;
         p.playback.SequenceReady = true;
     }
-    callHook(p.hooks.shellChanged);
     return true;
 }
 
@@ -141,7 +140,6 @@ FileResult Save_Sequence(Program& p) {
         notify(p, &SequenceObserver::nameChanged);
     sq.SequenceHasFile = true;
     sq.SequenceSaved = true;
-    callHook(p.hooks.shellChanged);
     return r;
 }
 
@@ -163,7 +161,6 @@ void New_Sequence(Program& p) {
     sq.SequenceLoaded = false;
     p.playback.SequencerRunning = false;
     p.playback.SequenceReady = false;
-    callHook(p.hooks.shellChanged);
 }
 
 bool Ask_Save_Sequence(Program& p, SequenceQuestion before) {
@@ -193,7 +190,6 @@ bool Ask_Save_Sequence(Program& p, SequenceQuestion before) {
 
 void Add_Recent_Sequence(Program& p, const std::string& path) {
     enterRecent(p.sequence.RecentSequences, path);
-    callHook(p.hooks.shellChanged);
 }
 
 void Menu_File_Seq_New(Program& p) {
@@ -228,7 +224,6 @@ void Menu_File_Seq_Recent(Program& p, int n) {
 
 void Menu_MIDI_Seq_Load(Program& p) {
     p.settings.SequencePreload = !p.settings.SequencePreload;
-    callHook(p.hooks.shellChanged);
 }
 
 void Sequence_Startup(Program& p) {

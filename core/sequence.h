@@ -53,7 +53,7 @@ enum class SequenceQuestion { BeforeNew, BeforeOpen };
 bool Ask_Save_Sequence(Program& p, SequenceQuestion before);
 
 // Enters the path into the recent sequence list ("" only drops the slots
-// whose files are gone) and shows the list in the File > Sequence menu.
+// whose files are gone); the File > Sequence menu lists it.
 void Add_Recent_Sequence(Program& p, const std::string& path);
 
 // The File > Sequence menu and MIDI > Preload Sequence.

@@ -228,7 +228,6 @@ void writeSetupSettings(Program& p, const std::optional<std::string>& input,
 
 void Menu_Windows_SavePos(Program& p) {
     p.settings.SavePositions = !p.settings.SavePositions;
-    callHook(p.hooks.shellChanged);
 }
 
 void Menu_Windows_Reset(Program& p, const PlatformFacts& facts) {

@@ -56,7 +56,6 @@ void BankSession::take(size_t index) {
     p_.tone.markSaved(false);
     p_.toneFile.OpenedToneFile.clear();
     p_.toneFile.SaveOffered = true;
-    callHook(p_.hooks.shellChanged);
 }
 
 void BankSession::restore() {
@@ -70,7 +69,6 @@ void BankSession::restore() {
     p_.toneFile.OpenedToneFile = earlierOpened_;
     p_.toneFile.SaveOffered = earlierSaveOffered_;
     p_.undo.UndoAvailable = earlierUndo_;
-    callHook(p_.hooks.shellChanged);
     if (p_.settings.Autosend == 1)
         Send_Tone(p_);
 }

@@ -231,7 +231,6 @@ bool Load_SYX(Program& p, const std::string& path, LoadMode mode) {
     }
     // Whatever was read, edits show their values again from here on.
     suppressDisplay(p, false);
-    callHook(p.hooks.shellChanged);
     return found;
 }
 
@@ -247,7 +246,6 @@ bool Write_SYX(Program& p) {
     Update_Recent_Tones(p, p.toneFile.ToneFileName);
     p.tone.markSaved(true);
     p.undo.UndoAvailable = false;
-    callHook(p.hooks.shellChanged);
     return true;
 }
 
@@ -264,12 +262,10 @@ void New_Tone(Program& p) {
     PatchRecord patch;
     setInitialTone(tone, patch);
     p.tone.replace(tone, patch);
-    callHook(p.hooks.shellChanged);
 }
 
 void Update_Recent_Tones(Program& p, const std::string& path) {
     enterRecent(p.toneFile.RecentTones, path);
-    callHook(p.hooks.shellChanged);
 }
 
 bool Tone_Saved_Or_Given_Up(Program& p) {

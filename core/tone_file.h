@@ -114,7 +114,7 @@ bool Tone_Saved_Or_Given_Up(Program& p);
 void New_Tone(Program& p);
 
 // Enters the path into the recent tone list ("" only drops the slots whose
-// files are gone) and shows the list in the File > Tone menu.
+// files are gone); the File > Tone menu lists it.
 void Update_Recent_Tones(Program& p, const std::string& path);
 
 // The File > Tone menu. Save writes over the tone's file only while that

@@ -163,7 +163,6 @@ void Menu_Tone_Receive(Program& p) {
 
 void Show_Tone_Receive_Rule(Program& p) {
     p.midiSetup.ToneReceiveEnabled = p.midiOut.MidiEnabled && !p.midiSetup.InDeviceNames.empty();
-    callHook(p.hooks.shellChanged);
 }
 
 } // namespace kw

@@ -26,7 +26,6 @@ uint8_t randomValue(Program& p) {
 
 void enableUndo(Program& p, bool enabled) {
     p.undo.UndoAvailable = enabled;
-    callHook(p.hooks.shellChanged);
 }
 
 // Puts the replaced tone on the editor and, while it is open, the patch
@@ -60,7 +59,6 @@ void Random_Tone(Program& p) {
     // Sent whatever Autosend says: the point of Random is to hear it.
     Send_Tone(p);
     p.tone.markSaved(false);
-    enableUndo(p, true);
 }
 
 void Undo_Random(Program& p) {

@@ -41,7 +41,6 @@ std::optional<int> Seq_Matrix_MouseDown(Program& p, double x, double y, Button b
     p.sequence.SequenceSaved = false;
     if (p.midiOut.MidiEnabled && !p.playback.SequenceReady) {
         p.playback.SequenceReady = true;
-        callHook(p.hooks.shellChanged);
     }
     return index;
 }

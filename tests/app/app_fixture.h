@@ -37,7 +37,12 @@ struct Fixture {
         app.reset();
     }
     Program& p() { return app->program(); }
-    QAction* action(const char* name) { return app->window().action(name); }
+    // A menu item as the main window shows it now: the state derived after
+    // each turn of the event loop is brought up to date first.
+    QAction* action(const char* name) {
+        app->refreshShell();
+        return app->window().action(name);
+    }
     std::string iniPath() { return folder.path("Knobwerk.INI"); }
     // Messages that reached the fake output, as text.
     std::vector<std::string> sent() {

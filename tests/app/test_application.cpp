@@ -141,8 +141,10 @@ private slots:
         const std::string path = t.file("a.syx", toneImageFile(sampleTone(1), samplePatch(1)));
         Fixture f;
         QVERIFY(f.app->startUp());
+        f.app->refreshShell();
         QCOMPARE(shownTitle(f.app->window()), QString("Knobwerk"));
         QVERIFY(Load_SYX(f.p(), path, LoadMode::Open));
+        f.app->refreshShell();
         QCOMPARE(shownTitle(f.app->window()),
                  "Knobwerk - " + QString::fromStdString(path).toUpper());
         QCOMPARE(QGuiApplication::applicationDisplayName(), QString("kw-title-probe"));
@@ -358,6 +360,7 @@ private slots:
         QVERIFY(f.app->startUp());
         MainWindow& w = f.app->window();
         f.p().tone.markSaved(false);
+        f.app->refreshShell();
         QVERIFY(w.isWindowModified());
         f.action("Menu_Help_About")->trigger();
         auto* help = w.mdiArea()->findChild<QMdiSubWindow*>("Help_Window");
@@ -376,6 +379,7 @@ private slots:
             f.folder.file("tone[*].syx", toneImageFile(sampleTone(2), samplePatch(2)));
         QVERIFY(f.app->startUp());
         MainWindow& w = f.app->window();
+        f.app->refreshShell();
         QCOMPARE(shownTitle(w), QString("Knobwerk"));
         QVERIFY(!w.isWindowModified());
 
@@ -383,6 +387,7 @@ private slots:
         cutoff->setFocus();
         QTest::keyClick(cutoff, Qt::Key_Up);
         QVERIFY(!f.p().tone.ToneSaved());
+        f.app->refreshShell();
         QVERIFY(w.isWindowModified());
         QCOMPARE(shownTitle(w), QString("Knobwerk*"));
         QCOMPARE(shellStateOf(f.p()).Caption, std::string("Knobwerk"));
@@ -394,13 +399,16 @@ private slots:
         f.action("Menu_File_SYX_Open")->trigger();
         const QString caption = "Knobwerk - " + QString::fromStdString(path).toUpper();
         QCOMPARE(QString::fromStdString(shellStateOf(f.p()).Caption), caption);
+        f.app->refreshShell();
         QVERIFY(!w.isWindowModified());
         QCOMPARE(shownTitle(w), caption);
 
         QTest::keyClick(cutoff, Qt::Key_Up);
+        f.app->refreshShell();
         QCOMPARE(shownTitle(w), caption + "*");
         f.action("Menu_File_SYX_Save")->trigger();
         QVERIFY(f.p().tone.ToneSaved());
+        f.app->refreshShell();
         QCOMPARE(shownTitle(w), caption);
     }
 
@@ -422,6 +430,7 @@ private slots:
         f.app = std::make_unique<Application>(e);
         QVERIFY(f.app->startUp());
         QVERIFY(f.p().tone.ToneData() == tone);
+        f.app->refreshShell();
         QCOMPARE(shownTitle(f.app->window()),
                  "Knobwerk - " + QString::fromStdString(path).toUpper());
         QVERIFY(f.action("Menu_File_SYX_Save")->isEnabled());

@@ -240,6 +240,7 @@ private slots:
         QFETCH(QString, how);
         BankFixture f;
         f.p().settings.Autoplay = 1;
+        f.app->refreshShell();
         const QString title = f.app->window().windowTitle();
         BankWindow* w = f.openBank32();
         QVERIFY(w);

@@ -293,6 +293,7 @@ private slots:
         QCOMPARE(enable->text(), QString("MIDI &Enabled:"));
         QTest::mouseClick(enable, Qt::LeftButton);
         QVERIFY(!f.p().midiOut.MidiEnabled);
+        f.app->refreshShell();
         QVERIFY(!send->isEnabled());
         QVERIFY(!receive->isEnabled());
         for (const char* name : {"Input_Devices", "Output_Devices"})
@@ -301,6 +302,7 @@ private slots:
             QVERIFY(!box(f, name)->isEnabled());
         QTest::mouseClick(enable, Qt::LeftButton);
         QVERIFY(f.p().midiOut.MidiEnabled);
+        f.app->refreshShell();
         QVERIFY(send->isEnabled());
         QVERIFY(receive->isEnabled());
         QVERIFY(list(f, "Output_Devices")->isEnabled());
@@ -308,6 +310,7 @@ private slots:
         // Off when closed: the tone goes nowhere.
         QTest::mouseClick(enable, Qt::LeftButton);
         QTest::keyClick(f.app->midiSetupDialog(), Qt::Key_Escape);
+        f.app->refreshShell();
         QVERIFY(!send->isEnabled());
         f.midi.clear();
         send->setEnabled(true);

@@ -152,7 +152,7 @@ private slots:
         f.p().settings.Autosend = uint8_t(autosend);
         f.p().playback.SequenceReady = sequenceLoaded;
         f.p().sequence.SequenceLoaded = sequenceLoaded;
-        f.p().hooks.shellChanged();
+        QTest::qWait(0);
         const QString idle = f.looks();
         QCOMPARE(idle, sequenceLoaded ? QString("button_up3d start_enabled stop_enabled")
                                       : QString("button_up3d start_disabled stop_disabled"));

@@ -59,7 +59,6 @@ SentTone readSentTone(const Bytes& b) {
 struct Calls : ToneObserver {
     std::vector<bool> loadingAtToneRefresh;
     int patchRefreshes = 0;
-    int shellChanges = 0;
     Program* program = nullptr;
     ~Calls() override {
         if (program)
@@ -71,9 +70,6 @@ struct Calls : ToneObserver {
         p.tone.addObserver(this);
         p.hooks.refreshPatchPanel = [this] {
             ++patchRefreshes;
-        };
-        p.hooks.shellChanged = [this] {
-            ++shellChanges;
         };
     }
 };
@@ -213,17 +209,14 @@ private slots:
         t.p.windows.PatchOpen = patchOpen;
         QVERIFY(!t.p.undo.UndoAvailable);
         Random_Tone(t.p);
-        QVERIFY(t.p.undo.UndoAvailable);
-        QVERIFY(calls.shellChanges > 0);
+        QVERIFY(t.p.undo.UndoAvailable); // the Undo command follows it
         QVERIFY(!t.p.tone.ToneSaved());
         // Values the panel moves while it is refreshed stay out of the display.
         QCOMPARE(calls.loadingAtToneRefresh, std::vector<bool>{true});
         QVERIFY(!t.p.windows.PanelLoading);
         QCOMPARE(calls.patchRefreshes, patchOpen ? 1 : 0);
-        const int shellChanges = calls.shellChanges;
         Undo_Random(t.p);
         QVERIFY(!t.p.undo.UndoAvailable);
-        QVERIFY(calls.shellChanges > shellChanges);
         QCOMPARE(calls.loadingAtToneRefresh, (std::vector<bool>{true, true}));
         QCOMPARE(calls.patchRefreshes, patchOpen ? 2 : 0);
     }

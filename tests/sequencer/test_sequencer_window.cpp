@@ -219,6 +219,7 @@ private slots:
         for (int i = 0; i < 103; ++i)
             QCOMPARE(int(f.p().sequence.SequenceData.cells[i]), 0);
         // The editor's buttons can start the edited sequence now.
+        f.app->refreshShell();
         QCOMPARE(f.pic(&f.app->editor(), "ED_Seq_Start_Pic")->picture(), QString("start_enabled"));
     }
 
@@ -468,6 +469,7 @@ private slots:
         QCOMPARE(static_cast<SeqMatrix*>(f.matrix(w))->shownPicture(20), 3);
         QCOMPARE(qobject_cast<QMdiSubWindow*>(w->parentWidget())->windowTitle(),
                  QString("Sequencer - FOLLOW.SEQ"));
+        f.app->refreshShell();
         QCOMPARE(f.pic(&f.app->editor(), "ED_Seq_Stop_Pic")->picture(), QString("stop_enabled"));
     }
 
