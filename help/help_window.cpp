@@ -78,7 +78,6 @@ public:
         bar_->setValue(0);
         relayout();
     }
-    QScrollBar* scrollBar() const { return bar_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -163,7 +162,7 @@ namespace {
 
 // A control of the demonstration panel: its picture drawn at the artwork's
 // own size in the middle of the control's area, and the help text shown when
-// it gets the focus.
+// it is chosen.
 class DemoWidget : public PanelWidget {
 public:
     DemoWidget(Program& p, const QString& name, ControlKind kind, QRect geometry, Picture picture,
