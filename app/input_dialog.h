@@ -7,6 +7,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScreen;
 
 namespace kw {
 
@@ -16,6 +17,9 @@ public:
     explicit InputDialog(QWidget* parent = nullptr);
 
     // Prepares the dialog: message, caption, the default text all selected.
+    // The box keeps its 229 x 136 where the message fits the label; a longer
+    // message (a folder path, a second paragraph) makes it grow, within the
+    // screen, until the whole message shows.
     void setUp(const QString& message, const QString& caption, const QString& defaultText);
     // The text confirmed with Ok, as typed; "" after Cancel, Escape or the close box.
     QString answer() const { return answer_; }
@@ -24,6 +28,11 @@ public:
     QLineEdit* textBox() const { return text_; }
 
 private:
+    // Sizes the label to its message and lays out the box around it.
+    void fitToMessage();
+    // The screen the box opens on.
+    QScreen* screenFor(QPoint origin) const;
+
     QLabel* msg_;
     QLineEdit* text_;
     QPushButton* ok_;

@@ -1,6 +1,7 @@
 #include "help/help_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,11 +13,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "art/artwork.h"
 #include "core/params.h"
 #include "core/program.h"
+#include "panel/accessibility.h"
 #include "panel/display.h"
 #include "panel/engine.h"
 #include "panel/modal.h"
@@ -39,8 +42,7 @@ QLabel* label(const char* name, const char* text, QPoint at, QWidget* parent) {
     return l;
 }
 
-QLabel* borderedLabel(const char* name, QRect geometry, QWidget* parent) {
-    auto* l = new QLabel(parent);
+QLabel* setUpBorderedLabel(QLabel* l, const char* name, QRect geometry) {
     l->setObjectName(toQString(name));
     l->setGeometry(geometry);
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -51,16 +53,125 @@ QLabel* borderedLabel(const char* name, QRect geometry, QWidget* parent) {
     return l;
 }
 
+QLabel* borderedLabel(const char* name, QRect geometry, QWidget* parent) {
+    return setUpBorderedLabel(new QLabel(parent), name, geometry);
+}
+
+} // namespace
+
+// The description box: a bordered label whose text wraps at the box's width
+// and, where it is taller than the box, scrolls with a vertical scroll bar at
+// the box's right edge (and with the mouse wheel over it).
+class ScrollingLabel : public QLabel {
+public:
+    explicit ScrollingLabel(QWidget* parent)
+        : QLabel(parent), bar_(new QScrollBar(Qt::Vertical, this)) {
+        bar_->setObjectName(QStringLiteral("Help_Description_Scroll"));
+        bar_->setFocusPolicy(Qt::NoFocus);
+        bar_->hide();
+        connect(bar_, &QScrollBar::valueChanged, this, [this] { update(); });
+    }
+
+    // Shows `text` from its first line.
+    void setText(const QString& text) {
+        QLabel::setText(text);
+        bar_->setValue(0);
+        relayout();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        relayout();
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            relayout();
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        if (bar_->isVisibleTo(this))
+            QCoreApplication::sendEvent(bar_, event);
+        else
+            QLabel::wheelEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        drawFrame(&painter);
+        const bool withBar = bar_->isVisibleTo(this);
+        const QRect shown = textRect(withBar);
+        QRect inside = contentsRect();
+        if (withBar)
+            inside.setRight(bar_->geometry().left() - 1);
+        painter.setClipRect(inside);
+        QRect all = shown.translated(0, -bar_->value());
+        all.setHeight(std::max(shown.height(), textHeight(shown.width())));
+        style()->drawItemText(&painter, all, flags(), palette(), isEnabled(), text(),
+                              foregroundRole());
+    }
+
+private:
+    int flags() const { return int(alignment()) | Qt::TextWordWrap; }
+    // Where the text is drawn: where a plain label draws it (inside the frame
+    // and the margin, indented by half an "x" in a frame), and beside the bar.
+    QRect textRect(bool withBar) const {
+        QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        int indent = this->indent();
+        if (indent < 0 && frameWidth())
+            indent = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+        if (indent > 0) {
+            if (alignment() & Qt::AlignLeft)
+                r.setLeft(r.left() + indent);
+            if (alignment() & Qt::AlignRight)
+                r.setRight(r.right() - indent);
+            if (alignment() & Qt::AlignTop)
+                r.setTop(r.top() + indent);
+            if (alignment() & Qt::AlignBottom)
+                r.setBottom(r.bottom() - indent);
+        }
+        if (withBar)
+            r.setRight(r.right() - bar_->sizeHint().width());
+        return r;
+    }
+    int textHeight(int width) const {
+        return fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20), flags(), text()).height();
+    }
+    // The text as drawn tells whether it fits, and how far the bar scrolls
+    // when it does not: its last line then ends where the text area does.
+    void relayout() {
+        const QRect whole = textRect(false);
+        if (textHeight(whole.width()) <= whole.height()) {
+            bar_->hide();
+            bar_->setRange(0, 0);
+            return;
+        }
+        const QRect inside = contentsRect();
+        const int barWidth = bar_->sizeHint().width();
+        bar_->setGeometry(inside.right() + 1 - barWidth, inside.top(), barWidth, inside.height());
+        const QRect beside = textRect(true);
+        bar_->setRange(0, textHeight(beside.width()) - beside.height());
+        bar_->setPageStep(beside.height());
+        bar_->setSingleStep(fontMetrics().lineSpacing());
+        bar_->show();
+    }
+
+    QScrollBar* bar_;
+};
+
+namespace {
+
 // A control of the demonstration panel: its picture drawn at the artwork's
 // own size in the middle of the control's area, and the help text shown when
-// it gets the focus.
+// it is chosen.
 class DemoWidget : public PanelWidget {
 public:
     DemoWidget(Program& p, const QString& name, ControlKind kind, QRect geometry, Picture picture,
                QSize art, QWidget* parent)
         : PanelWidget(p, name, kind, geometry, picture, 0, parent), art_(art) {}
 
-    std::function<void(Qt::FocusReason)> onFocusIn;
+    // The control was chosen: it got the focus, or was clicked (also while
+    // it had the focus already).
+    std::function<void(Qt::FocusReason)> onChosen;
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -72,8 +183,13 @@ protected:
     }
     void focusInEvent(QFocusEvent* event) override {
         PanelWidget::focusInEvent(event);
-        if (onFocusIn)
-            onFocusIn(event->reason());
+        if (onChosen)
+            onChosen(event->reason());
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (onChosen)
+            onChosen(Qt::MouseFocusReason);
+        PanelWidget::mousePressEvent(event);
     }
 
 private:
@@ -84,6 +200,7 @@ private:
 
 HelpWindow::HelpWindow(Program& p, ValueDisplay* display, QWidget* parent)
     : QWidget(parent), p_(p), display_(display) {
+    installPanelAccessibility();
     setObjectName(QStringLiteral("Help"));
     setWindowTitle(QStringLiteral("Knobwerk Help"));
     setFixedSize(Width, Height);
@@ -153,7 +270,7 @@ HelpWindow::~HelpWindow() {
     // not reach the engine.
     for (PanelWidget* w : demoWidgets_) {
         w->binding = nullptr;
-        static_cast<DemoWidget*>(w)->onFocusIn = nullptr;
+        static_cast<DemoWidget*>(w)->onChosen = nullptr;
     }
 }
 
@@ -185,6 +302,9 @@ void HelpWindow::buildHowto(QWidget* page) {
     hName_ = new DisplayBox(QStringLiteral("HName"), {15, 172, 128, 16}, page, QColor(0, 255, 0),
                             HNameLength);
     hName_->setFocusPolicy(Qt::NoFocus);
+    // Not the editor's tone name: this one shows what the demonstration does.
+    hName_->setAccessibleDescription(
+        QStringLiteral("demonstration display; shows the value of the control you change"));
     hName_->setCursor(Qt::ArrowCursor);
     QFont small = font();
     small.setPointSize(8);
@@ -248,7 +368,7 @@ void HelpWindow::buildDemo(QWidget* panel) {
         for (DemoWidget* w : made) {
             w->binding = b.get();
             const int entry = c.entry;
-            w->onFocusIn = [this, entry](Qt::FocusReason reason) {
+            w->onChosen = [this, entry](Qt::FocusReason reason) {
                 demoFocused(entry, reason);
             };
             demoWidgets_.push_back(w);
@@ -285,10 +405,16 @@ void HelpWindow::buildSearch(QWidget* page) {
     keyList_->setObjectName(QStringLiteral("Help_KeyList"));
     keyList_->setGeometry(4, 60, 180, 134);
     keyList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A name longer than the list is wide goes on over a second line instead
+    // of running past the list's right edge.
+    keyList_->setWordWrap(true);
+    keyList_->setTextElideMode(Qt::ElideNone);
+    keyList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     label("Label1", "&Enter a keyword:", {6, 2}, page)->setBuddy(keyword_);
     label("Label2", "&Select a topic:", {6, 44}, page)->setBuddy(keyList_);
     label("Label3", "Description:", {190, 44}, page);
-    description_ = borderedLabel("Help_Description", {190, 60, 182, 134}, page);
+    description_ = new ScrollingLabel(page);
+    setUpBorderedLabel(description_, "Help_Description", {190, 60, 182, 134});
     connect(keyword_, &QLineEdit::textChanged, this, &HelpWindow::keywordChanged);
     connect(keyList_, &QListWidget::currentRowChanged, this, &HelpWindow::topicSelected);
 }

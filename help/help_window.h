@@ -27,6 +27,7 @@ namespace kw {
 struct Program;
 class DisplayBox;
 class PanelWidget;
+class ScrollingLabel;
 class ValueDisplay;
 
 enum class HelpPage { About, Howto, Search };
@@ -101,7 +102,7 @@ private:
     DisplayBox* hName_ = nullptr;
     QLineEdit* keyword_ = nullptr;
     QListWidget* keyList_ = nullptr;
-    QLabel* description_ = nullptr;
+    ScrollingLabel* description_ = nullptr;
     QPlainTextEdit* about_ = nullptr;
     QListWidget* credits_ = nullptr;
     QLabel* creditsWhy_ = nullptr;

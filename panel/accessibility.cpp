@@ -160,7 +160,9 @@ private:
     QPointer<PanelWidget> widget_;
 };
 
-// The tone name display.
+// A display box: the tone editor's tone name, or a window's own display that
+// describes itself through its accessible description (the help window's
+// demonstration display, which renames nothing).
 class DisplayBoxAccessible : public QAccessibleWidget {
 public:
     explicit DisplayBoxAccessible(DisplayBox* box)
@@ -172,6 +174,8 @@ public:
         case QAccessible::Value:
             return box_ ? spokenToneName(box_->text()) : QString();
         case QAccessible::Description:
+            if (box_ && !box_->accessibleDescription().isEmpty())
+                return box_->accessibleDescription();
             return QStringLiteral("tone name; click it or press a key on it to rename the tone");
         default:
             return QAccessibleWidget::text(t);

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -41,6 +42,98 @@ private slots:
         QCOMPARE(dlg.findChild<QPushButton*>("Input_OK")->text(), QString("Ok"));
         QVERIFY(dlg.findChild<QPushButton*>("Input_OK")->isDefault());
         QCOMPARE(dlg.findChild<QPushButton*>("Input_Cancel")->text(), QString("Cancel"));
+    }
+
+    // The whole message shows: the box keeps its 229 x 136 where the message
+    // fits, and grows, within the screen, where it does not. Run at 1x and at
+    // 2x device pixel ratio.
+    void boxFitsItsMessage_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("seedSize");
+        QTest::newRow("short") << "Please enter a name:" << true;
+        QTest::newRow("new folder")
+            << QString::fromUtf8("Please enter a name for the new folder in:\n/home/zoë/Music/"
+                                 "JX-8P/Tones/Factory and own banks/")
+            << false;
+        QTest::newRow("name taken") << "A folder or file of the given name already "
+                                       "exists!!\n\nPlease enter another name:"
+                                    << false;
+        QTest::newRow("path without blanks")
+            << "Please enter a name for the new folder in:\n/media/usb-stick/Knobwerk/Tones/"
+               "2026-12-19-session-recordings/factory-banks/"
+            << false;
+        QString paragraph;
+        for (int i = 0; i < 16; ++i)
+            paragraph += QString("Sentence %1 of a long message that needs many lines. ").arg(i);
+        QTest::newRow("long paragraph") << paragraph.trimmed() << false;
+    }
+    void boxFitsItsMessage() {
+        QFETCH(QString, message);
+        QFETCH(bool, seedSize);
+        InputDialog dlg;
+        dlg.setUp(message, "Create new folder", "New Folder");
+        QLabel* label = dlg.messageLabel();
+        QCOMPARE(label->text(), message);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        // The text as Qt lays it out in the label, and where its last line is.
+        const QFontMetrics fm = label->fontMetrics();
+        const int m = label->margin();
+        const QRect text = label->contentsRect().adjusted(m, m, -m, -m);
+        const QRect laidOut = fm.boundingRect(QRect(0, 0, text.width(), 1 << 20),
+                                              Qt::TextWordWrap | int(label->alignment()), message);
+        const int lastLineTop = label->y() + text.top() + laidOut.height() - fm.height();
+        // The rendered pixels: the message's last line is drawn, inside the label.
+        const QImage shot = dlg.grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        if (qEnvironmentVariable("QT_SCALE_FACTOR") == "2")
+            QCOMPARE(dpr, 2.0);
+        // Cyan on black: a pixel of the text has its green well lit.
+        const QRect inLabel(QPoint(int(label->x() * dpr), int(label->y() * dpr)),
+                            label->size() * dpr);
+        int lowest = -1;
+        for (int y = inLabel.top(); y <= inLabel.bottom(); ++y)
+            for (int x = inLabel.left(); x <= inLabel.right(); ++x)
+                if (qGreen(shot.pixel(x, y)) > 128)
+                    lowest = y;
+        QVERIFY2(lowest >= lastLineTop * dpr,
+                 qPrintable(QString("text drawn down to %1, its last line from %2")
+                                .arg(lowest / dpr)
+                                .arg(lastLineTop)));
+        QVERIFY2(laidOut.width() <= text.width() && laidOut.height() <= text.height(),
+                 qPrintable(QString("%1 x %2 in %3 x %4")
+                                .arg(laidOut.width())
+                                .arg(laidOut.height())
+                                .arg(text.width())
+                                .arg(text.height())));
+        QVERIFY(label->heightForWidth(label->width()) <= label->height());
+        // The box's own layout where the message fits.
+        auto* ok = dlg.findChild<QPushButton*>("Input_OK");
+        auto* cancel = dlg.findChild<QPushButton*>("Input_Cancel");
+        if (seedSize) {
+            QCOMPARE(dlg.size(), QSize(229, 136));
+            QCOMPARE(label->geometry(), QRect(8, 8, 213, 52));
+            QCOMPARE(dlg.textBox()->geometry(), QRect(8, 66, 213, 22));
+            QCOMPARE(ok->geometry(), QRect(38, 98, 70, 26));
+            QCOMPARE(cancel->geometry(), QRect(122, 98, 70, 26));
+        }
+        // Text box and buttons below the message, side by side, all inside the box.
+        QVERIFY(dlg.textBox()->y() > label->geometry().bottom());
+        QVERIFY(ok->y() > dlg.textBox()->geometry().bottom());
+        QCOMPARE(cancel->y(), ok->y());
+        QVERIFY(cancel->x() > ok->geometry().right());
+        for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(dlg.textBox()),
+                           static_cast<QWidget*>(ok), static_cast<QWidget*>(cancel)})
+            QVERIFY2(dlg.rect().contains(w->geometry()), qPrintable(w->objectName()));
+        // The box lies within the screen.
+        const QRect room = dlg.screen()->availableGeometry();
+        QVERIFY2(room.contains(dlg.geometry()), qPrintable(QString("%1,%2 %3 x %4 on %5 x %6")
+                                                               .arg(dlg.x())
+                                                               .arg(dlg.y())
+                                                               .arg(dlg.width())
+                                                               .arg(dlg.height())
+                                                               .arg(room.width())
+                                                               .arg(room.height())));
     }
 
     void promptTextIsReadable() {

@@ -1,6 +1,7 @@
 // The help window in a real MDI area beside the real editor, driven with keys
 // and clicks: its pages and their layout, the demonstration panel, the
 // search, the about page, and how it freezes and releases the program.
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <memory>
 
@@ -398,6 +400,72 @@ private slots:
         QCOMPARE(f->info(), steps[0].info);
     }
 
+    // A click chooses a control and shows its help, also when the control
+    // had the focus already: Pos_Sw as the page opens, or a control that got
+    // the focus back when the window became active again.
+    void clickShowsTheHelpOfAFocusedControl_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<QString>("info");
+        const QString lever = "Click and hold down a mouse button, move up or down.\nKeyboard: "
+                              "up/down, page up/down, home/end, +/-";
+        const QString toggles = "Click to change. Applies to:\n Editor: VCA Mode, Portamento "
+                                "Switch\n Patch: After Touch, Key Mode\nKeyboard: cursor "
+                                "up/down, page up/down, home/end, +/-";
+        QTest::newRow("Pos_Sw as the page opens") << ""
+                                                  << "Pos_Sw" << lever;
+        QTest::newRow("Pos_Sw after the page button") << "Cmd_Howto"
+                                                      << "Pos_Sw" << lever;
+        QTest::newRow("Slider") << "Slider"
+                                << "Slider"
+                                << "Click and hold down a mouse button, move up or "
+                                   "down.\nKeyboard: cursor up/down, page up/down, home/end, +/-";
+        QTest::newRow("knob body") << "Tune_Knopf"
+                                   << "Tune"
+                                   << "Click and hold down a mouse button and move left or "
+                                      "right.\nKeyboard: left/right, page up/down, home/end, +/-";
+        QTest::newRow("Switch") << "Switch"
+                                << "Switch" << toggles;
+        QTest::newRow("lit LED") << "LED_SW(0)"
+                                 << "LED_SW(0)" << toggles;
+    }
+    void clickShowsTheHelpOfAFocusedControl() {
+        QFETCH(QString, focused);
+        QFETCH(QString, clicked);
+        QFETCH(QString, info);
+        if (focused == "Cmd_Howto") {
+            QVERIFY(f->open(HelpPage::Search));
+            QTest::mouseClick(f->w<QPushButton>("Cmd_Howto"), Qt::LeftButton);
+        } else {
+            QVERIFY(f->open(HelpPage::Howto));
+        }
+        QTRY_VERIFY(f->control("Pos_Sw")->hasFocus());
+        if (!focused.isEmpty() && focused != "Cmd_Howto") {
+            // The focus given back as the window becomes active is no choice.
+            f->control(focused.toLatin1().constData())->setFocus(Qt::ActiveWindowFocusReason);
+            QTRY_VERIFY(f->control(focused.toLatin1().constData())->hasFocus());
+        }
+        QCOMPARE(f->info(), Intro);
+        QTest::mouseClick(f->control(clicked.toLatin1().constData()), Qt::LeftButton, {},
+                          QPoint(2, 2));
+        QCOMPARE(f->info(), info);
+    }
+
+    // Screen readers hear what the help's display is, not the editor's
+    // invitation to rename the tone.
+    void helpDisplayDescribesItselfAsTheDemonstrations() {
+        QVERIFY(f->open(HelpPage::Howto));
+        QAccessibleInterface* shown =
+            QAccessible::queryAccessibleInterface(f->w<DisplayBox>("HName"));
+        QVERIFY(shown);
+        QCOMPARE(shown->text(QAccessible::Description),
+                 QString("demonstration display; shows the value of the control you change"));
+        QCOMPARE(shown->text(QAccessible::Name), QString("Waiting for action..."));
+        QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(f->editor->toneName());
+        QCOMPARE(editor->text(QAccessible::Description),
+                 QString("tone name; click it or press a key on it to rename the tone"));
+    }
+
     void typedKeywordSelectsAndDescribes() {
         QVERIFY(f->open(HelpPage::Search));
         auto* box = f->w<QLineEdit>("Help_Keyword");
@@ -447,6 +515,115 @@ private slots:
         list->setCurrentRow(0);
         box->setText("p");
         QCOMPARE(list->currentItem()->text(), QString("Editor"));
+    }
+
+    // Every description can be read to its end. A plain label like the box,
+    // as wide as the box leaves the text and tall enough for all of it,
+    // shows where the text ends: that must lie inside the box, or within what
+    // the scroll bar reaches; scrolled to the end the box shows the plain
+    // label's pixels shifted by as much; a text that fits looks as in the
+    // plain label.
+    void everyDescriptionCanBeReadWhole_data() {
+        QTest::addColumn<QString>("topic");
+        HelpTopicTable topics;
+        fillHelpTopics(topics);
+        for (const std::string& name : sortedTopicNames(topics))
+            QTest::newRow(name.c_str()) << QString::fromStdString(name);
+    }
+    void everyDescriptionCanBeReadWhole() {
+        QFETCH(QString, topic);
+        QVERIFY(f->open(HelpPage::Search));
+        auto* list = f->w<QListWidget>("Help_KeyList");
+        QListWidgetItem* item = list->findItems(topic, Qt::MatchExactly).value(0);
+        QVERIFY(item);
+        list->setCurrentItem(item);
+        auto* box = f->w<QLabel>("Help_Description");
+        QCOMPARE(box->text(), QString::fromStdString(
+                                  topicDescription(f->help()->topics(), topic.toStdString())));
+        QCOMPARE(box->geometry(), QRect(190, 60, 182, 134));
+        auto* bar = box->findChild<QScrollBar*>();
+        const bool scrolls = bar && bar->isVisible();
+        if (scrolls) { // at the right edge, inside the frame
+            QVERIFY(box->contentsRect().contains(bar->geometry()));
+            QCOMPARE(bar->geometry().right(), box->contentsRect().right());
+        }
+        const int barWidth = scrolls ? bar->width() : 0;
+        const int reach = scrolls ? bar->maximum() : 0;
+        QLabel plain;
+        plain.setFrameStyle(box->frameStyle());
+        plain.setMargin(box->margin());
+        plain.setAlignment(box->alignment());
+        plain.setTextFormat(Qt::PlainText);
+        plain.setWordWrap(true);
+        plain.setFont(box->font());
+        plain.setPalette(box->palette());
+        plain.setText(box->text());
+        if (!scrolls) {
+            plain.resize(box->size());
+            QCOMPARE(box->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                     plain.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        }
+        plain.resize(box->width() - barWidth, 2000);
+        const QImage whole = plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal dpr = whole.devicePixelRatio();
+        const int frame = int(box->frameWidth() * dpr);
+        auto darkIn = [](const QImage& image, int y, int left, int right) {
+            for (int x = left; x < right; ++x)
+                if (qGray(image.pixel(x, y)) < 100)
+                    return true;
+            return false;
+        };
+        int lastInk = -1;
+        for (int y = frame; y < whole.height() - frame; ++y)
+            if (darkIn(whole, y, frame, whole.width() - frame))
+                lastInk = y;
+        QVERIFY(lastInk > 0);
+        const int insideBottom = int((box->height() - box->frameWidth()) * dpr); // exclusive
+        QVERIFY2(lastInk < insideBottom + int(reach * dpr),
+                 qPrintable(QString("text down to %1, the box shows %2 and scrolls %3")
+                                .arg(lastInk / dpr)
+                                .arg(insideBottom / dpr)
+                                .arg(reach)));
+        if (!scrolls)
+            return;
+        bar->setValue(bar->maximum());
+        const QImage shot = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int shift = int(reach * dpr);
+        int differ = 0;
+        for (int y = frame; y < insideBottom; ++y)
+            for (int x = frame; x < whole.width() - frame; ++x)
+                differ += shot.pixel(x, y) != whole.pixel(x, y + shift);
+        QCOMPARE(differ, 0);
+    }
+
+    // Every topic's name shows whole in the list: nothing beyond its right
+    // edge, and no entry cut short.
+    void everyTopicNameShowsWholeInTheList() {
+        QVERIFY(f->open(HelpPage::Search));
+        auto* list = f->w<QListWidget>("Help_KeyList");
+        QCOMPARE(list->geometry(), QRect(4, 60, 180, 134));
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+        const QFontMetrics fm(list->font());
+        // The item delegate keeps this far from an item's sides.
+        const int textMargin =
+            list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        for (int row = 0; row < list->count(); ++row) {
+            QListWidgetItem* item = list->item(row);
+            list->scrollToItem(item);
+            const QRect r = list->visualItemRect(item);
+            QVERIFY2(r.left() >= 0 && r.right() < list->viewport()->width(),
+                     qPrintable(item->text()));
+            const QRect text = r.adjusted(textMargin, 0, -textMargin, 0);
+            const QRect laidOut =
+                fm.boundingRect(QRect(0, 0, text.width(), 1 << 20), Qt::TextWordWrap, item->text());
+            QVERIFY2(laidOut.width() <= text.width() && laidOut.height() <= r.height(),
+                     qPrintable(QString("%1: %2 x %3 in %4 x %5")
+                                    .arg(item->text())
+                                    .arg(laidOut.width())
+                                    .arg(laidOut.height())
+                                    .arg(text.width())
+                                    .arg(r.height())));
+        }
     }
 
     void searchOpensOnTheTopicOfTheFocusedControl_data() {
