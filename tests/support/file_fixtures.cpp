@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -36,17 +38,20 @@ std::string TempFolder::file(const std::string& name, const Bytes& bytes) const 
     return p;
 }
 
+// Names are bytes: these go by the system's calls, so that a name that is
+// not UTF-8 survives.
 std::string TempFolder::folder(const std::string& name) const {
-    QDir().mkpath(QFile::decodeName(path(name).c_str()));
+    std::error_code ec;
+    std::filesystem::create_directories(path(name), ec);
     return path(name);
 }
 
 std::vector<std::string> TempFolder::names() const {
     std::vector<std::string> out;
-    QDir d(dir_.path());
-    for (const QString& n :
-         d.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
-        out.push_back(QFile::encodeName(n).toStdString());
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(path(), ec))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
     return out;
 }
 
