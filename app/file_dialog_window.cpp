@@ -215,8 +215,12 @@ void FileDlg::build() {
         case Kind::FileList:
             files_ = new QListWidget(parent);
             files_->setGeometry(geometry);
-            connect(files_, &QListWidget::itemPressed, this,
-                    [this](QListWidgetItem* item) { fileClicked(item->text()); });
+            // The pressed item is the current one: among names that show
+            // alike (bytes that are not UTF-8), the click means this one.
+            connect(files_, &QListWidget::itemPressed, this, [this](QListWidgetItem* item) {
+                files_->setCurrentItem(item);
+                fileClicked(item->text());
+            });
             connect(files_, &QListWidget::itemDoubleClicked, this,
                     [this](QListWidgetItem* item) { fileDoubleClicked(item->text()); });
             w = files_;

@@ -699,6 +699,32 @@ private slots:
         QCOMPARE(f.tp.p.toneFile.RecentTones[1], inner);
     }
 
+    void namesThatShowAlikeOpenTheFileClicked() {
+        // Two Latin-1 names show the same replacement character: each row
+        // still previews and opens its own file.
+        DialogFixture f;
+        f.t.file("Bl\xe4ser.syx", toneImageFile(sampleTone(4), samplePatch(4)));
+        const std::string other =
+            f.t.file("Bl\xfcser.syx", toneImageFile(sampleTone(7), samplePatch(7)));
+        f.tp.p.settings.Autoplay = 0;
+        FileDlg& d = f.open(FileDialogMode::Open_SYX);
+        QCOMPARE(d.fileList()->count(), 2);
+        QCOMPARE(d.fileList()->item(0)->text(), d.fileList()->item(1)->text());
+        int rowOfOther = -1;
+        for (int row = 0; row < 2; ++row) {
+            emit d.fileList()->itemPressed(d.fileList()->item(row));
+            if (f.tp.p.tone.ToneData() == sampleTone(7))
+                rowOfOther = row;
+            else
+                QVERIFY(f.tp.p.tone.ToneData() == sampleTone(4));
+        }
+        QVERIFY(rowOfOther >= 0);
+        emit d.fileList()->itemPressed(d.fileList()->item(rowOfOther));
+        emit d.fileList()->itemDoubleClicked(d.fileList()->item(rowOfOther));
+        QCOMPARE(f.tp.p.toneFile.ToneFileName, other);
+        QVERIFY(f.tp.p.tone.ToneData() == sampleTone(7));
+    }
+
     void spaceOpensTheHighlightedFolderAndTypedFoldersAreEntered() {
         DialogFixture f;
         const std::string sub = f.t.folder("sub");
