@@ -711,14 +711,15 @@ private slots:
         QCOMPARE(d.fileList()->count(), 2);
         QCOMPARE(d.fileList()->item(0)->text(), d.fileList()->item(1)->text());
         int rowOfOther = -1;
+        int rowOfFirst = -1;
         for (int row = 0; row < 2; ++row) {
             emit d.fileList()->itemPressed(d.fileList()->item(row));
             if (f.tp.p.tone.ToneData() == sampleTone(7))
                 rowOfOther = row;
-            else
-                QVERIFY(f.tp.p.tone.ToneData() == sampleTone(4));
+            else if (f.tp.p.tone.ToneData() == sampleTone(4))
+                rowOfFirst = row;
         }
-        QVERIFY(rowOfOther >= 0);
+        QVERIFY(rowOfOther >= 0 && rowOfFirst >= 0);
         emit d.fileList()->itemPressed(d.fileList()->item(rowOfOther));
         emit d.fileList()->itemDoubleClicked(d.fileList()->item(rowOfOther));
         QCOMPARE(f.tp.p.toneFile.ToneFileName, other);
