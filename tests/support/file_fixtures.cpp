@@ -27,6 +27,13 @@ TempFolder::TempFolder() {
                                            QFileDevice::ExeGroup);
 }
 
+TempFolder::~TempFolder() {
+    // Qt's own removal goes by names as text and misses a name that is not
+    // UTF-8: the system's calls remove what they can first.
+    std::error_code ec;
+    std::filesystem::remove_all(path(), ec);
+}
+
 std::string TempFolder::path(const std::string& name) const {
     std::string base = QFile::encodeName(dir_.path()).toStdString();
     return name.empty() ? base : base + "/" + name;
