@@ -372,7 +372,7 @@ bool Application::startUp() {
 
     // A tone file named on the command line opens as File > Open would.
     for (const QString& file : env_.options.files)
-        Load_SYX(p_, fromQString(file), LoadMode::Open);
+        Load_SYX(p_, losslessFromQString(file), LoadMode::Open);
     return true;
 }
 

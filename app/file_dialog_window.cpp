@@ -3,15 +3,16 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include "app/tone_audition.h"
@@ -214,8 +215,12 @@ void FileDlg::build() {
         case Kind::FileList:
             files_ = new QListWidget(parent);
             files_->setGeometry(geometry);
-            connect(files_, &QListWidget::itemPressed, this,
-                    [this](QListWidgetItem* item) { fileClicked(item->text()); });
+            // The pressed item is the current one: among names that show
+            // alike (bytes that are not UTF-8), the click means this one.
+            connect(files_, &QListWidget::itemPressed, this, [this](QListWidgetItem* item) {
+                files_->setCurrentItem(item);
+                fileClicked(item->text());
+            });
             connect(files_, &QListWidget::itemDoubleClicked, this,
                     [this](QListWidgetItem* item) { fileDoubleClicked(item->text()); });
             w = files_;
@@ -545,11 +550,11 @@ void FileDlg::load(FileDialogMode mode, const FileDialogStart& startAt) {
     // 7. The folder the caller asks for, else the folder last used for this
     // type; the working folder the first time.
     std::string start = startAt.folder;
-    if (start.empty() || !QFileInfo(toQString(start)).isDir())
+    if (start.empty() || !isFolder(start))
         start = folderSetting();
-    if (start.empty() || !QFileInfo(toQString(start)).isDir())
-        start = fromQString(QDir::currentPath());
-    folder_ = withTrailingSeparator(fromQString(QDir::cleanPath(toQString(start))));
+    if (start.empty() || !isFolder(start))
+        start = currentFolder();
+    folder_ = withTrailingSeparator(cleanPath(absolutePath(start)));
     rememberedDrive_ = driveIndexFor(folder_);
     drives_->setCurrentIndex(rememberedDrive_);
     refreshDirs();
@@ -626,44 +631,86 @@ void FileDlg::selectNameText() {
     name_->selectAll();
 }
 
+namespace {
+
+// The entries of a folder as the lists show them: sorted by their shown
+// names in any letter case, each item holding the name's own bytes (a name
+// that is not UTF-8 shows a replacement character but opens as it is).
+struct ListedName {
+    std::string bytes;
+    QString shown;
+};
+std::vector<ListedName> listedNames(const std::string& folder, bool files,
+                                    const QString& pattern = {}) {
+    // Every file for "*" and "*.*"; patterns match in any letter case.
+    const bool all =
+        pattern.isEmpty() || pattern == QLatin1String("*") || pattern == QLatin1String("*.*");
+    const QRegularExpression match =
+        all ? QRegularExpression() : QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
+    std::vector<ListedName> names;
+    for (std::string& name : folderEntries(folder, files)) {
+        QString shown = toQString(name);
+        if (all || match.match(shown).hasMatch())
+            names.push_back({std::move(name), std::move(shown)});
+    }
+    std::stable_sort(names.begin(), names.end(), [](const ListedName& a, const ListedName& b) {
+        return a.shown.toLower() < b.shown.toLower();
+    });
+    return names;
+}
+
+} // namespace
+
 void FileDlg::refreshFiles() {
     files_->clear();
-    QDir dir(toQString(folder_));
-    const QString pattern = toQString(pattern_);
-    // Every file for "*" and "*.*"; patterns match in any letter case.
-    QStringList filters;
-    if (pattern != QLatin1String("*") && pattern != QLatin1String("*.*"))
-        filters << pattern;
-    dir.setNameFilters(filters);
-    dir.setFilter(QDir::Files | QDir::NoDotAndDotDot);
-    dir.setSorting(QDir::Name | QDir::IgnoreCase);
-    for (const QString& name : dir.entryList())
-        files_->addItem(name);
+    for (const ListedName& name : listedNames(folder_, true, toQString(pattern_))) {
+        auto* item = new QListWidgetItem(name.shown, files_);
+        item->setData(Qt::UserRole, QByteArray::fromStdString(name.bytes));
+    }
+}
+
+std::string FileDlg::listedFile(const QString& shown) const {
+    // The item clicked, else the first that shows this name.
+    const QListWidgetItem* current = files_->currentItem();
+    if (current && current->text() == shown)
+        return current->data(Qt::UserRole).toByteArray().toStdString();
+    for (int row = 0; row < files_->count(); ++row)
+        if (files_->item(row)->text() == shown)
+            return files_->item(row)->data(Qt::UserRole).toByteArray().toStdString();
+    return fromQString(shown);
+}
+
+std::string FileDlg::nameBoxText() const {
+    // The clicked file's name stands in the box as shown: it means that
+    // file's bytes, also where they are not UTF-8.
+    const QString text = name_->text().trimmed();
+    if (!selectedIsDir_ && !selectedItem_.empty() && text == toQString(selectedItem_))
+        return selectedItem_;
+    return fromQString(text);
 }
 
 void FileDlg::refreshDirs() {
     dirs_->clear();
     dirPaths_.clear();
     // The path down to the folder, then its sub-folders one step further in.
-    const QString clean = QDir::cleanPath(toQString(folder_));
-    QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const std::string clean = cleanPath(folder_);
     std::string path = "/";
     dirPaths_.push_back(path);
     dirs_->addItem(QStringLiteral("/"));
     int depth = 1;
-    for (const QString& part : parts) {
-        path += fromQString(part) + "/";
+    for (size_t start = 1; start < clean.size();) {
+        const size_t end = std::min(clean.find('/', start), clean.size());
+        const std::string part = clean.substr(start, end - start);
+        path += part + "/";
         dirPaths_.push_back(path);
-        dirs_->addItem(QString(depth * 2, QLatin1Char(' ')) + part);
+        dirs_->addItem(QString(depth * 2, QLatin1Char(' ')) + toQString(part));
         ++depth;
+        start = end + 1;
     }
     const int current = int(dirPaths_.size()) - 1;
-    QDir dir(clean);
-    dir.setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
-    dir.setSorting(QDir::Name | QDir::IgnoreCase);
-    for (const QString& sub : dir.entryList()) {
-        dirPaths_.push_back(folder_ + fromQString(sub) + "/");
-        dirs_->addItem(QString(depth * 2, QLatin1Char(' ')) + sub);
+    for (const ListedName& sub : listedNames(clean, false)) {
+        dirPaths_.push_back(folder_ + sub.bytes + "/");
+        dirs_->addItem(QString(depth * 2, QLatin1Char(' ')) + sub.shown);
     }
     dirs_->setCurrentRow(current);
 }
@@ -694,7 +741,7 @@ std::string FileDlg::followText(const std::string& text) {
     if (slash != std::string::npos) {
         const std::string dir = chosenPath(text.substr(0, slash + 1));
         // A folder that is not there names no file here either.
-        if (!QFileInfo(toQString(dir)).isDir())
+        if (!isFolder(dir))
             return hasWildcard(text) ? std::string() : dir + text.substr(slash + 1);
         changeFolder(dir);
         name = text.substr(slash + 1);
@@ -708,7 +755,7 @@ std::string FileDlg::followText(const std::string& text) {
     if (name.empty())
         return {};
     const std::string path = folder_ + name;
-    if (QFileInfo(toQString(path)).isDir()) {
+    if (isFolder(path)) {
         changeFolder(path);
         return {};
     }
@@ -736,7 +783,7 @@ void FileDlg::saveBranch(const std::string& text) {
 
 void FileDlg::okClicked() {
     p_.windows.FileDialogDone = false;
-    std::string text = fromQString(name_->text().trimmed());
+    std::string text = nameBoxText();
     text = withDefaultExtension(text, defaultExtension_);
     name_->setText(toQString(text));
     if (!text.empty()) {
@@ -753,7 +800,7 @@ void FileDlg::okClicked() {
 
 void FileDlg::fileClicked(const QString& clicked) {
     name_->setText(clicked);
-    selectedItem_ = fromQString(clicked);
+    selectedItem_ = listedFile(clicked);
     selectedIsDir_ = false;
     selectedFileFolder_ = folder_;
     if (selectedItem_.empty())
@@ -777,7 +824,7 @@ void FileDlg::fileDoubleClicked(const QString& clicked) {
     p_.windows.FileDialogDone = false;
     if (mode_ == FileDialogMode::Open_SYX || mode_ == FileDialogMode::Open_SEQ ||
         mode_ == FileDialogMode::Open_BANK) {
-        const std::string text = fromQString(name_->text().trimmed());
+        const std::string text = nameBoxText();
         if (!text.empty())
             openBranch(text);
     } else if (mode_ == FileDialogMode::SaveAs_SYX) {
@@ -787,7 +834,7 @@ void FileDlg::fileDoubleClicked(const QString& clicked) {
         closeDialog();
         return;
     }
-    name_->setText(toQString(withDefaultExtension(fromQString(name_->text()), defaultExtension_)));
+    name_->setText(toQString(withDefaultExtension(nameBoxText(), defaultExtension_)));
     selectNameText();
 }
 
@@ -800,8 +847,8 @@ void FileDlg::filterClicked(int index) {
 }
 
 void FileDlg::changeFolder(const std::string& path) {
-    const std::string target = withTrailingSeparator(fromQString(QDir::cleanPath(toQString(path))));
-    while (!QFileInfo(toQString(target)).isDir()) {
+    const std::string target = withTrailingSeparator(cleanPath(path));
+    while (!isFolder(target)) {
         const Answer a = p_.services.prompter
                              ? p_.services.prompter->message("Drive not ready or not available.",
                                                              {}, Icon::Error, Buttons::RetryCancel)
@@ -828,7 +875,7 @@ void FileDlg::driveChanged(int index) {
     if (index < 0 || index >= int(driveEntries_.size()))
         return;
     const QString path = toQString(driveEntries_[index].path);
-    while (!QFileInfo(path).isDir() || !QStorageInfo(path).isReady()) {
+    while (!isFolder(driveEntries_[index].path) || !QStorageInfo(path).isReady()) {
         const Answer a = p_.services.prompter
                              ? p_.services.prompter->message("Drive not ready or unavailable.", {},
                                                              Icon::Error, Buttons::RetryCancel)
@@ -876,7 +923,11 @@ void FileDlg::newdirPressed() {
         const std::string base = selectedIsDir_ ? selectedItem_ : folder_;
         std::string name = prompter->input("Please enter a name for the new folder in:\n" + base,
                                            "Create new folder", "folder");
-        while (!name.empty() && !QDir(toQString(base)).mkdir(toQString(name)))
+        auto made = [&base](const std::string& n) {
+            const std::string path = n.front() == '/' ? n : withTrailingSeparator(base) + n;
+            return ::mkdir(path.c_str(), 0777) == 0;
+        };
+        while (!name.empty() && !made(name))
             name = prompter->input(
                 "A folder or file of the given name already exists!!\n\nPlease enter another name:",
                 "Create new directory", name);
@@ -897,17 +948,16 @@ void FileDlg::deletePressed() {
         if (!selectedIsDir_) {
             // The file clicked, by its name as it stands (never a pattern),
             // in the folder it was clicked in.
-            if (!QFile::remove(toQString(selectedFileFolder_ + selectedItem_)))
+            if (::unlink((selectedFileFolder_ + selectedItem_).c_str()) != 0)
                 prompter->show(displayUpper(selectedItem_) + " could not be deleted.");
             else
                 refreshFiles();
-        } else if (!QDir().rmdir(toQString(selectedItem_))) {
+        } else if (::rmdir(selectedItem_.c_str()) != 0) {
             prompter->show(displayUpper(selectedItem_) +
                            " could not be removed. The directory is not empty.");
         } else {
-            if (!QFileInfo(toQString(folder_)).isDir())
-                folder_ = withTrailingSeparator(
-                    fromQString(QFileInfo(QDir::cleanPath(toQString(folder_))).path()));
+            if (!isFolder(folder_))
+                folder_ = withTrailingSeparator(folderPart(cleanPath(folder_)));
             refreshDirs();
             refreshFiles();
             selectedItem_ = folder_;

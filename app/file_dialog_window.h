@@ -179,6 +179,10 @@ private:
     void saveBranch(const std::string& text);
     void reportMissing(const std::string& text);
     std::string chosenPath(const std::string& text) const;
+    // The bytes of the listed file shown as `shown`; the text of the file
+    // name box, as bytes.
+    std::string listedFile(const QString& shown) const;
+    std::string nameBoxText() const;
     std::string& folderSetting();
     bool patternIsOwnType() const;
     int driveIndexFor(const std::string& path) const;

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     // --help, --version and a wrong option work without a display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << kw::toQString(argv[i]);
+        arguments << kw::losslessToQString(argv[i]);
     kw::Options options = kw::parseOptions(arguments);
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "knobwerk: %s\n\n%s", qPrintable(options.error),

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "core/file_io.h"
 #include "panel/qt_text.h"
 
 namespace kw {
@@ -27,25 +28,33 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea
     setAcceptDrops(true);
 }
 
-QString MainWindow::droppedToneFile(const QMimeData* data) {
+std::string MainWindow::droppedToneFile(const QMimeData* data) {
     if (!data || !data->hasUrls() || data->urls().isEmpty())
         return {};
-    const QString path = data->urls().front().toLocalFile();
-    return path.endsWith(QLatin1String(".syx"), Qt::CaseInsensitive) ? path : QString();
+    const QUrl url = data->urls().front();
+    if (!url.isLocalFile())
+        return {};
+    // The path's bytes as the URL encodes them: a file name that is not
+    // UTF-8 arrives as it is.
+    const std::string path =
+        url.host().isEmpty()
+            ? QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString()
+            : fromQString(url.toLocalFile());
+    return displayUpper(path).ends_with(".SYX") ? path : std::string();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!droppedToneFile(event->mimeData()).isEmpty())
+    if (!droppedToneFile(event->mimeData()).empty())
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    const QString path = droppedToneFile(event->mimeData());
-    if (path.isEmpty())
+    const std::string path = droppedToneFile(event->mimeData());
+    if (path.empty())
         return;
     event->acceptProposedAction();
     if (toneFileDropped)
-        toneFileDropped(fromQString(path));
+        toneFileDropped(path);
 }
 
 // Qt fires an item's shortcut also while the menu it sits in is disabled;

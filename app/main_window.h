@@ -26,11 +26,11 @@ public:
     // Asked whenever the window is to close; false keeps it open.
     std::function<bool()> closeRequested;
     // A tone file (.syx, any letter case) dropped onto the window, its path
-    // in UTF-8.
+    // as the file system's bytes.
     std::function<void(const std::string& path)> toneFileDropped;
     // The tone file a drop carries: the first local file it names when that
     // ends in ".syx"; "" for any other drop.
-    static QString droppedToneFile(const QMimeData* data);
+    static std::string droppedToneFile(const QMimeData* data);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

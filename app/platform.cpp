@@ -11,6 +11,7 @@
 
 #include "app/options.h"
 #include "app/version.h"
+#include "core/file_io.h"
 #include "panel/qt_text.h"
 
 namespace kw {
@@ -32,7 +33,7 @@ PlatformFacts platformFacts(const QWidget* window) {
         f.logicalDpi = screen->logicalDotsPerInch();
         f.screenHeight = screen->geometry().height();
     }
-    f.currentDirectory = fromQString(QDir::currentPath());
+    f.currentDirectory = currentFolder();
     return f;
 }
 
@@ -46,7 +47,7 @@ std::string settingsFileFor(const Options& options) {
 }
 
 std::string settingsFileFor(const Options& options, const QString& programFolder) {
-    return settingsFilePath(fromQString(options.iniPath), fromQString(programFolder),
+    return settingsFilePath(losslessFromQString(options.iniPath), fromQString(programFolder),
                             isBuildTree(programFolder), fromQString(configFolder()));
 }
 

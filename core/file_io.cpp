@@ -1,9 +1,14 @@
 #include "core/file_io.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -189,27 +194,131 @@ FileResult readWholeFile(const std::string& path, Bytes& out, size_t limit) {
 
 namespace {
 
-// A new file named from `pattern` (ending in XXXXXX) holding `bytes` with
-// `mode`, flushed to the disk; its path, or the error. A failure removes it.
-FileResult writeTemporary(std::string& pattern, const Bytes& bytes, mode_t mode) {
+// The prefix of the program's temporary files; six letters or digits follow.
+constexpr std::string_view TemporaryPrefix = ".knobwerk-";
+constexpr int TemporarySuffixLength = 6;
+// A temporary file of ours that has not changed for this long belongs to a
+// save that never finished (the program was killed): the next save in its
+// folder removes it. A save under way rewrites its file within moments.
+constexpr time_t StaleTemporarySeconds = 60;
+
+bool isTemporaryName(std::string_view name) {
+    if (name.size() != TemporaryPrefix.size() + TemporarySuffixLength ||
+        name.substr(0, TemporaryPrefix.size()) != TemporaryPrefix)
+        return false;
+    for (char c : name.substr(TemporaryPrefix.size()))
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// Removes the temporary files of ours in `folder` that a killed save left:
+// regular files of this user with the program's temporary name, unchanged
+// for a minute. Another copy of the program saving there right now keeps
+// its fresh file.
+void removeStaleTemporaries(const std::string& folder) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    const time_t now = ::time(nullptr);
+    const int fd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        if (!isTemporaryName(e->d_name))
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || now - st.st_mtime < StaleTemporarySeconds)
+            continue;
+        ::unlinkat(fd, e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// Writes all of `bytes` to the new file and flushes it to the disk; the
+// error number, 0 when done. The descriptor is closed either way.
+int fillAndClose(int fd, const Bytes& bytes, mode_t mode) {
+    bool ok = ::fchmod(fd, mode) == 0 && writeAllAt(fd, bytes.data(), bytes.size(), 0) &&
+              ::fsync(fd) == 0;
+    int e = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok)
+        e = errno;
+    return e;
+}
+
+std::string randomTemporaryName(const std::string& folder) {
+    static constexpr char Letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string name = folder + std::string(TemporaryPrefix);
+    for (int i = 0; i < TemporarySuffixLength; ++i)
+        name += Letters[random() % (sizeof Letters - 1)];
+    return name;
+}
+
+// A file without a name in `folder` holding `bytes`, flushed to the disk,
+// and only then given a temporary name (returned in `name`): a save killed
+// half-way leaves nothing behind. -1 when the file system cannot do this.
+// With `named` false the file is only written (to see that the bytes fit)
+// and is gone when closed.
+int writeUnnamed(const std::string& folder, const Bytes& bytes, mode_t mode, bool named,
+                 std::string& name) {
+#ifdef O_TMPFILE
+    const int fd =
+        openRetrying(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAllAt(fd, bytes.data(), bytes.size(), 0) &&
+              ::fsync(fd) == 0;
+    int e = ok ? 0 : errno;
+    if (ok && named) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        int linked;
+        int tries = 0;
+        do {
+            name = randomTemporaryName(folder);
+            linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+        } while (linked != 0 && errno == EEXIST && ++tries < 100);
+        if (linked != 0) {
+            // No /proc to link from: the caller writes a named file instead.
+            ::close(fd);
+            return -1;
+        }
+    }
+    if (::close(fd) != 0 && ok) {
+        e = errno;
+        if (named)
+            ::unlink(name.c_str());
+    }
+    return e;
+#else
+    (void)folder, (void)bytes, (void)mode, (void)named, (void)name;
+    return -1;
+#endif
+}
+
+// A new file in `folder` holding `bytes` with `mode`, flushed to the disk;
+// with `named`, its temporary name goes to `name` (the caller renames or
+// removes it), otherwise it is removed at once. A failure leaves no file.
+FileResult writeTemporary(const std::string& folder, const Bytes& bytes, mode_t mode, bool named,
+                          std::string& name) {
+    removeStaleTemporaries(folder);
+    int e = writeUnnamed(folder, bytes, mode, named, name);
+    if (e == 0)
+        return {};
+    if (e > 0)
+        return fromErrno(e);
+    // Where the file system has no files without a name: a named one.
+    name = folder + std::string(TemporaryPrefix) + std::string(TemporarySuffixLength, 'X');
     int fd;
     do
-        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return fromErrno(errno);
-    bool ok = ::fchmod(fd, mode) == 0 && writeAllAt(fd, bytes.data(), bytes.size(), 0) &&
-              ::fsync(fd) == 0;
-    int e = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        e = errno;
-    }
-    if (!ok) {
-        ::unlink(pattern.c_str());
-        return fromErrno(e);
-    }
-    return {};
+    e = fillAndClose(fd, bytes, mode);
+    if (e != 0 || !named)
+        ::unlink(name.c_str());
+    return e != 0 ? fromErrno(e) : FileResult{};
 }
 
 // Writes `bytes` over the open file. When the file grows, the new tail is
@@ -231,6 +340,27 @@ FileResult writeInPlace(int fd, const Bytes& bytes, off_t oldSize) {
     return {};
 }
 
+// The file a path names once every symbolic link on its last part is
+// followed, whether that file exists or not: a relative link is taken from
+// the link's own folder. Returns 0, or ELOOP for links that go round.
+int linkTarget(const std::string& path, std::string& target) {
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return 0;
+        std::string text(size_t(std::max<off_t>(st.st_size, 0)) + 256, '\0');
+        const ssize_t n = ::readlink(target.c_str(), text.data(), text.size());
+        if (n < 0)
+            return errno;
+        text.resize(size_t(n));
+        if (text.empty())
+            return ENOENT;
+        target = text.front() == '/' ? text : folderPart(target) + text;
+    }
+    return ELOOP;
+}
+
 std::string temporaryFolder() {
     const char* t = std::getenv("TMPDIR");
     return withTrailingSeparator(t && *t ? t : "/tmp");
@@ -242,15 +372,13 @@ FileResult writeFileAtomically(const std::string& path, const Bytes& bytes) {
     if (badPathName(path))
         return {0, true};
 
-    // Write through a symbolic link to the file it names, so the link stays.
-    std::string target = path;
-    struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
+    // Write through a symbolic link to the file it names, so the link stays;
+    // a link whose file is not there yet gets its file created.
+    std::string target;
+    if (const int e = linkTarget(path, target))
+        return fromErrno(e);
+    if (badPathName(target))
+        return {0, true};
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
     if (replacing && S_ISDIR(old.st_mode))
@@ -279,16 +407,15 @@ FileResult writeFileAtomically(const std::string& path, const Bytes& bytes) {
     // The new bytes go to a temporary file first, beside the old one when
     // the folder allows it: a full disk or a size limit fails there, before
     // the old file is touched.
-    std::string temp =
-        (inPlace && !folderWritable ? temporaryFolder() : folder) + ".knobwerk-XXXXXX";
-    FileResult r = writeTemporary(temp, bytes, mode);
+    std::string temp;
+    FileResult r = writeTemporary(inPlace && !folderWritable ? temporaryFolder() : folder, bytes,
+                                  mode, !inPlace, temp);
     if (!r) {
         if (fd >= 0)
             ::close(fd);
         return r;
     }
     if (inPlace) {
-        ::unlink(temp.c_str());
         r = writeInPlace(fd, bytes, old.st_size);
         ::close(fd);
         return r;
@@ -300,6 +427,111 @@ FileResult writeFileAtomically(const std::string& path, const Bytes& bytes) {
     }
     syncFolder(folder);
     return {};
+}
+
+std::vector<std::string> folderEntries(const std::string& folder, bool files) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return names;
+    const int fd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, 0) != 0)
+            continue;
+        if (files ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode))
+            names.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && path.find('\0') == std::string::npos &&
+           ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string currentFolder() {
+    std::string cwd;
+    std::vector<char> buf(4096);
+    while (!::getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE)
+            return ".";
+        buf.resize(buf.size() * 2);
+    }
+    cwd = buf.data();
+    const char* pwd = std::getenv("PWD");
+    if (pwd && pwd[0] == '/') {
+        const std::string given = pwd;
+        const bool plain = given.find("/./") == std::string::npos &&
+                           given.find("/../") == std::string::npos && fileNamePart(given) != "." &&
+                           fileNamePart(given) != "..";
+        struct stat a {};
+        struct stat b {};
+        if (plain && ::stat(given.c_str(), &a) == 0 && ::stat(".", &b) == 0 &&
+            a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+            return given;
+    }
+    return cwd;
+}
+
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || isSeparator(path.front()))
+        return path;
+    return absolutePath(path, currentFolder());
+}
+
+std::string absolutePath(const std::string& path, const std::string& base) {
+    if (path.empty() || isSeparator(path.front()))
+        return path;
+    std::string out = withTrailingSeparator(base);
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = start;
+        while (end < path.size() && !isSeparator(path[end]))
+            ++end;
+        const std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            out += part + separator;
+        start = end + 1;
+    }
+    // A trailing separator stays only where the path had one.
+    if (!isSeparator(path.back()) && out.size() > 1 && isSeparator(out.back()))
+        out.pop_back();
+    return out;
+}
+
+std::string cleanPath(const std::string& path) {
+    if (path.empty())
+        return path;
+    const bool absolute = isSeparator(path.front());
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = start;
+        while (end < path.size() && !isSeparator(path[end]))
+            ++end;
+        std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!absolute)
+                parts.push_back(part);
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        start = end + 1;
+    }
+    std::string out = absolute ? std::string(1, separator) : std::string();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            out += separator;
+        out += parts[i];
+    }
+    return out.empty() ? std::string(".") : out;
 }
 
 std::string fileNamePart(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/types.h"
 
@@ -50,8 +51,34 @@ constexpr size_t SettingsFileLimit = 1u << 20;
 // Replaces the file with exactly `bytes`: they go to a new file in the same
 // folder, which is flushed to the disk and then renamed over the old one. A
 // failure at any point leaves the old file as it was. A symbolic link is
-// followed, and the old file's permissions are kept.
+// followed (its file is created when it is not there yet), and the old
+// file's permissions are kept. The new file has no name until it is
+// complete where the file system allows; a temporary file that a killed
+// save left in the folder is removed by the next save there.
 FileResult writeFileAtomically(const std::string& path, const Bytes& bytes);
+
+// The names of the entries of `folder` that are regular files (files=true)
+// or folders (false), symbolic links followed, as the bytes the system
+// gives them, in the system's order. Hidden entries (a name starting with
+// ".") and "." and ".." are left out; an unreadable folder gives none.
+std::vector<std::string> folderEntries(const std::string& folder, bool files);
+// True when the path names a folder (a link to one counts).
+bool isFolder(const std::string& path);
+
+// The working folder as the shell that started the program names it: $PWD
+// when that is an absolute path to the same folder (so that symbolic links
+// on the way stay as the user went), else the system's own path.
+std::string currentFolder();
+// A relative path taken from `base` (the working folder when none is
+// given), without resolving symbolic links: "./" parts and doubled
+// separators of the relative part go, ".." stays. An absolute path and ""
+// stay as they are.
+std::string absolutePath(const std::string& path);
+std::string absolutePath(const std::string& path, const std::string& base);
+// The path with doubled separators, "." parts and the trailing separator
+// removed and ".." taken back lexically ("/a/b/../c/" becomes "/a/c"); the
+// root stays "/". Bytes other than "/" and "." are kept as they are.
+std::string cleanPath(const std::string& path);
 
 // The file name part of a path: everything after its last separator.
 std::string fileNamePart(const std::string& path);

@@ -1,5 +1,6 @@
 #include "core/ini_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -74,7 +75,8 @@ IniDocument::IniDocument(std::string_view text) {
     while (start < text.size()) {
         size_t end = text.find_first_of("\r\n", start);
         const bool broken = end != std::string_view::npos;
-        lines_.emplace_back(text.substr(start, broken ? end - start : std::string_view::npos));
+        lines_.push_back(
+            {std::string(text.substr(start, broken ? end - start : std::string_view::npos))});
         finalNewline_ = broken;
         if (!broken)
             break;
@@ -105,15 +107,57 @@ std::optional<IniDocument> IniDocument::loadForWriting(const std::string& path) 
 }
 
 FileResult IniDocument::save(const std::string& path) const {
-    const std::string t = text();
+    IniDocument fitted = *this;
+    if (!fitted.fitWithin(SettingsFileLimit))
+        return fileResultFromErrno(EFBIG);
+    const std::string t = fitted.text();
     return writeFileAtomically(path, Bytes(t.begin(), t.end()));
+}
+
+bool IniDocument::fitWithin(size_t limit) {
+    size_t size = text().size();
+    if (size <= limit)
+        return true;
+    const size_t eol = crlf_ ? 2 : 1;
+    // Lines that hold no setting go first, then entries this document did not
+    // write; the longest of each kind first, so that as few go as can be.
+    for (const bool entries : {false, true}) {
+        std::vector<size_t> candidates;
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            const Line& l = lines_[i];
+            if (l.written || sectionName(l.text))
+                continue;
+            if (entryOf(l.text).has_value() == entries)
+                candidates.push_back(i);
+        }
+        std::stable_sort(candidates.begin(), candidates.end(), [this](size_t a, size_t b) {
+            return lines_[a].text.size() > lines_[b].text.size();
+        });
+        std::vector<bool> drop(lines_.size(), false);
+        for (size_t i : candidates) {
+            if (size <= limit)
+                break;
+            drop[i] = true;
+            size -= std::min(size, lines_[i].text.size() + eol);
+        }
+        std::vector<Line> kept;
+        for (size_t i = 0; i < lines_.size(); ++i)
+            if (!drop[i])
+                kept.push_back(std::move(lines_[i]));
+        lines_ = std::move(kept);
+        size = text().size();
+        if (size <= limit)
+            return true;
+    }
+    return false;
 }
 
 std::optional<std::string> IniDocument::value(std::string_view section,
                                               std::string_view key) const {
     bool inSection = false;
     bool seen = false;
-    for (const auto& line : lines_) {
+    for (const Line& l : lines_) {
+        const std::string& line = l.text;
         if (auto name = sectionName(line)) {
             if (seen)
                 break;
@@ -152,7 +196,7 @@ bool IniDocument::write(std::string_view section, std::string_view key, std::str
     size_t header = lines_.size(); // the section's "[...]" line
     size_t insertAt = 0;           // after the section's last entry
     for (size_t i = 0; i < lines_.size(); ++i) {
-        if (auto name = sectionName(lines_[i])) {
+        if (auto name = sectionName(lines_[i].text)) {
             if (header < lines_.size())
                 break;
             if (equalsIgnoreCase(*name, section)) {
@@ -163,19 +207,19 @@ bool IniDocument::write(std::string_view section, std::string_view key, std::str
         }
         if (header == lines_.size())
             continue;
-        if (auto e = entryOf(lines_[i])) {
+        if (auto e = entryOf(lines_[i].text)) {
             if (equalsIgnoreCase(e->key, key)) {
-                lines_[i] = std::string(e->key) + "=" + std::string(value);
+                lines_[i] = {std::string(e->key) + "=" + std::string(value), true};
                 return true;
             }
             insertAt = i + 1;
         }
     }
     if (header == lines_.size()) {
-        lines_.push_back("[" + std::string(section) + "]");
-        lines_.push_back(line);
+        lines_.push_back({"[" + std::string(section) + "]", true});
+        lines_.push_back({line, true});
     } else {
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), line);
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), {line, true});
     }
     finalNewline_ = true;
     return true;
@@ -185,7 +229,7 @@ std::string IniDocument::text() const {
     const char* eol = crlf_ ? "\r\n" : "\n";
     std::string out = bom_ ? "\xEF\xBB\xBF" : "";
     for (size_t i = 0; i < lines_.size(); ++i) {
-        out += lines_[i];
+        out += lines_[i].text;
         if (i + 1 < lines_.size() || finalNewline_)
             out += eol;
     }

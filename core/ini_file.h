@@ -2,7 +2,10 @@
 // lines, "key=value" entries, section and key names matched without regard
 // to letter case, values stripped of blanks. Every other line (comments,
 // blank lines, anything unknown) is kept as it stands when the file is
-// written again.
+// written again, as long as the file stays within SettingsFileLimit, the
+// most the reader takes: a file that would grow past it drops first the
+// lines that hold no setting, then entries the program has not written,
+// the longest first, so that the program can always read what it wrote.
 #pragma once
 
 #include <optional>
@@ -26,7 +29,12 @@ public:
     // A document to change and save again: nullopt when the file exists but
     // cannot be read, so that writing would lose what it holds.
     static std::optional<IniDocument> loadForWriting(const std::string& path);
+    // Writes the document, cut down to SettingsFileLimit as told above; a
+    // document whose own entries alone exceed it is not written (EFBIG).
     FileResult save(const std::string& path) const;
+    // Drops lines as save() does until the text holds at most `limit`
+    // bytes; false when even that is not enough.
+    bool fitWithin(size_t limit);
 
     // The entry's value up to any zero character, stripped of blanks; the
     // first matching section and, in it, the first matching key count.
@@ -42,7 +50,11 @@ public:
     std::string text() const;
 
 private:
-    std::vector<std::string> lines_;
+    struct Line {
+        std::string text;
+        bool written = false; // set or added by write()
+    };
+    std::vector<Line> lines_;
     bool bom_ = false;         // the text starts with a UTF-8 byte-order mark
     bool crlf_ = false;        // lines end in CR LF
     bool finalNewline_ = true; // the last line ends in a line break

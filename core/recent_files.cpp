@@ -6,10 +6,11 @@
 namespace kw {
 
 void enterRecent(RecentList& list, const std::string& rawPath) {
-    const std::string path = trimSpaces(rawPath);
+    // Remembered as absolute paths, so that they name the same files when the
+    // program starts from another folder; symbolic links stay as given.
+    const std::string path = absolutePath(trimSpaces(rawPath));
     for (auto& slot : list)
-        if (!File_Exists(slot))
-            slot.clear();
+        slot = File_Exists(slot) ? absolutePath(slot) : std::string();
     if (path.empty())
         return;
     const RecentList old = list;

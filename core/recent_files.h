@@ -10,10 +10,11 @@
 namespace kw {
 
 // Trims spaces from `path`, empties every slot whose file can no longer be
-// opened, then moves `path` to the front (paths compared as the file system
-// compares them, see sameFilePath): found in slot 3 or 2, it swaps forward past the slots
-// before it; found in slot 1, nothing moves; otherwise everything moves down
-// and slot 4's old entry drops out (a duplicate there too). "" only prunes.
+// opened (the others, and `path`, become absolute paths taken from the
+// working folder, symbolic links not resolved), then moves `path` to the front (paths compared as
+// the file system compares them, see sameFilePath): found in slot 3 or 2, it swaps forward past the
+// slots before it; found in slot 1, nothing moves; otherwise everything moves down and slot 4's old
+// entry drops out (a duplicate there too). "" only prunes.
 void enterRecent(RecentList& list, const std::string& path);
 
 // Slot n (1..4) of the list: its path, "" for an empty slot or an n outside

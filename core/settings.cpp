@@ -28,9 +28,7 @@ constexpr double MaxCoordinate = 16777215;
 std::string currentDirectory(const PlatformFacts& facts) {
     if (!facts.currentDirectory.empty())
         return facts.currentDirectory;
-    std::error_code ec;
-    fs::path cwd = fs::current_path(ec);
-    return ec ? std::string(".") : cwd.string();
+    return kw::currentFolder();
 }
 
 // A folder that exists and holds at least one ordinary file.
@@ -141,7 +139,7 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
     // current directory.
     const std::string cwd = currentDirectory(facts);
     auto folder = [&](const char* key, std::string& target) {
-        std::string f = withTrailingSeparator(read(RecentSection, key, cwd));
+        std::string f = withTrailingSeparator(absolutePath(read(RecentSection, key, cwd), cwd));
         target = folderWithFiles(f) ? f : cwd;
     };
     folder("Tones", s.ToneDirectory);

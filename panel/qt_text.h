@@ -12,6 +12,15 @@ namespace kw {
 QString toQString(std::string_view text);
 std::string fromQString(const QString& text);
 
+// Bytes that may not be UTF-8 (a file name, a command-line argument) carried
+// through Qt without loss: UTF-8 sequences become their characters, any
+// other byte b the lone surrogate U+DC00 + b, which no UTF-8 text holds, and
+// losslessFromQString gives the bytes back exactly. Only for carrying (the
+// command-line parser): what is shown goes through toQString, which shows a
+// byte that is not UTF-8 as the replacement character.
+QString losslessToQString(std::string_view bytes);
+std::string losslessFromQString(const QString& text);
+
 // The tone name is the instrument's ten bytes, one per character: each
 // character is the byte's own code. A character with a code above 255,
 // which no name byte can hold, becomes '?'.

@@ -12,13 +12,16 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/options.h"
 #include "app/shell_state.h"
+#include "core/file_io.h"
 #include "core/ini_file.h"
 #include "core/program.h"
 #include "core/sequence.h"
 #include "core/tone_file.h"
 #include "midi/midi_output.h"
 #include "panel/editor.h"
+#include "panel/qt_text.h"
 #include "panel/tone_name_dialog.h"
 #include "panel/widgets.h"
 #include "tests/app/app_fixture.h"
@@ -434,6 +437,43 @@ private slots:
         QCOMPARE(shownTitle(f.app->window()),
                  "Knobwerk - " + QString::fromStdString(path).toUpper());
         QVERIFY(f.action("Menu_File_SYX_Save")->isEnabled());
+    }
+
+    void commandLineNamesThatAreNotUtf8Open() {
+        // File names are bytes: the settings file and the tone named on the
+        // command line in folders and files whose names are not UTF-8, handed
+        // over as main() hands the command line to the parser.
+        TempFolder t;
+        const std::string folder = t.folder("Kl\xe4nge");
+        const std::string path =
+            t.file("Kl\xe4nge/\xff\xfe-tone.syx", toneImageFile(sampleTone(3), samplePatch(3)));
+        const std::string ini = t.folder("Einstellungen \xe4") + "/Knobwerk.INI";
+        writeAll(ini, textBytes("[MIDI]\nOUTPUT=Fake MIDI Out\nINPUT=Fake MIDI In\n"));
+        Fixture f;
+        f.app.reset();
+        Environment e;
+        QStringList arguments;
+        for (const std::string& a : {std::string("knobwerk"), std::string("--ini"), ini, path})
+            arguments << losslessToQString(a);
+        e.options = parseOptions(arguments);
+        e.prompter = &f.prompter;
+        e.random = &f.random;
+        e.midi = &f.midi;
+        e.fileDialog = &f.dialog;
+        e.logicalDpi = 96.0;
+        f.app = std::make_unique<Application>(e);
+        QVERIFY(f.app->startUp());
+        QCOMPARE(f.p().settings.IniPath, ini);
+        QCOMPARE(f.p().toneFile.ToneFileName, path);
+        QVERIFY(f.p().tone.ToneData() == sampleTone(3));
+        // Shown with a replacement character for each byte that is not text.
+        const QChar bad(QChar::ReplacementCharacter);
+        QCOMPARE(shownTitle(f.app->window()), "Knobwerk - " + toQString(displayUpper(folder)) +
+                                                  "/" + QString(2, bad) + "-TONE.SYX");
+        f.app->window().close();
+        const Bytes saved = readAll(ini);
+        QVERIFY(IniDocument(std::string(saved.begin(), saved.end()))
+                    .read("Recent Files", "Tone1", "?") == path);
     }
 };
 

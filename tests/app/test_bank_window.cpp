@@ -88,7 +88,9 @@ struct BankFixture : Fixture {
 // false when the window refused the drag.
 bool drop(MainWindow& w, const std::string& path) {
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    // The URL a file manager sends: the name's bytes, percent-encoded.
+    data.setUrls(
+        {QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"))});
     const QPoint at = w.rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &enter);
@@ -389,20 +391,22 @@ private slots:
 
     void droppedToneFiles_data() {
         QTest::addColumn<Bytes>("bytes");
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QString>("result");
-        QTest::newRow("one tone opens") << toneImageFile(bankTone(4), samplePatch(4)) << "One.SYX"
-                                        << "opened";
-        QTest::newRow("several tones: the bank window") << bankFile(32) << "bank.syx"
-                                                        << "bank";
-        QTest::newRow("no tone: the reader's message") << textBytes("nothing") << "none.syx"
-                                                       << "message";
-        QTest::newRow("not a tone file") << bankFile(2) << "bank.txt"
-                                         << "refused";
+        QTest::newRow("one tone opens")
+            << toneImageFile(bankTone(4), samplePatch(4)) << QByteArray("One.SYX") << "opened";
+        QTest::newRow("a name that is not UTF-8 opens")
+            << toneImageFile(bankTone(4), samplePatch(4)) << QByteArray("Bl\xe4ser.syx")
+            << "opened";
+        QTest::newRow("several tones: the bank window")
+            << bankFile(32) << QByteArray("bank.syx") << "bank";
+        QTest::newRow("no tone: the reader's message")
+            << textBytes("nothing") << QByteArray("none.syx") << "message";
+        QTest::newRow("not a tone file") << bankFile(2) << QByteArray("bank.txt") << "refused";
     }
     void droppedToneFiles() {
         QFETCH(Bytes, bytes);
-        QFETCH(QString, name);
+        QFETCH(QByteArray, name);
         QFETCH(QString, result);
         BankFixture f;
         f.p().tone.markSaved(false);

@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/options.h"
+#include "panel/qt_text.h"
 
 using namespace kw;
 
@@ -18,6 +19,45 @@ private slots:
         QCOMPARE(o.midiApi, QString("jack"));
         QCOMPARE(o.files, QStringList{"brass.syx"});
         QVERIFY(!o.showHelp && !o.showVersion);
+    }
+
+    // Paths on the command line are bytes: whatever they hold comes back out
+    // of the parser exactly, and shows with a replacement character for each
+    // byte that is not part of a UTF-8 character.
+    void commandLineBytesComeBackExactly_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        const QChar bad(QChar::ReplacementCharacter);
+        QTest::newRow("ASCII") << QByteArray("/t/a.syx") << "/t/a.syx";
+        QTest::newRow("UTF-8") << QByteArray("/t/T\xc3\xb6n.syx")
+                               << QString::fromUtf8("/t/Tön.syx");
+        QTest::newRow("four-byte character")
+            << QByteArray("/t/\xf0\x9f\x8e\xb9.syx") << QString::fromUtf8("/t/🎹.syx");
+        QTest::newRow("Latin-1") << QByteArray("/t/Bl\xe4ser.syx")
+                                 << QString("/t/Bl") + bad + "ser.syx";
+        QTest::newRow("no text") << QByteArray("\xff\xfe-tone.syx")
+                                 << QString(2, bad) + "-tone.syx";
+        QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf"
+                                                      "b")
+                                        << QString("a") + QString(2, bad) + "b";
+        QTest::newRow("encoded surrogate") << QByteArray("a\xed\xa0\x80"
+                                                         "b")
+                                           << QString("a") + QString(3, bad) + "b";
+        QTest::newRow("cut-off character")
+            << QByteArray("a\xe2\x82") << QString("a") + QString(2, bad);
+        QTest::newRow("lone continuation") << QByteArray("\x80x") << QString(bad) + "x";
+    }
+    void commandLineBytesComeBackExactly() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const std::string path = bytes.toStdString();
+        const QString carried = losslessToQString(path);
+        const Options o = parseOptions({"knobwerk", "--ini", carried, carried});
+        QVERIFY(o.error.isEmpty());
+        QCOMPARE(losslessFromQString(o.iniPath), path);
+        QCOMPARE(o.files.size(), 1);
+        QCOMPARE(losslessFromQString(o.files.front()), path);
+        QCOMPARE(toQString(path), shown);
     }
 
     // An unattended run answers the start-up's boxes; --exit-when-shown is one.

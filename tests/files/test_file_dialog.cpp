@@ -659,6 +659,87 @@ private slots:
         QVERIFY(f.tp.p.tone.ToneData() == sampleTone(3));
     }
 
+    void namesThatAreNotUtf8AreListedOpenedSavedAndRemembered() {
+        // File names are bytes: an old Latin-1 name, and bytes that are no
+        // text at all. The lists show a replacement character for them; a
+        // click, OK and a save use the bytes themselves.
+        DialogFixture f;
+        const QChar bad(QChar::ReplacementCharacter);
+        const std::string latin1 =
+            f.t.file("Bl\xe4ser.syx", toneImageFile(sampleTone(4), samplePatch(4)));
+        const std::string raw =
+            f.t.file("\xff\xfe-tone.syx", toneImageFile(sampleTone(5), samplePatch(5)));
+        const std::string folder = f.t.folder("Kl\xe4nge");
+        const std::string inner =
+            f.t.file("Kl\xe4nge/Tr\xf6te.syx", toneImageFile(sampleTone(6), samplePatch(6)));
+        f.tp.p.settings.Autoplay = 0;
+        FileDlg& d = f.open(FileDialogMode::Open_SYX);
+        const QString latin1Shown = QString("Bl") + bad + "ser.syx";
+        const QString rawShown = QString(2, bad) + "-tone.syx";
+        QCOMPARE(f.files(), (QStringList{latin1Shown, rawShown}));
+
+        // A click previews the file, a double click opens it.
+        f.click(rawShown);
+        QVERIFY(f.tp.p.tone.ToneData() == sampleTone(5));
+        f.click(latin1Shown);
+        QVERIFY(f.tp.p.tone.ToneData() == sampleTone(4));
+        emit d.fileList()->itemDoubleClicked(f.fileItem(latin1Shown));
+        QVERIFY(!d.isVisible());
+        QCOMPARE(f.tp.p.toneFile.ToneFileName, latin1);
+        QCOMPARE(f.tp.p.toneFile.RecentTones[0], latin1);
+
+        // The folder is listed, entered, and a file in it opens with OK.
+        FileDlg& again = f.open(FileDialogMode::Open_SYX);
+        const auto found =
+            again.dirList()->findItems(QString("Kl") + bad + "nge", Qt::MatchEndsWith);
+        QCOMPARE(found.size(), 1);
+        emit again.dirList()->itemDoubleClicked(found.front());
+        QCOMPARE(again.folder(), folder + "/");
+        QCOMPARE(f.files(), QStringList{QString("Tr") + bad + "te.syx"});
+        f.click(QString("Tr") + bad + "te.syx");
+        QTest::keyClick(again.nameBox(), Qt::Key_Return);
+        QVERIFY(!again.isVisible());
+        QCOMPARE(f.tp.p.toneFile.ToneFileName, inner);
+        QVERIFY(f.tp.p.tone.ToneData() == sampleTone(6));
+        QCOMPARE(f.tp.p.settings.ToneDirectory, folder + "/");
+
+        // The next dialog starts in that folder; a save there writes into it.
+        FileDlg& save = f.open(FileDialogMode::SaveAs_SYX);
+        QCOMPARE(save.folder(), folder + "/");
+        f.type("neu");
+        QVERIFY(!save.isVisible());
+        QCOMPARE(readAll(folder + "/neu.syx").size(), size_t(89));
+        QCOMPARE(f.tp.p.toneFile.RecentTones[0], folder + "/neu.syx");
+        QCOMPARE(f.tp.p.toneFile.RecentTones[1], inner);
+    }
+
+    void namesThatShowAlikeOpenTheFileClicked() {
+        // Two Latin-1 names show the same replacement character: each row
+        // still previews and opens its own file.
+        DialogFixture f;
+        f.t.file("Bl\xe4ser.syx", toneImageFile(sampleTone(4), samplePatch(4)));
+        const std::string other =
+            f.t.file("Bl\xfcser.syx", toneImageFile(sampleTone(7), samplePatch(7)));
+        f.tp.p.settings.Autoplay = 0;
+        FileDlg& d = f.open(FileDialogMode::Open_SYX);
+        QCOMPARE(d.fileList()->count(), 2);
+        QCOMPARE(d.fileList()->item(0)->text(), d.fileList()->item(1)->text());
+        int rowOfOther = -1;
+        int rowOfFirst = -1;
+        for (int row = 0; row < 2; ++row) {
+            emit d.fileList()->itemPressed(d.fileList()->item(row));
+            if (f.tp.p.tone.ToneData() == sampleTone(7))
+                rowOfOther = row;
+            else if (f.tp.p.tone.ToneData() == sampleTone(4))
+                rowOfFirst = row;
+        }
+        QVERIFY(rowOfOther >= 0 && rowOfFirst >= 0);
+        emit d.fileList()->itemPressed(d.fileList()->item(rowOfOther));
+        emit d.fileList()->itemDoubleClicked(d.fileList()->item(rowOfOther));
+        QCOMPARE(f.tp.p.toneFile.ToneFileName, other);
+        QVERIFY(f.tp.p.tone.ToneData() == sampleTone(7));
+    }
+
     void spaceOpensTheHighlightedFolderAndTypedFoldersAreEntered() {
         DialogFixture f;
         const std::string sub = f.t.folder("sub");

@@ -3,11 +3,17 @@
 #include <QDir>
 #include <QTest>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/file_io.h"
+#include "core/sequence.h"
+#include "core/settings.h"
+#include "core/tone_file.h"
 #include "tests/files/suites.h"
 #include "tests/support/file_fixtures.h"
 
@@ -99,6 +105,172 @@ private slots:
         QCOMPARE(readAll(real), (Bytes{1, 2, 3}));
         QCOMPARE(::stat(real.c_str(), &st), 0);
         QCOMPARE(int(st.st_mode & 07777), 0640);
+    }
+
+    void writeThroughDanglingLinkCreatesItsFile_data() {
+        // The link is here/Knobwerk.INI; "@" stands for the temporary folder.
+        QTest::addColumn<QString>("linkText");
+        QTest::addColumn<QString>("created");
+        QTest::newRow("absolute") << "@/elsewhere/created.ini"
+                                  << "elsewhere/created.ini";
+        QTest::newRow("relative to the link's folder") << "sub/created.ini"
+                                                       << "here/sub/created.ini";
+        QTest::newRow("up and over") << "../elsewhere/created.ini"
+                                     << "elsewhere/created.ini";
+        QTest::newRow("link to a dangling link") << "second.lnk"
+                                                 << "here/sub/created.ini";
+    }
+    void writeThroughDanglingLinkCreatesItsFile() {
+        QFETCH(QString, linkText);
+        QFETCH(QString, created);
+        TempFolder t;
+        t.folder("elsewhere");
+        t.folder("here/sub");
+        std::string text = linkText.toStdString();
+        if (text.front() == '@')
+            text = t.path() + text.substr(1);
+        const std::string link = t.path("here/Knobwerk.INI");
+        QCOMPARE(::symlink(text.c_str(), link.c_str()), 0);
+        QCOMPARE(::symlink("sub/created.ini", t.path("here/second.lnk").c_str()), 0);
+        const mode_t old = ::umask(022);
+        const FileResult r = writeFileAtomically(link, {1, 2, 3});
+        ::umask(old);
+        QVERIFY(r);
+        struct stat st {};
+        QCOMPARE(::lstat(link.c_str(), &st), 0);
+        QVERIFY(S_ISLNK(st.st_mode));
+        const std::string file = t.path(created.toStdString());
+        QCOMPARE(::lstat(file.c_str(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(int(st.st_mode & 07777), 0644);
+        QCOMPARE(readAll(file), (Bytes{1, 2, 3}));
+    }
+
+    void savesThroughDanglingLinksCreateTheFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("settings at exit") << "settings";
+        QTest::newRow("tone") << "tone";
+        QTest::newRow("sequence") << "sequence";
+    }
+    void savesThroughDanglingLinksCreateTheFile() {
+        // ln -s elsewhere/created.ini Knobwerk.INI, the folder there, the
+        // file not: the save creates the file and the link stays.
+        QFETCH(QString, kind);
+        FileFixture f;
+        f.t.folder("elsewhere");
+        const std::string link = f.t.path(kind == "settings" ? "Knobwerk.INI" : "link");
+        QCOMPARE(::symlink("elsewhere/created", link.c_str()), 0);
+        if (kind == "settings") {
+            f.p.settings.IniPath = link;
+            Save_Settings(f.p);
+        } else if (kind == "tone") {
+            f.p.toneFile.ToneFileName = link;
+            QVERIFY(Write_SYX(f.p));
+        } else {
+            f.p.sequence.SequenceFileName = link;
+            QVERIFY(Save_Sequence(f.p));
+        }
+        struct stat st {};
+        QCOMPARE(::lstat(link.c_str(), &st), 0);
+        QVERIFY(S_ISLNK(st.st_mode));
+        const Bytes written = readAll(f.t.path("elsewhere/created"));
+        const size_t expected = kind == "tone" ? 89 : kind == "sequence" ? SequenceFileSize : 0;
+        if (kind == "settings")
+            QVERIFY(std::string(written.begin(), written.end()).find("[Recent Files]") !=
+                    std::string::npos);
+        else
+            QCOMPARE(written.size(), expected);
+    }
+
+    void linkThatCannotBeFollowedIsLeftAlone_data() {
+        QTest::addColumn<QString>("linkText");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("target folder missing") << "nowhere/created.ini"
+                                               << "Error 2: No such file or directory";
+        QTest::newRow("links going round") << "Knobwerk.INI"
+                                           << "Error 40: Too many levels of symbolic links";
+    }
+    void linkThatCannotBeFollowedIsLeftAlone() {
+        QFETCH(QString, linkText);
+        QFETCH(QString, message);
+        TempFolder t;
+        const std::string link = t.path("Knobwerk.INI");
+        QCOMPARE(::symlink(linkText.toStdString().c_str(), link.c_str()), 0);
+        const FileResult r = writeFileAtomically(link, {1, 2, 3});
+        QCOMPARE(QString::fromStdString(fileErrorText(r)), message);
+        struct stat st {};
+        QCOMPARE(::lstat(link.c_str(), &st), 0);
+        QVERIFY(S_ISLNK(st.st_mode));
+        QCOMPARE(t.names(), std::vector<std::string>{"Knobwerk.INI"});
+    }
+
+    void staleTemporariesOfKilledSavesGo() {
+        // What a killed save leaves is removed by the next save in its
+        // folder once it has not changed for a minute; a fresh one belongs
+        // to a save under way in another copy of the program and stays.
+        TempFolder t;
+        auto make = [&t](const std::string& name, int ageSeconds, bool folder = false) {
+            const std::string path = folder ? t.folder(name) : t.file(name, Bytes(10, 1));
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            const timespec times[2] = {{now.tv_sec - ageSeconds, 0}, {now.tv_sec - ageSeconds, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        };
+        make(".knobwerk-AbC123", 120);
+        make(".knobwerk-XyZ789", 61);
+        make(".knobwerk-Fresh1", 0);
+        make(".knobwerk-Fresh2", 30);
+        make(".knobwerk-Old", 120);
+        make(".knobwerk-Dir001", 120, true);
+        make("keep.syx", 120);
+        QVERIFY(writeFileAtomically(t.path("a.syx"), {1}));
+        QCOMPARE(t.names(), (std::vector<std::string>{".knobwerk-Dir001", ".knobwerk-Fresh1",
+                                                      ".knobwerk-Fresh2", ".knobwerk-Old", "a.syx",
+                                                      "keep.syx"}));
+    }
+
+    void killedSaveLeavesNoHalfWrittenFile() {
+        // A save killed half-way leaves no temporary file with a part of the
+        // bytes: the new file gets its name only once it is complete.
+        TempFolder t;
+        const int probe = ::open(t.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+        if (probe < 0)
+            QSKIP("This file system has no files without a name.");
+        ::close(probe);
+        const Bytes big(8u << 20, 0x5A);
+        const std::string target = t.path("big.syx");
+        for (int round = 0; round < 3; ++round) {
+            int done[2];
+            QCOMPARE(::pipe(done), 0);
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                ::close(done[0]);
+                for (;;) {
+                    if (!writeFileAtomically(target, big))
+                        ::_exit(1);
+                    const char c = 1;
+                    if (::write(done[1], &c, 1) != 1)
+                        ::_exit(1);
+                }
+            }
+            ::close(done[1]);
+            // Killed in the save after the first one that finished.
+            char c = 0;
+            const ssize_t n = ::read(done[0], &c, 1);
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ::close(done[0]);
+            QCOMPARE(n, ssize_t(1));
+            QCOMPARE(readAll(target), big);
+            for (const std::string& name : t.names()) {
+                if (name == "big.syx")
+                    continue;
+                QVERIFY2(name.rfind(".knobwerk-", 0) == 0, name.c_str());
+                QCOMPARE(readAll(t.path(name)).size(), big.size());
+            }
+        }
     }
 
     void newFileFollowsUmask() {

@@ -3,14 +3,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/options.h"
 #include "app/platform.h"
 #include "app/shell_state.h"
 #include "core/ini_file.h"
 #include "core/program.h"
+#include "core/sequence.h"
 #include "core/settings.h"
+#include "core/tone_file.h"
 #include "tests/files/suites.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/test_program.h"
@@ -65,6 +69,33 @@ std::string setting(const Program& p, const std::string& key) {
         return s.Synthesizer;
     return "?";
 }
+
+// While it lives, the program runs in `folder`, reached as the shell would
+// name it ($PWD), so that a symbolic link on the way stays in the name.
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder) : old_(QDir::currentPath()) {
+        const char* pwd = std::getenv("PWD");
+        hadPwd_ = pwd != nullptr;
+        oldPwd_ = pwd ? pwd : "";
+        QVERIFY(::chdir(folder.c_str()) == 0);
+        ::setenv("PWD", folder.c_str(), 1);
+    }
+    ~InFolder() {
+        QDir::setCurrent(old_);
+        if (hadPwd_)
+            ::setenv("PWD", oldPwd_.c_str(), 1);
+        else
+            ::unsetenv("PWD");
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    QString old_;
+    bool hadPwd_ = false;
+    std::string oldPwd_;
+};
 
 } // namespace
 
@@ -302,6 +333,76 @@ private slots:
         QCOMPARE(saved.read("Recent Files", "Tone2", "?"), std::string());
     }
 
+    void rememberedPathsAreAbsoluteWithTheLinksAsGiven_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("tone opened") << "tone";
+        QTest::newRow("tone written") << "written";
+        QTest::newRow("sequence opened") << "sequence";
+    }
+    void rememberedPathsAreAbsoluteWithTheLinksAsGiven() {
+        // cd Tones && knobwerk "Mein Tön 1.syx": the recent list names the
+        // file from anywhere, by the way the user went (a link stays a
+        // link); the file name as given stays what the caption shows.
+        QFETCH(QString, kind);
+        Fixture f;
+        f.t.folder("Real Tones");
+        QCOMPARE(::symlink("Real Tones", f.t.path("Tones").c_str()), 0);
+        const std::string name = kind == "sequence" ? "Mein Tön 1.seq" : "Mein Tön 1.syx";
+        if (kind == "sequence") {
+            SequenceRecord seq;
+            const SequenceFileBytes b = sequenceFileBytes(seq);
+            f.t.file("Real Tones/" + name, Bytes(b.begin(), b.end()));
+        } else if (kind == "tone") {
+            f.t.file("Real Tones/" + name, toneImageFile(sampleTone(2), samplePatch(2)));
+        }
+        {
+            InFolder in(f.t.path("Tones"));
+            if (kind == "sequence") {
+                Load_Sequence(f.p, name, LoadMode::Open);
+            } else if (kind == "tone") {
+                Load_SYX(f.p, name, LoadMode::Open);
+                QCOMPARE(shellStateOf(f.p).Caption, "Knobwerk - " + displayUpper(name));
+            } else {
+                f.p.toneFile.ToneFileName = name;
+                Write_SYX(f.p);
+            }
+        }
+        const std::string absolute = f.t.path("Tones/" + name);
+        const RecentList& list =
+            kind == "sequence" ? f.p.sequence.RecentSequences : f.p.toneFile.RecentTones;
+        QCOMPARE(list[0], absolute);
+        Save_Settings(f.p);
+        QCOMPARE(IniDocument(f.saved()).read("Recent Files",
+                                             kind == "sequence" ? "Sequence1" : "Tone1", "?"),
+                 absolute);
+        // Started from elsewhere, the entry still names the file.
+        TestProgram next;
+        next.p.settings.IniPath = f.p.settings.IniPath;
+        Load_Settings(next.p, f.facts);
+        const RecentList& loaded =
+            kind == "sequence" ? next.p.sequence.RecentSequences : next.p.toneFile.RecentTones;
+        QCOMPARE(loaded[0], absolute);
+    }
+
+    void relativeEntriesOfTheFileBecomeAbsolute() {
+        // Entries stored relative by an earlier version: the folders are
+        // taken from the working folder; recent files that still open there
+        // are remembered by their absolute path.
+        Fixture f;
+        const std::string cwd = f.facts.currentDirectory;
+        f.t.folder("cwd/Tones");
+        f.t.file("cwd/Tones/a.syx", {1});
+        f.t.file("cwd/b.syx", {1});
+        f.iniText("[Recent Files]\nTones=Tones\nSequences=./Tones/\nTone1=b.syx\n");
+        {
+            InFolder in(cwd);
+            Load_Settings(f.p, f.facts);
+        }
+        QCOMPARE(f.p.settings.ToneDirectory, cwd + "/Tones/");
+        QCOMPARE(f.p.settings.SequenceDirectory, cwd + "/Tones/");
+        QCOMPARE(f.p.toneFile.RecentTones[0], cwd + "/b.syx");
+    }
+
     void maximisedKeepsTheLastNormalSize() {
         Fixture f;
         f.iniText("[Main Window]\nLeft=5\nTop=6\nWidth=600\nHeight=400\nState=0\n");
@@ -434,6 +535,65 @@ private slots:
         QCOMPARE(saved.find("[MIDI]", 4), std::string::npos);
         QCOMPARE(saved.find('\r', saved.find("MKS-70")), saved.find("MKS-70") + 6);
         QCOMPARE(saved.substr(saved.find("MKS-70"), 8), std::string("MKS-70\r\n"));
+    }
+
+    void whatTheExitWritesTheNextStartReads_data() {
+        // A file of `size` bytes: a [Main Window] section with Left=3, then
+        // filler of the given kind, then [MIDI] with OUTPUT=Synth Port.
+        QTest::addColumn<QString>("filler");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("fillerKept");
+        const int limit = int(SettingsFileLimit);
+        QTest::newRow("one comment line, exactly 1 MiB") << "comment" << limit << false;
+        QTest::newRow("one comment line, a byte less") << "comment" << limit - 1 << false;
+        QTest::newRow("comment lines, exactly 1 MiB") << "comments" << limit << false;
+        QTest::newRow("unknown entries, exactly 1 MiB") << "entries" << limit << false;
+        QTest::newRow("CR LF comment line, exactly 1 MiB") << "crlf" << limit << false;
+        QTest::newRow("a comment that leaves room stays") << "comment" << 4096 << true;
+    }
+    void whatTheExitWritesTheNextStartReads() {
+        QFETCH(QString, filler);
+        QFETCH(int, size);
+        QFETCH(bool, fillerKept);
+        Fixture f;
+        const std::string eol = filler == "crlf" ? "\r\n" : "\n";
+        const std::string head = "[Main Window]" + eol + "Left=3" + eol;
+        const std::string tail = "[MIDI]" + eol + "OUTPUT=Synth Port" + eol;
+        const size_t room = size_t(size) - head.size() - tail.size();
+        std::string fill;
+        if (filler == "comments" || filler == "entries") {
+            for (int n = 0; fill.size() < room; ++n) {
+                std::string line = filler == "comments"
+                                       ? "; note "
+                                       : "[Other" + std::to_string(n) + "]" + eol + "k=";
+                line += std::string(200, 'x') + eol;
+                fill += line;
+            }
+            fill.resize(room - eol.size());
+            fill += eol;
+        } else {
+            fill = ";" + std::string(room - 1 - eol.size(), 'x') + eol;
+        }
+        f.iniText(head + fill + tail);
+        QCOMPARE(f.saved().size(), size_t(size));
+
+        // Two runs: each starts from what the one before wrote at its exit.
+        for (const double left : {77.0, 78.0}) {
+            TestProgram run;
+            run.p.settings.IniPath = f.p.settings.IniPath;
+            Load_Settings(run.p, f.facts);
+            QCOMPARE(run.p.settings.MainWindow.Left, left == 77.0 ? 3.0 : 77.0);
+            run.p.settings.MainWindow.Left = left;
+            Save_Settings(run.p);
+            QVERIFY2(f.saved().size() <= SettingsFileLimit,
+                     std::to_string(f.saved().size()).c_str());
+            FileResult r;
+            const IniDocument saved = IniDocument::load(f.p.settings.IniPath, &r);
+            QVERIFY(r);
+            QCOMPARE(saved.read("Main Window", "Left", "?"), iniNumberText(left));
+            QCOMPARE(saved.read("MIDI", "OUTPUT", "?"), std::string("Synth Port"));
+            QCOMPARE(f.saved().find(fill) != std::string::npos, fillerKept);
+        }
     }
 
     void unsavedKeysOfOtherProgramsStay() {

@@ -1,6 +1,7 @@
 // The settings-file reader on any text: reading every key the program uses,
 // numbers by their prefix, writing a value and reading it back, and the text
-// staying the same once it has been written out.
+// staying the same once it has been written out, and a document cut down to
+// a size limit holding what was written.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -48,6 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t'))
             trimmed.remove_suffix(1);
         if (stored != trimmed || reread != stored)
+            std::abort();
+        // Cut down to a size limit, the text holds at most that much and
+        // keeps the entry just written.
+        const size_t limit = changed.text().size() / 2;
+        if (changed.fitWithin(limit) &&
+            (changed.text().size() > limit || changed.read(k[0], k[1], "?") != stored))
             std::abort();
     }
     (void)kw::iniNumberText(kw::iniNumber(value));

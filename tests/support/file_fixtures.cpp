@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -25,6 +27,13 @@ TempFolder::TempFolder() {
                                            QFileDevice::ExeGroup);
 }
 
+TempFolder::~TempFolder() {
+    // Qt's own removal goes by names as text and misses a name that is not
+    // UTF-8: the system's calls remove what they can first.
+    std::error_code ec;
+    std::filesystem::remove_all(path(), ec);
+}
+
 std::string TempFolder::path(const std::string& name) const {
     std::string base = QFile::encodeName(dir_.path()).toStdString();
     return name.empty() ? base : base + "/" + name;
@@ -36,17 +45,20 @@ std::string TempFolder::file(const std::string& name, const Bytes& bytes) const 
     return p;
 }
 
+// Names are bytes: these go by the system's calls, so that a name that is
+// not UTF-8 survives.
 std::string TempFolder::folder(const std::string& name) const {
-    QDir().mkpath(QFile::decodeName(path(name).c_str()));
+    std::error_code ec;
+    std::filesystem::create_directories(path(name), ec);
     return path(name);
 }
 
 std::vector<std::string> TempFolder::names() const {
     std::vector<std::string> out;
-    QDir d(dir_.path());
-    for (const QString& n :
-         d.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
-        out.push_back(QFile::encodeName(n).toStdString());
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(path(), ec))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
     return out;
 }
 

@@ -18,6 +18,9 @@ namespace kw::test {
 class TempFolder {
 public:
     TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
     // The folder's path, or a path inside it.
     std::string path(const std::string& name = {}) const;
     // Writes the bytes to a file in the folder and returns its path.
