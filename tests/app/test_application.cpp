@@ -468,6 +468,7 @@ private slots:
         QVERIFY(f.p().tone.ToneData() == sampleTone(3));
         // Shown with a replacement character for each byte that is not text.
         const QChar bad(QChar::ReplacementCharacter);
+        f.app->refreshShell();
         QCOMPARE(shownTitle(f.app->window()), "Knobwerk - " + toQString(displayUpper(folder)) +
                                                   "/" + QString(2, bad) + "-TONE.SYX");
         f.app->window().close();
