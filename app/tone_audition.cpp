@@ -9,6 +9,9 @@ ToneAudition::ToneAudition(Program& p, std::function<void()> startSequence, QObj
     : QObject(parent), p_(p), startSequence_(std::move(startSequence)) {
     wait_.setObjectName(QStringLiteral("Soundcheck_Wait"));
     wait_.setSingleShot(true);
+    // The note is heard against the tone: a coarse timer would move it by up
+    // to 5 % (50 ms) to share its wake-up with other timers.
+    wait_.setTimerType(Qt::PreciseTimer);
     wait_.setInterval(NoteDelayMilliseconds);
     connect(&wait_, &QTimer::timeout, this, &ToneAudition::playNote);
 }

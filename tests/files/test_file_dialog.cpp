@@ -7,8 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <optional>
 
 #include "app/file_dialog_window.h"
 #include "app/tone_audition.h"
@@ -374,7 +377,61 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(f.notes().size(), size_t(1), 3000);
         QVERIFY2(clock.elapsed() >= 950, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(hexDump(f.notes().front()), noteOnText(48, 100));
+        QCOMPARE(hexDump(f.notes().front()), noteOnText(playedNote, playedVelocity));
+        d.closeDialog();
+    }
+
+    // The note of the sound check comes one second after the tone, never
+    // early and at most a little late, run after run. A timer that moves its
+    // wake-up by up to 5 % to share it with other timers is off by as much as
+    // 50 ms; the runs start at different points of the clock's second (30 ms
+    // past a whole, a half, a quarter...), where such a timer is 20 to 50 ms
+    // early or late.
+    void soundCheckNoteComesOneSecondAfterTheToneEveryTime() {
+        using namespace std::chrono;
+        DialogFixture f;
+        f.t.file("brass.syx", toneMessage(sampleTone(2)));
+        Settings& s = f.tp.p.settings;
+        s.Autosend = 1;
+        s.Autoplay = 1;
+        s.Soundcheck = 0;
+        FileDlg& d = f.open(FileDialogMode::Open_SYX);
+        // When the tone goes out; the note's time is the output's record.
+        std::optional<steady_clock::time_point> toneSent;
+        f.tp.p.hooks.sendLong = [&, earlier = f.tp.p.hooks.sendLong](ByteView b) {
+            earlier(b);
+            toneSent = steady_clock::now();
+        };
+        const std::vector<MidiEvent>& events = f.tp.midi.events;
+        QStringList delays;
+        bool allInTime = true;
+        for (int startPhase : {30, 530, 280, 780, 430}) {
+            const size_t from = events.size();
+            toneSent.reset();
+            const auto sinceWhole = steady_clock::now().time_since_epoch() % 1s;
+            const auto wait = (milliseconds(startPhase) - sinceWhole + 2s) % 1s;
+            QTimer::singleShot(duration_cast<milliseconds>(wait), Qt::PreciseTimer, &d,
+                               [&] { f.click("brass.syx"); });
+            auto firstSince = [&](auto&& is) {
+                for (size_t i = from; i < events.size(); ++i)
+                    if (is(events[i]))
+                        return &events[i];
+                return static_cast<const MidiEvent*>(nullptr);
+            };
+            auto isNote = [](const MidiEvent& e) {
+                return e.op == "sendShort" && (e.bytes[0] & 0xF0) == 0x90;
+            };
+            // In the event loop from the start to the note, as the program is.
+            QSignalSpy noteDue(&d.audition().noteTimer(), &QTimer::timeout);
+            QVERIFY(noteDue.wait(5000));
+            QVERIFY(toneSent);
+            QVERIFY(firstSince(isNote));
+            const double delay =
+                duration<double, std::milli>(firstSince(isNote)->at - *toneSent).count();
+            delays << QString::number(delay, 'f', 1);
+            allInTime = allInTime && delay >= 1000 && delay <= 1025;
+        }
+        QVERIFY2(allInTime, qPrintable("delays in ms: " + delays.join(", ")));
         d.closeDialog();
     }
 
