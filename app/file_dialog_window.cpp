@@ -19,6 +19,7 @@
 #include "core/file_io.h"
 #include "core/prompter.h"
 #include "core/sequence.h"
+#include "core/settings.h"
 #include "core/tone_file.h"
 #include "midi/midi_output.h"
 #include "panel/display.h"
@@ -524,9 +525,8 @@ void FileDlg::load(FileDialogMode mode) {
     drives_->clear();
     for (const DriveEntry& d : driveEntries_)
         drives_->addItem(toQString(d.label));
-    const int note = std::clamp((int(p_.settings.SoundcheckNote) - 24 + 6) / 12, 0, 4);
-    noteList_->setCurrentIndex(note);
-    velocityList_->setCurrentIndex(std::min<int>(p_.settings.SoundcheckVelocity, 127));
+    noteList_->setCurrentIndex(soundcheckNoteEntry(p_.settings.SoundcheckNote));
+    velocityList_->setCurrentIndex(soundcheckVelocityPlayed(p_.settings.SoundcheckVelocity));
     setLedTag("FD_SYX_CB_Autoplay", p_.settings.Autoplay == 1 ? 3 : 0);
     setLedTag("FD_SYX_CB_Autosend", p_.settings.Autosend == 1 ? 3 : 0);
     // The option the stored value chooses is shown selected.
@@ -573,7 +573,7 @@ void FileDlg::closeDialog() {
     // 2.
     MIDI_AllNotesOff(p_);
     // 3.
-    p_.settings.SoundcheckNote = uint8_t(noteList_->currentIndex() * 12 + 24);
+    p_.settings.SoundcheckNote = soundcheckEntryNote(noteList_->currentIndex());
     p_.settings.SoundcheckVelocity = uint8_t(velocityList_->currentIndex());
     // 4.
     if (patternIsOwnType())
@@ -954,7 +954,7 @@ void FileDlg::stopReleased(bool seqPanel) {
 }
 
 void FileDlg::noteChosen(int index) {
-    p_.settings.SoundcheckNote = uint8_t(index * 12 + 24);
+    p_.settings.SoundcheckNote = soundcheckEntryNote(index);
 }
 
 void FileDlg::velocityChosen(int index) {

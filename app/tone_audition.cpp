@@ -1,6 +1,7 @@
 #include "app/tone_audition.h"
 
 #include "core/program.h"
+#include "core/settings.h"
 #include "midi/midi_output.h"
 
 namespace kw {
@@ -36,7 +37,9 @@ void ToneAudition::cancel() {
 }
 
 void ToneAudition::playNote() {
-    MIDI_SendNote(p_, p_.settings.SoundcheckNote, p_.settings.SoundcheckVelocity);
+    // The note and velocity the file dialog shows for the stored values.
+    MIDI_SendNote(p_, soundcheckNotePlayed(p_.settings.SoundcheckNote),
+                  soundcheckVelocityPlayed(p_.settings.SoundcheckVelocity));
 }
 
 } // namespace kw

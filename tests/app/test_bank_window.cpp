@@ -196,16 +196,28 @@ private slots:
         QVERIFY(f.p().tone.ToneData() == bankTone(0));
     }
 
+    // The note is the one the file dialog's lists show for the stored values.
     void autoplayAfterTheTone_data() {
         QTest::addColumn<int>("soundcheck");
-        QTest::newRow("note one second later") << 0;
-        QTest::newRow("the sequence at once") << 1;
+        QTest::addColumn<int>("storedNote");
+        QTest::addColumn<int>("storedVelocity");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("note one second later")
+            << 0 << 24 << 80 << QString::fromStdString(noteOnText(24, 80));
+        QTest::newRow("a stored note between the entries")
+            << 0 << 30 << 200 << QString::fromStdString(noteOnText(36, 127));
+        QTest::newRow("the sequence at once") << 1 << 24 << 80 << QString();
     }
     void autoplayAfterTheTone() {
         QFETCH(int, soundcheck);
+        QFETCH(int, storedNote);
+        QFETCH(int, storedVelocity);
+        QFETCH(QString, note);
         BankFixture f;
         f.p().settings.Autoplay = 1;
         f.p().settings.Soundcheck = uint8_t(soundcheck);
+        f.p().settings.SoundcheckNote = uint8_t(storedNote);
+        f.p().settings.SoundcheckVelocity = uint8_t(storedVelocity);
         f.p().sequence.SequenceLoaded = true;
         f.p().sequence.SequenceData.cells[12] = 127;
         BankWindow* w = f.openBank32();
@@ -217,7 +229,7 @@ private slots:
             QCOMPARE(w->audition().noteTimer().interval(), 1000);
             QVERIFY(!f.p().playback.SequencerRunning);
             QTRY_COMPARE_WITH_TIMEOUT(f.sent().size(), size_t(3), 2000);
-            QCOMPARE(f.sent().back(), noteOnText(24, 80));
+            QCOMPARE(QString::fromStdString(f.sent().back()), note);
         } else {
             QVERIFY(!w->audition().notePending());
             QVERIFY(f.p().playback.SequencerRunning);

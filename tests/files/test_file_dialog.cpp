@@ -341,13 +341,26 @@ private slots:
         QVERIFY(f.tp.p.tone.ToneData() == sampleTone(2));
     }
 
+    // What the lists show is what is played: a stored note between or beyond
+    // the offered ones plays the entry shown, a velocity above 127 plays 127.
     void tonePreviewSendsTheToneThenTheNoteOneSecondLater_data() {
         QTest::addColumn<bool>("closeDuringTheWait");
-        QTest::newRow("note follows") << false;
-        QTest::newRow("closed before") << true;
+        QTest::addColumn<int>("storedNote");
+        QTest::addColumn<int>("storedVelocity");
+        QTest::addColumn<int>("playedNote");
+        QTest::addColumn<int>("playedVelocity");
+        QTest::newRow("note follows") << false << 48 << 100 << 48 << 100;
+        QTest::newRow("between entries") << false << 30 << 200 << 36 << 127;
+        QTest::newRow("beyond the entries") << false << 255 << 128 << 72 << 127;
+        QTest::newRow("below the entries") << false << 5 << 0 << 24 << 0;
+        QTest::newRow("closed before") << true << 48 << 100 << 48 << 100;
     }
     void tonePreviewSendsTheToneThenTheNoteOneSecondLater() {
         QFETCH(bool, closeDuringTheWait);
+        QFETCH(int, storedNote);
+        QFETCH(int, storedVelocity);
+        QFETCH(int, playedNote);
+        QFETCH(int, playedVelocity);
         DialogFixture f;
         // One tone message alone, as most single-tone files hold it.
         f.t.file("brass.syx", toneMessage(sampleTone(2)));
@@ -355,11 +368,13 @@ private slots:
         s.Autosend = 1;
         s.Autoplay = 1;
         s.Soundcheck = 0;
-        s.SoundcheckNote = 48;
-        s.SoundcheckVelocity = 100;
+        s.SoundcheckNote = uint8_t(storedNote);
+        s.SoundcheckVelocity = uint8_t(storedVelocity);
         const std::string oldName = "/before/old.syx";
         f.tp.p.toneFile.ToneFileName = oldName;
         FileDlg& d = f.open(FileDialogMode::Open_SYX);
+        QCOMPARE(d.noteList()->currentText(), QString("C%1").arg((playedNote - 24) / 12));
+        QCOMPARE(d.velocityList()->currentText(), QString::number(playedVelocity));
         QElapsedTimer clock;
         clock.start();
         f.click("brass.syx");
