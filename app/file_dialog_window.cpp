@@ -219,6 +219,11 @@ void FileDlg::build() {
                     [this](QListWidgetItem* item) { fileClicked(item->text()); });
             connect(files_, &QListWidget::itemDoubleClicked, this,
                     [this](QListWidgetItem* item) { fileDoubleClicked(item->text()); });
+            // A selection moved by keys previews as a click does.
+            connect(files_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+                if (keyMoving_ && item)
+                    fileClicked(item->text());
+            });
             w = files_;
             break;
         case Kind::DirList:
@@ -758,9 +763,7 @@ void FileDlg::fileClicked(const QString& clicked) {
             startClicked(true);
         }
     } else if (mode_ == FileDialogMode::Open_SYX) {
-        audition_->beforeTone();
-        if (Load_SYX(p_, path, LoadMode::Soundcheck))
-            audition_->afterTone();
+        audition_->audition([this, path] { return Load_SYX(p_, path, LoadMode::Soundcheck); });
     }
 }
 
@@ -1007,6 +1010,11 @@ bool FileDlg::altKey(int key) {
 }
 
 bool FileDlg::eventFilter(QObject* watched, QEvent* event) {
+    // While the file list handles a key, a change of its current item came
+    // from the key.
+    if (watched == files_ &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+        keyMoving_ = event->type() == QEvent::KeyPress;
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool alt = key->modifiers() & Qt::AltModifier;

@@ -450,6 +450,68 @@ private slots:
         d.closeDialog();
     }
 
+    // The arrow keys in the file list preview as clicks do, a tone file's
+    // tone no faster than the wire carries it and always the one where the
+    // selection stops; a click previews once.
+    void arrowKeysInTheFileListPreviewAsClicksDo_data() {
+        QTest::addColumn<bool>("tones");
+        QTest::newRow("tone files") << true;
+        QTest::newRow("sequence files") << false;
+    }
+    void arrowKeysInTheFileListPreviewAsClicksDo() {
+        using namespace std::chrono;
+        QFETCH(bool, tones);
+        DialogFixture f;
+        const QStringList names = {"a", "b", "c", "d", "e"};
+        for (int i = 0; i < names.size(); ++i) {
+            if (tones)
+                f.t.file(names[i].toStdString() + ".syx", toneMessage(sampleTone(i + 1)));
+            else
+                f.seqFile(names[i].toStdString() + ".seq", i);
+        }
+        Settings& s = f.tp.p.settings;
+        s.Autosend = 1;
+        s.Autoplay = 0;
+        // When each tone went out, and which: the current one as it is sent.
+        std::vector<steady_clock::time_point> toneTimes;
+        std::vector<ToneRecord> sentTones;
+        f.tp.p.hooks.sendLong = [&, earlier = f.tp.p.hooks.sendLong](ByteView b) {
+            earlier(b);
+            toneTimes.push_back(steady_clock::now());
+            sentTones.push_back(f.tp.p.tone.ToneData());
+        };
+        FileDlg& d = f.open(tones ? FileDialogMode::Open_SYX : FileDialogMode::Open_SEQ);
+        const QString ext = tones ? ".syx" : ".seq";
+        QListWidget* list = d.fileList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(f.fileItem("a" + ext)).center());
+        QCOMPARE(d.nameBox()->text(), "a" + ext);
+        if (tones) {
+            QCOMPARE(toneTimes.size(), size_t(1));
+            QVERIFY(f.tp.p.tone.ToneData() == sampleTone(1));
+        } else {
+            QCOMPARE(d.miniature()[0].picture, 2);
+        }
+        for (int i = 1; i < names.size(); ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(d.nameBox()->text(), "e" + ext);
+        QTRY_VERIFY(!d.audition().tonePending());
+        if (tones) {
+            QVERIFY(f.tp.p.tone.ToneData() == sampleTone(5));
+            QVERIFY(sentTones.back() == sampleTone(5));
+            // The tone takes 67 bytes, All Notes Off 3: 22.4 ms at 31250 baud.
+            for (size_t i = 1; i < toneTimes.size(); ++i) {
+                const double gap =
+                    duration<double, std::milli>(toneTimes[i] - toneTimes[i - 1]).count();
+                QVERIFY2(gap >= 22.4, qPrintable(QString("tone %1 after %2 ms").arg(i).arg(gap)));
+            }
+        } else {
+            QCOMPARE(d.miniature()[4].picture, 2);
+            QCOMPARE(d.miniature()[0].picture, 0);
+        }
+        d.closeDialog();
+    }
+
     void sequencePreviewDrawsTheMiniatureAndPlays() {
         DialogFixture f;
         f.seqFile("groove.seq", 14); // step 1, row 1
