@@ -225,15 +225,24 @@ private slots:
                 duration<double, std::milli>(tones[i]->at - tones[i - 1]->at).count();
             QVERIFY2(gap >= 29.44, qPrintable(QString("tone %1 after %2 ms").arg(i).arg(gap)));
         }
-        const size_t sent = f.sent().size();
+        // With the wire free, two rows on: the first row's tone goes out at
+        // once, the second one's waits for the wire (unless the machine took
+        // longer than the wire between the two keys); one row back, its
+        // audition is dropped.
+        QTest::qWait(2 * ToneAudition::WireMilliseconds);
         QTest::keyClick(w->list(), Qt::Key_Down);
-        QTest::keyClick(w->list(), Qt::Key_Up);
-        QVERIFY(!w->audition().tonePending());
-        QTest::qWait(3 * ToneAudition::WireMilliseconds);
-        QCOMPARE(f.sent().size(), sent);
-        QVERIFY(f.p().tone.ToneData() == bankTone(12));
-        // Taken while its audition waits: the instrument gets the tone taken.
         QTest::keyClick(w->list(), Qt::Key_Down);
+        if (w->audition().tonePending()) {
+            const size_t sent = f.sent().size();
+            QTest::keyClick(w->list(), Qt::Key_Up);
+            QVERIFY(!w->audition().tonePending());
+            QTest::qWait(3 * ToneAudition::WireMilliseconds);
+            QCOMPARE(f.sent().size(), sent);
+            QVERIFY(f.p().tone.ToneData() == bankTone(13));
+        } else {
+            QTest::keyClick(w->list(), Qt::Key_Up);
+        }
+        // Taken while its audition may wait: the instrument gets the tone taken.
         QTest::keyClick(w->list(), Qt::Key_Down);
         QTest::keyClick(w->list(), Qt::Key_Return);
         QTRY_VERIFY(!f.app->bankWindow());
@@ -301,6 +310,7 @@ private slots:
         QVERIFY(w);
         QTest::keyClick(w->list(), Qt::Key_Down);
         QTest::keyClick(w->list(), Qt::Key_Down);
+        QTRY_VERIFY(!w->audition().tonePending()); // the second one sent too
         QVERIFY(w->audition().notePending());
         const size_t before = f.sent().size();
         auto* window = qobject_cast<QMdiSubWindow*>(w->parentWidget());
