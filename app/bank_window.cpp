@@ -100,11 +100,17 @@ int BankWindow::selectedRow() const {
 }
 
 void BankWindow::selectionMoved(int row) {
-    if (row < 0 || session_.inPlace() == row)
+    if (row < 0)
         return;
-    audition_.beforeTone();
-    session_.audition(size_t(row));
-    audition_.afterTone();
+    if (session_.inPlace() == row) {
+        // Back on the tone in place before the one asked for went out.
+        audition_.dropPending();
+        return;
+    }
+    audition_.audition([this, row] {
+        session_.audition(size_t(row));
+        return true;
+    });
     listened_ = true;
 }
 
@@ -112,6 +118,8 @@ void BankWindow::takeSelected() {
     const int row = selectedRow();
     if (row < 0)
         return;
+    // An audition still waiting is dropped: taking puts the tone in place
+    // and sends it when it is not there yet.
     audition_.cancel();
     session_.take(size_t(row));
     taken_ = true;
@@ -122,6 +130,7 @@ void BankWindow::saveSelectedAs() {
     const int row = selectedRow();
     if (row < 0)
         return;
+    audition_.dropPending();
     session_.audition(size_t(row));
     listened_ = true;
     // The file dialog opens over this window, which stays the open dialog

@@ -20,6 +20,7 @@
 #include "core/file_io.h"
 #include "core/prompter.h"
 #include "core/sequence.h"
+#include "core/settings.h"
 #include "core/tone_file.h"
 #include "midi/midi_output.h"
 #include "panel/display.h"
@@ -223,6 +224,11 @@ void FileDlg::build() {
             });
             connect(files_, &QListWidget::itemDoubleClicked, this,
                     [this](QListWidgetItem* item) { fileDoubleClicked(item->text()); });
+            // A selection moved by keys previews as a click does.
+            connect(files_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+                if (keyMoving_ && item)
+                    fileClicked(item->text());
+            });
             w = files_;
             break;
         case Kind::DirList:
@@ -533,9 +539,8 @@ void FileDlg::load(FileDialogMode mode, const FileDialogStart& startAt) {
     drives_->clear();
     for (const DriveEntry& d : driveEntries_)
         drives_->addItem(toQString(d.label));
-    const int note = std::clamp((int(p_.settings.SoundcheckNote) - 24 + 6) / 12, 0, 4);
-    noteList_->setCurrentIndex(note);
-    velocityList_->setCurrentIndex(std::min<int>(p_.settings.SoundcheckVelocity, 127));
+    noteList_->setCurrentIndex(soundcheckNoteEntry(p_.settings.SoundcheckNote));
+    velocityList_->setCurrentIndex(soundcheckVelocityPlayed(p_.settings.SoundcheckVelocity));
     setLedTag("FD_SYX_CB_Autoplay", p_.settings.Autoplay == 1 ? 3 : 0);
     setLedTag("FD_SYX_CB_Autosend", p_.settings.Autosend == 1 ? 3 : 0);
     // The option the stored value chooses is shown selected.
@@ -587,7 +592,7 @@ void FileDlg::closeDialog() {
     // 2.
     MIDI_AllNotesOff(p_);
     // 3.
-    p_.settings.SoundcheckNote = uint8_t(noteList_->currentIndex() * 12 + 24);
+    p_.settings.SoundcheckNote = soundcheckEntryNote(noteList_->currentIndex());
     p_.settings.SoundcheckVelocity = uint8_t(velocityList_->currentIndex());
     // 4.
     if (patternIsOwnType())
@@ -814,9 +819,7 @@ void FileDlg::fileClicked(const QString& clicked) {
             startClicked(true);
         }
     } else if (mode_ == FileDialogMode::Open_SYX) {
-        audition_->beforeTone();
-        if (Load_SYX(p_, path, LoadMode::Soundcheck))
-            audition_->afterTone();
+        audition_->audition([this, path] { return Load_SYX(p_, path, LoadMode::Soundcheck); });
     }
 }
 
@@ -1013,7 +1016,7 @@ void FileDlg::stopReleased(bool seqPanel) {
 }
 
 void FileDlg::noteChosen(int index) {
-    p_.settings.SoundcheckNote = uint8_t(index * 12 + 24);
+    p_.settings.SoundcheckNote = soundcheckEntryNote(index);
 }
 
 void FileDlg::velocityChosen(int index) {
@@ -1066,6 +1069,11 @@ bool FileDlg::altKey(int key) {
 }
 
 bool FileDlg::eventFilter(QObject* watched, QEvent* event) {
+    // While the file list handles a key, a change of its current item came
+    // from the key.
+    if (watched == files_ &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+        keyMoving_ = event->type() == QEvent::KeyPress;
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool alt = key->modifiers() & Qt::AltModifier;

@@ -217,6 +217,7 @@ private:
     std::vector<std::pair<std::string, QWidget*>> controls_;
     std::vector<std::pair<std::string, Led>> leds_;
     ToneAudition* audition_ = nullptr;
+    bool keyMoving_ = false; // the file list is handling a key press
 };
 
 // The FileDialog the program uses: File_Dlg. Opens return at once and the

@@ -81,7 +81,6 @@ std::string sequencerCaption(const Program& p) {
 
 bool Load_Sequence(Program& p, const std::string& path, LoadMode mode) {
     SequenceState& sq = p.sequence;
-    sq.SequenceName = fileNamePart(path);
     if (!File_Exists(path)) {
         if (p.services.prompter)
             p.services.prompter->show("File not found: " + path);
@@ -104,6 +103,9 @@ bool Load_Sequence(Program& p, const std::string& path, LoadMode mode) {
             p.services.prompter->show("Wrong SEQUENCE format!", Icon::Error);
         return false;
     }
+    // The name (and with it the sequencer's caption) is that of the sequence
+    // in memory: a file that is not read leaves the earlier one's.
+    sq.SequenceName = fileNamePart(path);
     const bool open = mode == LoadMode::Open;
     sq.SequenceData.tempo = file->tempo;
     sq.SequenceData.baseNote = file->baseNote;

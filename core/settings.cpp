@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -222,6 +223,22 @@ void writeSetupSettings(Program& p, const std::optional<std::string>& input,
     if (output)
         ini->write(MidiSection, "Output", *output);
     ini->save(p.settings.IniPath);
+}
+
+int soundcheckNoteEntry(uint8_t note) {
+    return std::clamp((int(note) - 24 + 6) / 12, 0, 4);
+}
+
+uint8_t soundcheckEntryNote(int entry) {
+    return static_cast<uint8_t>(std::clamp(entry, 0, 4) * 12 + 24);
+}
+
+uint8_t soundcheckNotePlayed(uint8_t note) {
+    return soundcheckEntryNote(soundcheckNoteEntry(note));
+}
+
+uint8_t soundcheckVelocityPlayed(uint8_t velocity) {
+    return std::min<uint8_t>(velocity, 127);
 }
 
 void Menu_Windows_SavePos(Program& p) {

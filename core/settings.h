@@ -3,6 +3,7 @@
 // menu's Save Positions and Reset Settings.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -54,6 +55,15 @@ void readChannelSetting(Program& p);
 // selected entry.
 void writeSetupSettings(Program& p, const std::optional<std::string>& input,
                         const std::optional<std::string>& output);
+
+// The sound check's note and velocity. The file dialog offers five notes,
+// C0 to C4 (24, 36, 48, 60, 72), and the velocities 0 to 127; a stored value
+// between or beyond them is shown as the nearest entry, and the note the
+// sound check plays is the one shown.
+int soundcheckNoteEntry(uint8_t note);  // the note list's entry, 0..4
+uint8_t soundcheckEntryNote(int entry); // the note of a list entry
+uint8_t soundcheckNotePlayed(uint8_t note);
+uint8_t soundcheckVelocityPlayed(uint8_t velocity);
 
 // Windows > Save Positions: flips its check mark.
 void Menu_Windows_SavePos(Program& p);

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
+#include <chrono>
 
 #include "app/application.h"
 #include "app/bank_window.h"
@@ -184,8 +185,8 @@ private slots:
         QTest::keyClick(w->list(), Qt::Key_Down);
         QCOMPARE(f.sent(), f.auditionOf(1));
         QVERIFY(f.p().tone.ToneData() == bankTone(1));
-        f.clickRow(w, 5);
-        QCOMPARE(f.sentSince(2), f.auditionOf(5));
+        f.clickRow(w, 5); // right after the tone before: waits for the wire
+        QTRY_COMPARE(f.sentSince(2), f.auditionOf(5));
         // A click on the row that is already in place sends nothing again.
         f.clickRow(w, 5);
         QCOMPARE(f.sent().size(), size_t(4));
@@ -200,19 +201,88 @@ private slots:
         // Back to the first row with Home.
         f.p().settings.Autosend = 1;
         QTest::keyClick(w->list(), Qt::Key_Home);
-        QVERIFY(f.p().tone.ToneData() == bankTone(0));
+        QTRY_VERIFY(f.p().tone.ToneData() == bankTone(0));
     }
 
+    // A held arrow key moves the selection faster than the wire carries the
+    // tones: each tone goes out once the one before has had its time on the
+    // wire, the rows passed meanwhile are skipped, and the row where the
+    // selection stops is sent. Back on the tone in place before the next one
+    // went out, nothing more is sent.
+    void aHeldArrowKeySendsWhatTheWireCarriesAndTheLastTone() {
+        using namespace std::chrono;
+        BankFixture f;
+        f.p().settings.Autoplay = 0;
+        BankWindow* w = f.openBank32();
+        QVERIFY(w);
+        for (int i = 0; i < 12; ++i)
+            QTest::keyClick(w->list(), Qt::Key_Down);
+        QTRY_VERIFY(!w->audition().tonePending());
+        QVERIFY(f.p().tone.ToneData() == bankTone(12));
+        std::vector<const MidiEvent*> tones;
+        for (const MidiEvent& e : f.midi.events)
+            if (e.op == "sendLong" && e.result == 0)
+                tones.push_back(&e);
+        QVERIFY(!tones.empty());
+        QCOMPARE(hexDump(tones.back()->bytes),
+                 hexDump(toneImageFile(bankTone(12), samplePatch(90))));
+        // All Notes Off and the tone image: 92 bytes, 29.44 ms at 31250 baud.
+        for (size_t i = 1; i < tones.size(); ++i) {
+            const double gap =
+                duration<double, std::milli>(tones[i]->at - tones[i - 1]->at).count();
+            QVERIFY2(gap >= 29.44, qPrintable(QString("tone %1 after %2 ms").arg(i).arg(gap)));
+        }
+        // With the wire free, two rows on: the first row's tone goes out at
+        // once, the second one's waits for the wire (unless the machine took
+        // longer than the wire between the two keys); one row back, its
+        // audition is dropped.
+        QTest::qWait(2 * ToneAudition::WireMilliseconds);
+        QTest::keyClick(w->list(), Qt::Key_Down);
+        QTest::keyClick(w->list(), Qt::Key_Down);
+        if (w->audition().tonePending()) {
+            const size_t sent = f.sent().size();
+            QTest::keyClick(w->list(), Qt::Key_Up);
+            QVERIFY(!w->audition().tonePending());
+            QTest::qWait(3 * ToneAudition::WireMilliseconds);
+            QCOMPARE(f.sent().size(), sent);
+            QVERIFY(f.p().tone.ToneData() == bankTone(13));
+        } else {
+            QTest::keyClick(w->list(), Qt::Key_Up);
+        }
+        // Taken while its audition may wait: the instrument gets the tone taken.
+        QTest::keyClick(w->list(), Qt::Key_Down);
+        QTest::keyClick(w->list(), Qt::Key_Return);
+        QTRY_VERIFY(!f.app->bankWindow());
+        QVERIFY(f.p().tone.ToneData() == bankTone(14));
+        const std::vector<Bytes> all = f.midi.sentMessages();
+        const auto lastTone =
+            std::find_if(all.rbegin(), all.rend(), [](const Bytes& b) { return b.size() > 3; });
+        QVERIFY(lastTone != all.rend());
+        QCOMPARE(hexDump(*lastTone), hexDump(toneImageFile(bankTone(14), samplePatch(90))));
+    }
+
+    // The note is the one the file dialog's lists show for the stored values.
     void autoplayAfterTheTone_data() {
         QTest::addColumn<int>("soundcheck");
-        QTest::newRow("note one second later") << 0;
-        QTest::newRow("the sequence at once") << 1;
+        QTest::addColumn<int>("storedNote");
+        QTest::addColumn<int>("storedVelocity");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("note one second later")
+            << 0 << 24 << 80 << QString::fromStdString(noteOnText(24, 80));
+        QTest::newRow("a stored note between the entries")
+            << 0 << 30 << 200 << QString::fromStdString(noteOnText(36, 127));
+        QTest::newRow("the sequence at once") << 1 << 24 << 80 << QString();
     }
     void autoplayAfterTheTone() {
         QFETCH(int, soundcheck);
+        QFETCH(int, storedNote);
+        QFETCH(int, storedVelocity);
+        QFETCH(QString, note);
         BankFixture f;
         f.p().settings.Autoplay = 1;
         f.p().settings.Soundcheck = uint8_t(soundcheck);
+        f.p().settings.SoundcheckNote = uint8_t(storedNote);
+        f.p().settings.SoundcheckVelocity = uint8_t(storedVelocity);
         f.p().sequence.SequenceLoaded = true;
         f.p().sequence.SequenceData.cells[12] = 127;
         BankWindow* w = f.openBank32();
@@ -224,7 +294,7 @@ private slots:
             QCOMPARE(w->audition().noteTimer().interval(), 1000);
             QVERIFY(!f.p().playback.SequencerRunning);
             QTRY_COMPARE_WITH_TIMEOUT(f.sent().size(), size_t(3), 2000);
-            QCOMPARE(f.sent().back(), noteOnText(24, 80));
+            QCOMPARE(QString::fromStdString(f.sent().back()), note);
         } else {
             QVERIFY(!w->audition().notePending());
             QVERIFY(f.p().playback.SequencerRunning);
@@ -248,6 +318,7 @@ private slots:
         QVERIFY(w);
         QTest::keyClick(w->list(), Qt::Key_Down);
         QTest::keyClick(w->list(), Qt::Key_Down);
+        QTRY_VERIFY(!w->audition().tonePending()); // the second one sent too
         QVERIFY(w->audition().notePending());
         const size_t before = f.sent().size();
         auto* window = qobject_cast<QMdiSubWindow*>(w->parentWidget());
@@ -287,8 +358,10 @@ private slots:
         f.p().settings.Autoplay = 0;
         BankWindow* w = f.openBank32();
         QVERIFY(w);
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             QTest::keyClick(w->list(), Qt::Key_Down);
+            QTRY_VERIFY(!w->audition().tonePending()); // each one sent
+        }
         if (how == "enter") {
             QTest::keyClick(w->list(), Qt::Key_Return);
         } else if (how == "keypad enter") {

@@ -7,8 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <optional>
 
 #include "app/file_dialog_window.h"
 #include "app/tone_audition.h"
@@ -352,13 +355,26 @@ private slots:
         QVERIFY(f.tp.p.tone.ToneData() == sampleTone(2));
     }
 
+    // What the lists show is what is played: a stored note between or beyond
+    // the offered ones plays the entry shown, a velocity above 127 plays 127.
     void tonePreviewSendsTheToneThenTheNoteOneSecondLater_data() {
         QTest::addColumn<bool>("closeDuringTheWait");
-        QTest::newRow("note follows") << false;
-        QTest::newRow("closed before") << true;
+        QTest::addColumn<int>("storedNote");
+        QTest::addColumn<int>("storedVelocity");
+        QTest::addColumn<int>("playedNote");
+        QTest::addColumn<int>("playedVelocity");
+        QTest::newRow("note follows") << false << 48 << 100 << 48 << 100;
+        QTest::newRow("between entries") << false << 30 << 200 << 36 << 127;
+        QTest::newRow("beyond the entries") << false << 255 << 128 << 72 << 127;
+        QTest::newRow("below the entries") << false << 5 << 0 << 24 << 0;
+        QTest::newRow("closed before") << true << 48 << 100 << 48 << 100;
     }
     void tonePreviewSendsTheToneThenTheNoteOneSecondLater() {
         QFETCH(bool, closeDuringTheWait);
+        QFETCH(int, storedNote);
+        QFETCH(int, storedVelocity);
+        QFETCH(int, playedNote);
+        QFETCH(int, playedVelocity);
         DialogFixture f;
         // One tone message alone, as most single-tone files hold it.
         f.t.file("brass.syx", toneMessage(sampleTone(2)));
@@ -366,11 +382,13 @@ private slots:
         s.Autosend = 1;
         s.Autoplay = 1;
         s.Soundcheck = 0;
-        s.SoundcheckNote = 48;
-        s.SoundcheckVelocity = 100;
+        s.SoundcheckNote = uint8_t(storedNote);
+        s.SoundcheckVelocity = uint8_t(storedVelocity);
         const std::string oldName = "/before/old.syx";
         f.tp.p.toneFile.ToneFileName = oldName;
         FileDlg& d = f.open(FileDialogMode::Open_SYX);
+        QCOMPARE(d.noteList()->currentText(), QString("C%1").arg((playedNote - 24) / 12));
+        QCOMPARE(d.velocityList()->currentText(), QString::number(playedVelocity));
         QElapsedTimer clock;
         clock.start();
         f.click("brass.syx");
@@ -388,7 +406,123 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(f.notes().size(), size_t(1), 3000);
         QVERIFY2(clock.elapsed() >= 950, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(hexDump(f.notes().front()), noteOnText(48, 100));
+        QCOMPARE(hexDump(f.notes().front()), noteOnText(playedNote, playedVelocity));
+        d.closeDialog();
+    }
+
+    // The note of the sound check comes one second after the tone, never
+    // early and at most a little late, run after run. A timer that moves its
+    // wake-up by up to 5 % to share it with other timers is off by as much as
+    // 50 ms; the runs start at different points of the clock's second (30 ms
+    // past a whole, a half, a quarter...), where such a timer is 20 to 50 ms
+    // early or late.
+    void soundCheckNoteComesOneSecondAfterTheToneEveryTime() {
+        using namespace std::chrono;
+        DialogFixture f;
+        f.t.file("brass.syx", toneMessage(sampleTone(2)));
+        Settings& s = f.tp.p.settings;
+        s.Autosend = 1;
+        s.Autoplay = 1;
+        s.Soundcheck = 0;
+        FileDlg& d = f.open(FileDialogMode::Open_SYX);
+        // When the tone goes out; the note's time is the output's record.
+        std::optional<steady_clock::time_point> toneSent;
+        f.tp.p.hooks.sendLong = [&, earlier = f.tp.p.hooks.sendLong](ByteView b) {
+            earlier(b);
+            toneSent = steady_clock::now();
+        };
+        const std::vector<MidiEvent>& events = f.tp.midi.events;
+        QStringList delays;
+        bool allInTime = true;
+        for (int startPhase : {30, 530, 280, 780, 430}) {
+            const size_t from = events.size();
+            toneSent.reset();
+            const auto sinceWhole = steady_clock::now().time_since_epoch() % 1s;
+            const auto wait = (milliseconds(startPhase) - sinceWhole + 2s) % 1s;
+            QTimer::singleShot(duration_cast<milliseconds>(wait), Qt::PreciseTimer, &d,
+                               [&] { f.click("brass.syx"); });
+            auto firstSince = [&](auto&& is) {
+                for (size_t i = from; i < events.size(); ++i)
+                    if (is(events[i]))
+                        return &events[i];
+                return static_cast<const MidiEvent*>(nullptr);
+            };
+            auto isNote = [](const MidiEvent& e) {
+                return e.op == "sendShort" && (e.bytes[0] & 0xF0) == 0x90;
+            };
+            // In the event loop from the start to the note, as the program is.
+            QSignalSpy noteDue(&d.audition().noteTimer(), &QTimer::timeout);
+            QVERIFY(noteDue.wait(5000));
+            QVERIFY(toneSent);
+            QVERIFY(firstSince(isNote));
+            const double delay =
+                duration<double, std::milli>(firstSince(isNote)->at - *toneSent).count();
+            delays << QString::number(delay, 'f', 1);
+            allInTime = allInTime && delay >= 1000 && delay <= 1025;
+        }
+        QVERIFY2(allInTime, qPrintable("delays in ms: " + delays.join(", ")));
+        d.closeDialog();
+    }
+
+    // The arrow keys in the file list preview as clicks do, a tone file's
+    // tone no faster than the wire carries it and always the one where the
+    // selection stops; a click previews once.
+    void arrowKeysInTheFileListPreviewAsClicksDo_data() {
+        QTest::addColumn<bool>("tones");
+        QTest::newRow("tone files") << true;
+        QTest::newRow("sequence files") << false;
+    }
+    void arrowKeysInTheFileListPreviewAsClicksDo() {
+        using namespace std::chrono;
+        QFETCH(bool, tones);
+        DialogFixture f;
+        const QStringList names = {"a", "b", "c", "d", "e"};
+        for (int i = 0; i < names.size(); ++i) {
+            if (tones)
+                f.t.file(names[i].toStdString() + ".syx", toneMessage(sampleTone(i + 1)));
+            else
+                f.seqFile(names[i].toStdString() + ".seq", i);
+        }
+        Settings& s = f.tp.p.settings;
+        s.Autosend = 1;
+        s.Autoplay = 0;
+        // When each tone went out, and which: the current one as it is sent.
+        std::vector<steady_clock::time_point> toneTimes;
+        std::vector<ToneRecord> sentTones;
+        f.tp.p.hooks.sendLong = [&, earlier = f.tp.p.hooks.sendLong](ByteView b) {
+            earlier(b);
+            toneTimes.push_back(steady_clock::now());
+            sentTones.push_back(f.tp.p.tone.ToneData());
+        };
+        FileDlg& d = f.open(tones ? FileDialogMode::Open_SYX : FileDialogMode::Open_SEQ);
+        const QString ext = tones ? ".syx" : ".seq";
+        QListWidget* list = d.fileList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(f.fileItem("a" + ext)).center());
+        QCOMPARE(d.nameBox()->text(), "a" + ext);
+        if (tones) {
+            QCOMPARE(toneTimes.size(), size_t(1));
+            QVERIFY(f.tp.p.tone.ToneData() == sampleTone(1));
+        } else {
+            QCOMPARE(d.miniature()[0].picture, 2);
+        }
+        for (int i = 1; i < names.size(); ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(d.nameBox()->text(), "e" + ext);
+        QTRY_VERIFY(!d.audition().tonePending());
+        if (tones) {
+            QVERIFY(f.tp.p.tone.ToneData() == sampleTone(5));
+            QVERIFY(sentTones.back() == sampleTone(5));
+            // The tone takes 67 bytes, All Notes Off 3: 22.4 ms at 31250 baud.
+            for (size_t i = 1; i < toneTimes.size(); ++i) {
+                const double gap =
+                    duration<double, std::milli>(toneTimes[i] - toneTimes[i - 1]).count();
+                QVERIFY2(gap >= 22.4, qPrintable(QString("tone %1 after %2 ms").arg(i).arg(gap)));
+            }
+        } else {
+            QCOMPARE(d.miniature()[4].picture, 2);
+            QCOMPARE(d.miniature()[0].picture, 0);
+        }
         d.closeDialog();
     }
 

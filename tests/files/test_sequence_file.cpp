@@ -84,7 +84,8 @@ private slots:
             f.tp.prompter.verifyDone();
             if (!f.tp.prompter.boxes.empty())
                 QCOMPARE(int(f.tp.prompter.boxes[0].icon), int(Icon::Error));
-            QCOMPARE(f.p.sequence.SequenceName, std::string("My Seq.seq"));
+            // A rejected file gives the sequence no name.
+            QCOMPARE(f.p.sequence.SequenceName, std::string(valid ? "My Seq.seq" : ""));
             QCOMPARE(f.p.sequence.SequenceLoaded, valid);
             if (valid) {
                 for (int i = 0; i < SequenceCells; ++i)
@@ -178,15 +179,26 @@ private slots:
         QVERIFY(f.p.sequence.RecentSequences[1].empty());
     }
 
+    // A rejected file, opened or previewed, leaves the sequence and its name:
+    // the caption keeps naming the sequence in memory.
+    void invalidOpenAfterValidKeepsFileState_data() {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("opened") << false;
+        QTest::newRow("previewed") << true;
+    }
     void invalidOpenAfterValidKeepsFileState() {
+        QFETCH(bool, preview);
         Fixture f;
         std::string a = f.t.file("a.seq", seqFile("SEQ1", 40, 36));
         std::string bad = f.t.file("bad.seq", textBytes("SEQ1 but short"));
         QVERIFY(Load_Sequence(f.p, a, LoadMode::Open));
-        f.tp.prompter.expect("Wrong SEQUENCE format!", Answer::Ok);
-        QVERIFY(!Load_Sequence(f.p, bad, LoadMode::Open));
+        if (!preview)
+            f.tp.prompter.expect("Wrong SEQUENCE format!", Answer::Ok);
+        QVERIFY(!Load_Sequence(f.p, bad, preview ? LoadMode::Soundcheck : LoadMode::Open));
         f.tp.prompter.verifyDone();
         QCOMPARE(f.p.sequence.SequenceFileName, a);
+        QCOMPARE(f.p.sequence.SequenceName, std::string("a.seq"));
+        QCOMPARE(sequencerCaption(f.p), std::string("Sequencer - A.SEQ"));
         QCOMPARE(f.p.sequence.RecentSequences[0], a);
         QVERIFY(f.p.sequence.RecentSequences[1].empty());
         QCOMPARE(int(f.p.sequence.SequenceData.tempo), 40);
@@ -204,6 +216,7 @@ private slots:
         const std::string fifo = f.t.path("pipe.seq");
         QCOMPARE(::mkfifo(fifo.c_str(), 0644), 0);
         std::string path = f.t.path(name.toStdString());
+        f.p.sequence.SequenceName = "earlier.seq";
         f.tp.prompter.expect("File not found: " + path, Answer::Ok);
         bool loaded = true;
         QVERIFY(returnsWithoutBlocking(fifo,
@@ -211,7 +224,8 @@ private slots:
         QVERIFY(!loaded);
         f.tp.prompter.verifyDone();
         QCOMPARE(int(f.tp.prompter.boxes[0].icon), int(Icon::None));
-        QCOMPARE(f.p.sequence.SequenceName, name.toStdString());
+        // The caption goes on naming the sequence in memory.
+        QCOMPARE(f.p.sequence.SequenceName, std::string("earlier.seq"));
         QVERIFY(!f.p.sequence.SequenceLoaded);
     }
 

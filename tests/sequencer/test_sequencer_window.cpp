@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include "app/application.h"
+#include "app/file_dialog_window.h"
 #include "app/main_window.h"
 #include "core/sequence.h"
 #include "panel/editor.h"
@@ -26,7 +28,9 @@ using namespace kw::test;
 namespace {
 
 struct Rig : Fixture {
-    Rig() {
+    // `programFileDialog`: the program's own file dialog instead of the scripted one.
+    explicit Rig(bool programFileDialog = false)
+        : Fixture(96.0, Devices::Configured, nullptr, programFileDialog) {
         QVERIFY(app->startUp());
         window().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window()));
@@ -471,6 +475,60 @@ private slots:
                  QString("Sequencer - FOLLOW.SEQ"));
         f.app->refreshShell();
         QCOMPARE(f.pic(&f.app->editor(), "ED_Seq_Stop_Pic")->picture(), QString("stop_enabled"));
+    }
+
+    // A file the program's file dialog rejects, clicked for a preview or
+    // double-clicked to open, names nothing: the caption and the file name
+    // stay those of the sequence in memory, also when the window opens again.
+    void aRejectedFileLeavesTheCaption_data() {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("double-clicked") << true;
+    }
+    void aRejectedFileLeavesTheCaption() {
+        QFETCH(bool, doubleClick);
+        Rig f(true);
+        QVERIFY(f.open());
+        Bytes good{'S', 'E', 'Q', '1', 60, 36};
+        good.resize(110, 0);
+        good[6] = 127;
+        const std::string goodPath = f.folder.path("good.seq");
+        writeAll(goodPath, good);
+        Bytes bad = good;
+        bad[0] = 'X';
+        writeAll(f.folder.path("bad.seq"), bad);
+        QVERIFY(Load_Sequence(f.p(), goodPath, LoadMode::Open));
+        auto caption = [&] {
+            return qobject_cast<QMdiSubWindow*>(f.app->sequencerWindow()->parentWidget())
+                ->windowTitle();
+        };
+        QCOMPARE(caption(), QString("Sequencer - GOOD.SEQ"));
+
+        f.action("Menu_File_Seq_Open")->trigger();
+        QPointer<FileDlg> dialog =
+            static_cast<ProgramFileDialog*>(f.p().services.fileDialog)->current();
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->changeFolder(f.folder.path());
+        QListWidget* files = dialog->fileList();
+        const QList<QListWidgetItem*> found = files->findItems("bad.seq", Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        const QPoint at = files->visualItemRect(found.front()).center();
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, at);
+        if (doubleClick) {
+            f.prompter.expect("Wrong SEQUENCE format!", Answer::Ok);
+            QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, at);
+        }
+        QVERIFY(dialog->isVisible()); // nothing was opened
+        dialog->closeDialog();
+        f.prompter.verifyDone();
+        QCOMPARE(f.p().sequence.SequenceName, std::string("good.seq"));
+        QCOMPARE(f.p().sequence.SequenceFileName, goodPath);
+        QCOMPARE(int(f.p().sequence.SequenceData.cells[0]), 127);
+        QCOMPARE(caption(), QString("Sequencer - GOOD.SEQ"));
+        f.app->closeSequencerWindow();
+        QTRY_VERIFY(!f.app->sequencerWindow());
+        QVERIFY(f.open());
+        QCOMPARE(caption(), QString("Sequencer - GOOD.SEQ"));
     }
 
     void closingSilencesStoresAndEndsNothingElse() {

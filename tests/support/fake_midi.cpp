@@ -5,7 +5,8 @@
 namespace kw::test {
 
 int FakeMidiServices::record(std::string op, intptr_t handle, int result, Bytes bytes, int device) {
-    events.push_back({std::move(op), handle, device, std::move(bytes), result});
+    events.push_back({std::move(op), handle, device, std::move(bytes), result,
+                      std::chrono::steady_clock::now()});
     return result;
 }
 

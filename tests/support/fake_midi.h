@@ -2,6 +2,7 @@
 // to fail with a code.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <string>
@@ -18,6 +19,7 @@ struct MidiEvent {
     int device = -1;
     Bytes bytes;
     int result = 0;
+    std::chrono::steady_clock::time_point at{}; // when the operation was called
 };
 
 class FakeMidiServices : public MidiServices {
