@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "core/sysex.h"
 #include "midi/jack_services.h"
@@ -41,6 +42,30 @@ double percentile(std::vector<double> v, double q) {
 
 } // namespace
 
+// The program's output on `midi`, to the receiving client, and the
+// oscillator shown with the ramp on VCF Cutoff at IntervalMs, not started.
+bool sweepCutoffTo(JackReceiver& receiver, JackMidiServices& midi, TestProgram& t,
+                   std::unique_ptr<Oscillator>& osc) {
+    t.p.services.midi = &midi;
+    connectMidiOutput(t.p);
+    Build_SysEx_Heads(t.p);
+    const int device = indexOf(midi, receiver.portName());
+    if (device < 0)
+        return false;
+    t.p.midiOut.OutDevice = int16_t(device);
+    osc = std::make_unique<Oscillator>(t.p);
+    osc->show();
+    QTest::mouseClick(osc->findChild<QWidget*>("Osc_Wave_1"), Qt::LeftButton);
+    auto* list = osc->findChild<QComboBox*>("Combo1");
+    const int cutoff = list->findText("VCF Cutoff");
+    if (cutoff != 17)
+        return false;
+    list->setCurrentIndex(cutoff);
+    emit list->activated(cutoff);
+    osc->findChild<QScrollBar*>("Osc_Time")->setValue(999 - IntervalMs);
+    return osc->Timer_Osc().interval() == IntervalMs;
+}
+
 class OscJackTest : public JackTestCase {
     Q_OBJECT
 private slots:
@@ -49,31 +74,16 @@ private slots:
         QVERIFY(receiver.open());
         JackMidiServices midi(uniqueClientName("Knobwerk"));
         TestProgram t;
-        t.p.services.midi = &midi;
-        connectMidiOutput(t.p);
         // When each message is handed to the output, to tell the timer's
         // share of the error from the transport's.
         std::vector<JackReceiver::Clock::time_point> handed;
+        std::unique_ptr<Oscillator> made;
+        QVERIFY(sweepCutoffTo(receiver, midi, t, made));
+        Oscillator& osc = *made;
         t.p.hooks.sendLong = [&, send = t.p.hooks.sendLong](ByteView b) {
             handed.push_back(JackReceiver::Clock::now());
             send(b);
         };
-        Build_SysEx_Heads(t.p);
-        const int device = indexOf(midi, receiver.portName());
-        QVERIFY2(device >= 0, receiver.portName().c_str());
-        t.p.midiOut.OutDevice = int16_t(device);
-
-        Oscillator osc(t.p);
-        osc.show();
-        QTest::mouseClick(osc.findChild<QWidget*>("Osc_Wave_1"), Qt::LeftButton);
-        auto* list = osc.findChild<QComboBox*>("Combo1");
-        const int cutoff = list->findText("VCF Cutoff");
-        QCOMPARE(cutoff, 17);
-        list->setCurrentIndex(cutoff);
-        emit list->activated(cutoff);
-        osc.findChild<QScrollBar*>("Osc_Time")->setValue(999 - IntervalMs);
-        QCOMPARE(osc.Timer_Osc().interval(), IntervalMs);
-
         QTest::mouseClick(osc.findChild<QWidget*>("Osc_Start"), Qt::LeftButton, {}, {5, 5});
         // The program's own event loop runs the ticks (QTest::qWait would
         // sleep 10 ms between its rounds and shift them).
@@ -137,23 +147,12 @@ private slots:
         QVERIFY(receiver.open());
         JackMidiServices midi(uniqueClientName("Knobwerk"));
         TestProgram t;
-        t.p.services.midi = &midi;
-        connectMidiOutput(t.p);
-        Build_SysEx_Heads(t.p);
-        const int device = indexOf(midi, receiver.portName());
-        QVERIFY2(device >= 0, receiver.portName().c_str());
-        t.p.midiOut.OutDevice = int16_t(device);
         ToneRecord tone = t.p.tone.ToneData();
         tone[34] = 0x53; // VCF Cutoff as the panel shows it
         t.p.tone.replace(tone, t.p.tone.PatchData());
-
-        Oscillator osc(t.p);
-        osc.show();
-        QTest::mouseClick(osc.findChild<QWidget*>("Osc_Wave_1"), Qt::LeftButton);
-        auto* list = osc.findChild<QComboBox*>("Combo1");
-        list->setCurrentIndex(17);
-        emit list->activated(17);
-        osc.findChild<QScrollBar*>("Osc_Time")->setValue(999 - IntervalMs);
+        std::unique_ptr<Oscillator> made;
+        QVERIFY(sweepCutoffTo(receiver, midi, t, made));
+        Oscillator& osc = *made;
         QTest::mouseClick(osc.findChild<QWidget*>("Osc_Start"), Qt::LeftButton, {}, {5, 5});
         QTRY_VERIFY_WITH_TIMEOUT(receiver.messages().size() >= 5, 10000);
         QTest::mouseClick(osc.findChild<QWidget*>("Osc_Stop"), Qt::LeftButton, {}, {5, 5});
