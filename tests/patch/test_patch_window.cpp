@@ -170,8 +170,10 @@ private slots:
         QTest::newRow("bend lowest") << "Pitch_Bend_Range" << 0 << 0 << "2" << bend;
         QTest::newRow("bend third") << "Pitch_Bend_Range" << 0 << 64 << "4" << bend;
         QTest::newRow("bend highest") << "Pitch_Bend_Range" << 0 << 127 << "7" << bend;
-        QTest::newRow("portamento off") << "Portamento_Switch" << 2 << 63 << "OFF" << "OFF, ON";
-        QTest::newRow("portamento on") << "Portamento_Switch" << 2 << 64 << "ON" << "OFF, ON";
+        QTest::newRow("portamento off") << "Portamento_Switch" << 2 << 63 << "OFF"
+                                        << "OFF, ON";
+        QTest::newRow("portamento on") << "Portamento_Switch" << 2 << 64 << "ON"
+                                       << "OFF, ON";
     }
     void switchesReadThePrintedPositionNames() {
         QFETCH(QString, name);
