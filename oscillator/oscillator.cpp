@@ -10,10 +10,6 @@ namespace kw {
 namespace {
 
 constexpr int NoteVelocity = 127;
-constexpr int MixerDco1 = paramNumber(ToneParam::Mixer_DCO1);
-constexpr int MixerDco2 = paramNumber(ToneParam::Mixer_DCO2);
-constexpr int PortamentoTime = paramNumber(PatchParam::Portamento_Time);
-constexpr int BendLfoDepth = paramNumber(PatchParam::Pitch_Bend_LFO);
 
 std::vector<OscTargetEntry> makeTargets() {
     // Tone parameters in list order; their texts come from the parameter table.
@@ -228,14 +224,14 @@ void OscillatorEngine::sendValue(int v) {
         call(ports_.sendNote, v, NoteVelocity);
         break;
     case OscTargetCrossfade:
-        call(ports_.sendToneParameter, MixerDco1, v);
-        call(ports_.sendToneParameter, MixerDco2, OscLastRow - v);
+        call(ports_.sendToneParameter, paramNumber(ToneParam::Mixer_DCO1), v);
+        call(ports_.sendToneParameter, paramNumber(ToneParam::Mixer_DCO2), OscLastRow - v);
         break;
     case OscTargetPortamento:
-        call(ports_.sendPatchParameter, PortamentoTime, v);
+        call(ports_.sendPatchParameter, paramNumber(PatchParam::Portamento_Time), v);
         break;
     case OscTargetBendLfo:
-        call(ports_.sendPatchParameter, BendLfoDepth, v);
+        call(ports_.sendPatchParameter, paramNumber(PatchParam::Pitch_Bend_LFO), v);
         break;
     default:
         call(ports_.sendToneParameter, int(OscTarget), v);
@@ -266,14 +262,14 @@ void OscillatorEngine::restoreSwept() {
     case OscTargetNotes:
         break;
     case OscTargetCrossfade:
-        tone(MixerDco1);
-        tone(MixerDco2);
+        tone(paramNumber(ToneParam::Mixer_DCO1));
+        tone(paramNumber(ToneParam::Mixer_DCO2));
         break;
     case OscTargetPortamento:
-        patch(PortamentoTime);
+        patch(paramNumber(PatchParam::Portamento_Time));
         break;
     case OscTargetBendLfo:
-        patch(BendLfoDepth);
+        patch(paramNumber(PatchParam::Pitch_Bend_LFO));
         break;
     default:
         tone(target);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/params.h"
+#include "panel/control_geometry.h"
 #include "panel/qt_text.h"
 #include "panel/widgets.h"
 
@@ -226,8 +227,8 @@ SpokenControl spokenControl(const PanelBinding& b, const QString& controlName) {
     case Kind::Switch2: {
         const int positions = switchPositions(info->kind);
         int position = switchPosition(info->kind, byte);
-        if (position < 0 && b.control) // a byte from a file above every band:
-            position = positions - 1 - (b.control->top() - b.top) / 10; // where it is shown
+        if (position < 0 && b.control) // a byte from a file above every band: where it is shown
+            position = positions - 1 - (b.control->top() - b.top) / geometry::LeverStep;
         s.number = position;
         s.maximum = positions - 1;
         // The positions by the names the panel prints beside the switch (an
