@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "core/params.h"
 #include "core/program.h"
 #include "panel/display.h"
 #include "panel/editor.h"
@@ -21,23 +22,39 @@ void demoTone(kw::ToneRecord& t) {
     const char name[] = "KNOBWERK  ";
     for (int i = 0; i < kw::NameLength; ++i)
         t[i] = static_cast<uint8_t>(name[i]);
-    const std::pair<int, int> values[] = {
-        {11, 64},  {12, 96}, {13, 56}, {14, 18}, {15, 0},   {16, 64},  {17, 64}, {18, 32}, {19, 72},
-        {20, 76},  {21, 18}, {22, 40}, {26, 32}, {27, 64},  {28, 110}, {29, 96}, {30, 30}, {31, 0},
-        {32, 96},  {33, 32}, {34, 84}, {35, 36}, {36, 12},  {37, 70},  {38, 64}, {39, 64}, {40, 96},
-        {41, 118}, {42, 32}, {43, 64}, {44, 0},  {45, 40},  {46, 76},  {47, 30}, {48, 70}, {49, 96},
-        {50, 60},  {51, 32}, {52, 10}, {53, 60}, {54, 110}, {55, 50},  {56, 64}, {58, 64},
+    using T = kw::ToneParam;
+    const std::pair<T, int> values[] = {
+        {T::DCO1_Range, 64},     {T::DCO1_Waveform, 96},  {T::DCO1_Tune, 56},
+        {T::DCO1_LFO, 18},       {T::DCO1_ENV, 0},        {T::DCO2_Range, 64},
+        {T::DCO2_Waveform, 64},  {T::DCO2_Crossmod, 32},  {T::DCO2_Tune, 72},
+        {T::DCO2_FTune, 76},     {T::DCO2_LFO, 18},       {T::DCO2_ENV, 40},
+        {T::DCO_Dynamics, 32},   {T::DCO_Mode, 64},       {T::Mixer_DCO1, 110},
+        {T::Mixer_DCO2, 96},     {T::Mixer_ENV, 30},      {T::Mixer_Dynamics, 0},
+        {T::Mixer_Mode, 96},     {T::VCF_HPF, 32},        {T::VCF_CutoffF, 84},
+        {T::VCF_Res, 36},        {T::VCF_LFO, 12},        {T::VCF_ENV, 70},
+        {T::VCF_Keyfollow, 64},  {T::VCF_Dynamics, 64},   {T::VCF_Mode, 96},
+        {T::VCA_Level, 118},     {T::VCA_Dynamics, 32},   {T::Chorus_Mode, 64},
+        {T::LFO_Waveform, 0},    {T::LFO_DelayT, 40},     {T::LFO_Rate, 76},
+        {T::ENV1_Attack, 30},    {T::ENV1_Decay, 70},     {T::ENV1_Sustain, 96},
+        {T::ENV1_Release, 60},   {T::ENV1_Keyfollow, 32}, {T::ENV2_Attack, 10},
+        {T::ENV2_Decay, 60},     {T::ENV2_Sustain, 110},  {T::ENV2_Release, 50},
+        {T::ENV2_Keyfollow, 64}, {T::VCA_Mode, 64},
     };
     for (auto [n, v] : values)
-        t[n] = static_cast<uint8_t>(v);
+        t[kw::paramNumber(n)] = static_cast<uint8_t>(v);
 }
 
 // Some portamento with its switch on, bend range 4, UNISON of the first key
 // mode group, vibrato by after-touch, a little bend LFO and some detune.
 void demoPatch(kw::PatchRecord& patch) {
-    const uint8_t values[] = {64, 40, 64, 1, 1, 90, 80};
-    for (int n = 0; n < kw::PatchParams; ++n)
-        patch[n] = values[n];
+    using P = kw::PatchParam;
+    const std::pair<P, int> values[] = {
+        {P::Pitch_Bend_Range, 64}, {P::Portamento_Time, 40}, {P::Portamento_Switch, 64},
+        {P::Key_Mode, 1},          {P::After_Touch, 1},      {P::Pitch_Bend_LFO, 90},
+        {P::UDTune, 80},
+    };
+    for (auto [n, v] : values)
+        patch[kw::paramNumber(n)] = static_cast<uint8_t>(v);
 }
 
 } // namespace

@@ -168,120 +168,83 @@ def write(name, svg):
 
 # ---------------------------------------------------------------- the panels' controls
 
-# The controls' names, kinds and places come from the panels' control tables,
-# which the build exports as panel_controls.json (build/ by default; give
-# another path as the first argument). Here is only what is printed for them.
+# Everything about the controls comes from the panels' control tables, which
+# the build exports as panel_controls.json (build/ by default; give another
+# path as the first argument): their names, kinds and places, what is printed
+# for each (name lines, switch position labels as a text or an icon name
+# "@...", scale numbers, LED labels and groups), the controls' sizes, and
+# which kinds are sliders, switches, knobs and LEDs.
 
-# Slider names, by control, as lines from the top.
-SLIDER_LINES = {
-    "DCO1_LFO": ["LFO"], "DCO1_ENV": ["ENV"], "DCO2_LFO": ["LFO"], "DCO2_ENV": ["ENV"],
-    "Mixer_DCO1": ["DCO-1"], "Mixer_DCO2": ["DCO-2"], "Mixer_ENV": ["ENV"],
-    "VCF_CutoffF": ["CUTOFF", "FREQ"], "VCF_Res": ["RES"], "VCF_LFO": ["LFO"],
-    "VCF_ENV": ["ENV"], "VCF_Keyfollow": ["KEY", "FOLLOW"], "VCA_Level": ["LEVEL"],
-    "LFO_DelayT": ["DELAY"], "LFO_Rate": ["RATE"],
-    "ENV1_Attack": ["A"], "ENV1_Decay": ["D"], "ENV1_Sustain": ["S"], "ENV1_Release": ["R"],
-    "ENV2_Attack": ["A"], "ENV2_Decay": ["D"], "ENV2_Sustain": ["S"], "ENV2_Release": ["R"],
-    "Portamento_Time": ["PORTAMENTO", "TIME"], "Pitch_Bend_LFO": ["PITCH", "BEND", "LFO"],
-}
-# Sliders that carry numbers beside their 0, 50 and 100 % ticks (where there is room).
-_TENS = ["0", "5", "10"]
-NUMBERED = {"DCO1_LFO": _TENS, "DCO2_LFO": _TENS, "VCF_CutoffF": _TENS, "VCF_LFO": _TENS,
-            "VCA_Level": _TENS, "LFO_Rate": _TENS, "ENV1_Attack": _TENS,
-            "Portamento_Time": ["0", "50", "100"], "Pitch_Bend_LFO": ["0", "50", "100"]}
 
-# Switch labels, by control: the position labels from the lowest position up
-# (a text or an icon name "@..."), and the name lines. "bl" switches carry their
-# labels on the left, "br" switches on the right.
-_LEVELS = ["OFF", "1", "2", "3"]
-_ENV_MODES = ["@env2inv", "@env2", "@env1inv", "@env1"]
-_WAVES = ["@noise", "@square", "@pulse", "@saw"]
-_RANGES = ["16'", "8'", "4'", "2'"]
-SWITCH_LABELS = {
-    "DCO1_Range": (_RANGES, ["RANGE"]),
-    "DCO1_Waveform": (_WAVES, ["WAVE"]),
-    "DCO2_Range": (_RANGES, ["RANGE"]),
-    "DCO2_Waveform": (_WAVES, ["WAVE"]),
-    "DCO2_Crossmod": (["OFF", "SYNC1", "SYNC2", "XMOD"], ["CROSS", "MOD"]),
-    "DCO_Dynamics": (_LEVELS, ["DYNA"]),
-    "DCO_Mode": (_ENV_MODES, ["ENV MODE"]),
-    "Mixer_Dynamics": (_LEVELS, ["DYNA"]),
-    "Mixer_Mode": (_ENV_MODES, ["ENV MODE"]),
-    "VCF_HPF": (["0", "1", "2", "3"], ["HPF"]),
-    "VCF_Dynamics": (_LEVELS, ["DYNA"]),
-    "VCF_Mode": (_ENV_MODES, ["ENV MODE"]),
-    "VCA_Mode": (["@gate", "@env2"], ["ENV MODE"]),
-    "VCA_Dynamics": (_LEVELS, ["DYNA"]),
-    "LFO_Waveform": (["@random", "@square", "@triangle"], ["WAVE"]),
-    "ENV1_Keyfollow": (_LEVELS, ["KEY", "FOLLOW"]),
-    "ENV2_Keyfollow": (_LEVELS, ["KEY", "FOLLOW"]),
-    "Chorus_Mode": (["OFF", "1", "2"], []),
-    "Pitch_Bend_Range": (["2", "3", "4", "7"], ["PITCH", "BEND", "RANGE"]),
-    "Portamento_Switch": (["OFF", "ON"], ["PORTAMENTO"]),
-}
+class Geometry:
+    """The controls' sizes, in pixels: a slider thumb or switch cap is thumb x
+    thumb, and the thumb's Top runs from bottom (value 0) to bottom - travel
+    (value 127); a switch moves lever_step per position; a knob body is knob
+    wide and high and its handle (handle x handle) circles the body point
+    knob_centre; an LED is led x led; the keyboard picture and the 3D button."""
 
-# Knob names, by control.
-KNOB_LABELS = {"DCO1_Tune": "TUNE", "DCO2_Tune": "TUNE", "DCO2_FTune": "FINE TUNE",
-               "UDTune": "UNISON DETUNE"}
+    def __init__(self, g):
+        self.thumb, self.travel, self.step = g["thumb"], g["travel"], g["lever_step"]
+        self.knob_w, self.knob_h = g["knob"]
+        self.knob_cx, self.knob_cy = g["knob_centre"]
+        self.handle, self.led = g["handle"], g["led"]
+        self.keys_w, self.keys_h = g["keys"]
+        self.button = g["button"]
 
-# LED selectors: the label of each LED by index, the selector's name, and the
-# groups of LEDs that belong together (first and last index, group label).
-LED_LABELS = {
-    "Key_Mode": (["POLY", "UNISON", "SOLO", "POLY", "UNISON", "SOLO"], "KEY MODE",
-                 [(0, 2, "1"), (3, 5, "2")]),
-    "After_Touch": (["OFF", "VIBRATO", "BRILLIANCE", "VOLUME"], "AFTER TOUCH", []),
-}
+
+G = None  # the Geometry of the table being drawn (set by use_tables)
+
+
+def use_tables(tables):
+    global G
+    G = Geometry(tables["geometry"])
+    return tables["kinds"]
 
 
 class Controls:
     """One panel's control table as the lists the drawing uses, in table order.
 
-    Sliders: (control, Left, bottom, label lines); a thumb is 16 x 16 and its Top
-    runs from bottom (value 0) to bottom - 80 (value 127). Switches: (control,
-    Left, top, positions, labels, side, label lines). Knobs: (control, Left, Top,
-    coarse?, label); the body is 28 x 26 and the handle circles the body point
-    (14, 12) at a radius of 5 pixels. LEDs: (control, Left, Top of LED 0, count,
-    step from one LED's Top to the next's); each LED is 14 x 14. Others: (name,
-    Left, Top, width, height).
+    Sliders: (control, Left, bottom, name lines, scale numbers). Switches:
+    (control, Left, top, positions, labels, side, name lines). Knobs: (control,
+    Left, Top, coarse?, name lines). LEDs: (control, Left, Top of LED 0, count,
+    step from one LED's Top to the next's, labels, name, groups). Others: (name,
+    Left, Top, width, height). Sizes: see Geometry.
     """
 
-    def __init__(self, table):
+    def __init__(self, table, kinds):
         self.width, self.height = table["width"], table["height"]
         self.sliders, self.switches, self.knobs, self.leds = [], [], [], []
         for c in table["controls"]:
             name, tag, left, y = c["name"], c["tag"], c["left"], c["y"]
-            if tag == "bm":
-                self.sliders.append((name, left, y, SLIDER_LINES[name]))
-            elif tag in ("bl", "br"):
-                labels, lines = SWITCH_LABELS[name]
-                if len(labels) != c["positions"]:
-                    sys.exit("%s: %d labels for %d positions" %
-                             (name, len(labels), c["positions"]))
-                self.switches.append((name, left, y, c["positions"], labels,
-                                      "left" if tag == "bl" else "right", lines))
-            elif tag == "led":
-                if len(LED_LABELS[name][0]) != c["leds"]:
-                    sys.exit("%s: %d labels for %d LEDs" %
-                             (name, len(LED_LABELS[name][0]), c["leds"]))
-                self.leds.append((name, left, y, c["leds"], c["step"]))
+            if tag in kinds["slider"]:
+                self.sliders.append((name, left, y, c["label"], c["scale"]))
+            elif tag in kinds["switch_left"] or tag in kinds["switch_right"]:
+                side = "left" if tag in kinds["switch_left"] else "right"
+                self.switches.append((name, left, y, c["positions"], c["position_labels"], side,
+                                      c["label"]))
+            elif tag in kinds["led"]:
+                self.leds.append((name, left, y, c["leds"], c["step"], c["position_labels"],
+                                  " ".join(c["label"]), [tuple(g) for g in c["groups"]]))
+            elif tag in kinds["coarse_knob"] or tag in kinds["fine_knob"]:
+                self.knobs.append((name, left, y, tag in kinds["coarse_knob"], c["label"]))
             else:
-                self.knobs.append((name, left, y, tag in ("kn1", "kn2", "knh"),
-                                   KNOB_LABELS[name]))
+                sys.exit("%s: a control of no kind the drawing knows (%s)" % (name, tag))
         self.others = [(o["name"], o["left"], o["top"], o["width"], o["height"])
                        for o in table["others"]]
 
     def covered_boxes(self):
         """Every area that a control can cover, over its whole range."""
         boxes = []
-        for name, left, bottom, _ in self.sliders:
-            boxes.append((name, left, bottom - 80, left + 16, bottom + 16))
+        for name, left, bottom, *_ in self.sliders:
+            boxes.append((name, left, bottom - G.travel, left + G.thumb, bottom + G.thumb))
         for name, left, top, n, *_ in self.switches:
-            boxes.append((name, left, top, left + 16, top + 10 * (n - 1) + 16))
+            boxes.append((name, left, top, left + G.thumb, top + G.step * (n - 1) + G.thumb))
         for name, left, top, *_ in self.knobs:
-            boxes.append((name, left, top, left + 28, top + 26))
-        for name, left, top, count, step in self.leds:
+            boxes.append((name, left, top, left + G.knob_w, top + G.knob_h))
+        for name, left, top, count, step, *_ in self.leds:
             for i in range(count):
-                boxes.append(("%s(%d)" % (name, i), left, top + step * i, left + 14,
-                              top + step * i + 14))
+                boxes.append(("%s(%d)" % (name, i), left, top + step * i, left + G.led,
+                              top + step * i + G.led))
         for name, left, top, w, h in self.others:
             boxes.append((name, left, top, left + w, top + h))
         return boxes
@@ -426,18 +389,19 @@ def draw_background(p):
 
 def draw_sliders(p):
     """Each slider's track, scale marks at 0, 10, ... 100 %, numbers and name."""
-    for name, left, bottom, lines in p.controls.sliders:
-        cx = left + 8
-        top = bottom - 80
-        p.rect(cx - 3, top + 3, 6, 90, SLOT_EDGE, rx=2)     # track, under the thumb
-        p.rect(cx - 2, top + 4, 4, 88, SLOT, rx=1.5)
+    for name, left, bottom, lines, numbers in p.controls.sliders:
+        cx = left + G.thumb // 2
+        top = bottom - G.travel
+        track = G.travel + G.thumb                        # the thumb's whole range
+        p.rect(cx - 3, top + 3, 6, track - 6, SLOT_EDGE, rx=2)     # track, under the thumb
+        p.rect(cx - 2, top + 4, 4, track - 8, SLOT, rx=1.5)
         for k in range(11):
-            row = bottom + 7 - 8 * k                      # the thumb's centre row
+            row = bottom + G.thumb // 2 - 1 - G.travel // 10 * k   # the thumb's centre row
             long = k in (0, 5, 10)
             length = 4 if long else 2
             p.block("scale of %s" % name, left - 1 - length, row, length, 1, SCALE)
-            if long and name in NUMBERED:
-                p.label("scale number of %s" % name, NUMBERED[name][k // 5], left - 7, row + 3,
+            if long and numbers:
+                p.label("scale number of %s" % name, numbers[k // 5], left - 7, row + 3,
                         5, fill=SCALE, anchor="end")
         baseline = top - 3
         for i, line in enumerate(reversed(lines)):
@@ -448,14 +412,14 @@ def draw_sliders(p):
 def draw_switches(p):
     """Each lever switch's slot, position labels and name."""
     for name, left, top, n, labels, side, lines in p.controls.switches:
-        cx = left + 8
-        height = 10 * (n - 1)
-        p.rect(cx - 4, top + 2, 8, height + 12, SLOT_EDGE, rx=2.5)
-        p.rect(cx - 3, top + 3, 6, height + 10, SLOT, rx=2)
+        cx = left + G.thumb // 2
+        height = G.step * (n - 1)
+        p.rect(cx - 4, top + 2, 8, height + G.thumb - 4, SLOT_EDGE, rx=2.5)
+        p.rect(cx - 3, top + 3, 6, height + G.thumb - 6, SLOT, rx=2)
         for i, label in enumerate(labels):
-            row_top = top + 10 * (n - 1 - i)            # Top of position i (0 = lowest)
-            cy = row_top + 8
-            edge = left if side == "left" else left + 16
+            row_top = top + G.step * (n - 1 - i)        # Top of position i (0 = lowest)
+            cy = row_top + G.thumb // 2
+            edge = left if side == "left" else left + G.thumb
             position_label(p, "position %d of %s" % (i, name), label, side, edge, cy)
         baseline = top - 3
         for i, line in enumerate(reversed(lines)):
@@ -465,7 +429,7 @@ def draw_switches(p):
 
 def draw_knob_ring(p, name, left, top, coarse):
     """The ring of scale marks around a knob body; returns the swing in degrees."""
-    cx, cy = left + 14, top + 12
+    cx, cy = left + G.knob_cx, top + G.knob_cy
     swing = 144 if coarse else 150
     steps = 12                                    # marks every 2 semitones / 12.5 cents
     for k in range(steps + 1):
@@ -514,8 +478,8 @@ def draw_editor_panel(controls):
     draw_switches(p)
 
     # knobs: a ring of scale marks around the body, end values, name
-    for name, left, top, coarse, label in controls.knobs:
-        cx, cy = left + 14, top + 12
+    for name, left, top, coarse, lines in controls.knobs:
+        cx, cy = left + G.knob_cx, top + G.knob_cy
         swing = draw_knob_ring(p, name, left, top, coarse)
         end = "12" if coarse else "50"
         a = math.radians(swing)
@@ -527,7 +491,8 @@ def draw_editor_panel(controls):
                 anchor="middle")
         p.label("scale of %s" % name, "+" + end, cx + ex, baseline, 5, fill=SCALE,
                 anchor="middle")
-        p.label("name of %s" % name, label, cx, top - 15, 5, anchor="middle", spacing=0.3)
+        p.label("name of %s" % name, " ".join(lines), cx, top - 15, 5, anchor="middle",
+                spacing=0.3)
 
     # the display: a bezel around the box, its lamp-black window under the box
     _, x, y, w, h = next(o for o in controls.others if o[0] == "Tone_Name")
@@ -559,11 +524,10 @@ def draw_patch_panel(controls):
 
     # LED selectors: each LED's label on its right, the name above the top LED,
     # the groups of LEDs bracketed on the right of their labels with their number
-    for name, left, top, count, step in controls.leds:
-        labels, title, groups = LED_LABELS[name]
+    for name, left, top, count, step, labels, title, groups in controls.leds:
         tops = [top + step * i for i in range(count)]
         for i, label in enumerate(labels):
-            p.label("label %d of %s" % (i, name), label, left + 16, tops[i] + 10, 5)
+            p.label("label %d of %s" % (i, name), label, left + G.led + 2, tops[i] + 10, 5)
         right = max(p.printed[-1 - i][1][2] for i in range(count))
         p.label("name of %s" % name, title, left + 7 + (right - left - 7) / 2, min(tops) - 4, 5,
                 anchor="middle", spacing=0.3)
@@ -577,13 +541,13 @@ def draw_patch_panel(controls):
 
     # the detune knob: its ring, -50 at the lower left, 0 at the top, +50 at the
     # lower right, its name on its right
-    for name, left, top, coarse, label in controls.knobs:
-        cx, cy = left + 14, top + 12
+    for name, left, top, coarse, lines in controls.knobs:
+        cx, cy = left + G.knob_cx, top + G.knob_cy
         draw_knob_ring(p, name, left, top, coarse)
         p.label("scale of %s" % name, "-50", cx - 14, p.height - 1, 5, fill=SCALE, anchor="end")
         p.label("scale of %s" % name, "0", cx, cy - 26, 5, fill=SCALE, anchor="middle")
         p.label("scale of %s" % name, "+50", cx + 14, p.height - 1, 5, fill=SCALE)
-        for i, line in enumerate(label.split()):
+        for i, line in enumerate(lines):
             p.label("name of %s" % name, line, left + 44, cy + 8 * i, 5, spacing=0.3)
 
     check_nothing_covered(p)
@@ -593,8 +557,8 @@ def draw_patch_panel(controls):
 # ---------------------------------------------------------------- control pictures
 
 def draw_switch(name, side, lit):
-    """A lever switch cap, 16 x 16, with a pointer towards its labels."""
-    s = Svg(16, 16)
+    """A lever switch cap, thumb x thumb, with a pointer towards its labels."""
+    s = Svg(G.thumb, G.thumb)
     if lit:
         body = s.linear("b", [(0, "#ffd29a"), (0.45, HIGHLIGHT), (1, HIGHLIGHT_DARK)])
     else:
@@ -614,8 +578,8 @@ def draw_switch(name, side, lit):
 
 
 def draw_thumb(name, lit):
-    """A slider thumb, 16 x 16, its index line across the centre."""
-    s = Svg(16, 16)
+    """A slider thumb, thumb x thumb, its index line across the centre."""
+    s = Svg(G.thumb, G.thumb)
     if lit:
         body = s.linear("b", [(0, "#ffc47a"), (0.5, HIGHLIGHT), (1, HIGHLIGHT_DARK)])
     else:
@@ -629,16 +593,16 @@ def draw_thumb(name, lit):
 
 
 def draw_handle(name, lit):
-    s = Svg(4, 4)
-    s.rect(0, 0, 4, 4, "#0c0c0e", rx=1.6)
+    s = Svg(G.handle, G.handle)
+    s.rect(0, 0, G.handle, G.handle, "#0c0c0e", rx=1.6)
     s.rect(0.5, 0.5, 3, 3, HIGHLIGHT if lit else "#f4f4f4", rx=1.2)
     write(name, s)
 
 
 def draw_knob_body():
-    """The knob body, 28 x 26: skirt and cap round the handle's centre (14, 12)."""
-    s = Svg(28, 26)
-    cx, cy = 14, 12
+    """The knob body: skirt and cap round the centre its handle circles."""
+    s = Svg(G.knob_w, G.knob_h)
+    cx, cy = G.knob_cx, G.knob_cy
     s.circle(cx, cy + 1.5, 12.5, "#000000", extra=' opacity="0.55"')
     skirt = s.linear("skirt", [(0, "#5a5a62"), (1, "#1a1a1e")])
     s.circle(cx, cy, 12, "#08080a")
@@ -655,9 +619,9 @@ def draw_knob_body():
 
 
 def draw_keyboard(name, playing):
-    """The small keyboard, 43 x 22: six white keys, five black keys."""
-    s = Svg(43, 22)
-    s.rect(0, 0, 43, 22, "#0c0c0e")
+    """The small keyboard: six white keys, five black keys."""
+    s = Svg(G.keys_w, G.keys_h)
+    s.rect(0, 0, G.keys_w, G.keys_h, "#0c0c0e")
     lit_white = {0, 2, 4} if playing else set()        # C, E and G sound
     for i in range(6):
         x = 1 + i * 7
@@ -674,7 +638,7 @@ def draw_keyboard(name, playing):
 
 
 def draw_led(name, lit_colour, dark_colour, lit):
-    s = Svg(14, 14)
+    s = Svg(G.led, G.led)
     s.circle(7, 7, 6.5, "#0a0a0c")
     s.circle(7, 7, 5.6, "#3a3a40")
     if lit:
@@ -768,8 +732,9 @@ def main():
     path = args[0] if args else os.path.join(HERE, "..", "build", "panel_controls.json")
     with open(path, encoding="utf-8") as f:
         tables = json.load(f)
-    draw_editor_panel(Controls(tables["editor"]))
-    draw_patch_panel(Controls(tables["patch"]))
+    kinds = use_tables(tables)
+    draw_editor_panel(Controls(tables["editor"], kinds))
+    draw_patch_panel(Controls(tables["patch"], kinds))
     draw_switch("buttons_0", "left", False)
     draw_switch("buttons_1", "left", True)
     draw_switch("buttons_2", "right", False)
@@ -788,8 +753,8 @@ def main():
     draw_led("led_4", "#4aa8ff", "#0a3a7a", True)      # blue
     draw_led("led_5", "#42f05a", "#0c3a14", False)     # green, dark
     draw_led("led_6", "#ffd23a", "#4a3a08", False)     # yellow, dark
-    draw_frame_button("button_up3d", 22, 22, False)
-    draw_frame_button("button_dn3d", 22, 22, True)
+    draw_frame_button("button_up3d", G.button, G.button, False)
+    draw_frame_button("button_dn3d", G.button, G.button, True)
     draw_frame_button("dlg2_up", 65, 34, False)
     draw_frame_button("dlg2_dn", 65, 34, True)
     draw_icons()

@@ -16,7 +16,27 @@ constexpr std::array<int, 23> makeLevelParams() {
     return levels;
 }
 constexpr std::array<int, 23> kLevelParams = makeLevelParams();
-static_assert(kLevelParams.front() == 14 && kLevelParams.back() == 55);
+static_assert(kLevelParams.front() == paramNumber(ToneParam::DCO1_LFO) &&
+              kLevelParams.back() == paramNumber(ToneParam::ENV2_Release));
+
+// Every row sits at its number, and names each position its kind has: a
+// switch its positions, a selector its lamps; other kinds none.
+constexpr bool rowsFitTheirKinds(std::span<const ParamInfo> table) {
+    for (size_t i = 0; i < table.size(); ++i) {
+        const ParamInfo& info = table[i];
+        if (info.number != static_cast<int>(i))
+            return false;
+        const int named = info.kind == Kind::Choice ? info.codeCount : switchPositions(info.kind);
+        if (info.positions.count != named)
+            return false;
+        for (const LampGroup& g : info.groups.all())
+            if (g.first < 0 || g.last >= info.codeCount || g.first > g.last)
+                return false;
+    }
+    return true;
+}
+static_assert(rowsFitTheirKinds(toneParams()));
+static_assert(rowsFitTheirKinds(patchParams()));
 
 // Lowest byte of each semitone band, -12..+12.
 constexpr std::array<int, 25> kTuneBandStart = {0,  8,  12,  16,  20,  24,  32, 36, 40,
@@ -70,19 +90,6 @@ int switchPosition(Kind kind, int byte) {
         return byte / 64;
     default:
         return -1;
-    }
-}
-
-int switchPositions(Kind kind) {
-    switch (kind) {
-    case Kind::Switch4:
-        return 4;
-    case Kind::Switch3:
-        return 3;
-    case Kind::Switch2:
-        return 2;
-    default:
-        return 0;
     }
 }
 

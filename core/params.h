@@ -1,6 +1,7 @@
-// The tone and patch parameter tables: number, panel control, oscillator list
-// text, kind and (for selector lamps) the codes. Everything that addresses a
-// parameter reads these tables instead of repeating numbers.
+// The tone and patch parameter tables, built from the rows of params.def:
+// number, panel control, oscillator list text, kind, (for selector lamps) the
+// codes, position names and what the panel prints. The typed ids ToneParam and
+// PatchParam name a parameter wherever the program addresses one.
 #pragma once
 
 #include <array>
@@ -24,6 +25,33 @@ enum class Kind {
     Choice,     // one code per selector lamp
 };
 
+// One position of a switch or lamp of a selector: its name, which the panel
+// prints and assistive tools speak, and the picture printed instead of the
+// letters ("" when the name is printed).
+struct Position {
+    std::string_view name;
+    std::string_view icon{};
+};
+
+struct Positions {
+    std::array<Position, 6> at{};
+    int count = 0;
+    constexpr std::span<const Position> all() const { return {at.data(), size_t(count)}; }
+};
+
+// Lamps of a selector that belong together, printed with one label.
+struct LampGroup {
+    int first;
+    int last;
+    std::string_view label;
+};
+
+struct LampGroups {
+    std::array<LampGroup, 2> at{};
+    int count = 0;
+    constexpr std::span<const LampGroup> all() const { return {at.data(), size_t(count)}; }
+};
+
 struct ParamInfo {
     int number;
     std::string_view control;     // editor / patch window control name, "" when none
@@ -32,90 +60,82 @@ struct ParamInfo {
     Kind kind;
     std::array<uint8_t, 6> codes{}; // Choice: the byte each lamp stores
     int codeCount = 0;
+    Positions positions{};    // switches: from the lowest up; selectors: one per lamp
+    std::string_view label{}; // the printed name, lines from the top split at '\n'
+    std::string_view scale{}; // numbers printed at a slider's 0, 50, 100 %, split at ' '
+    LampGroups groups{};      // selectors: lamps printed as one group
 };
 
 namespace params_detail {
 
-constexpr ParamInfo name(int n) {
-    return {n, "Tone_Name", "", "tone name character", Kind::Name};
+constexpr Position icon(const char* name, const char* picture) {
+    return {name, picture};
 }
-constexpr ParamInfo none(int n) {
-    return {n, "", "", "unassigned", Kind::Unassigned};
+constexpr Position position(const Position& p) {
+    return p;
 }
+constexpr Position position(const char* name) {
+    return {name};
+}
+template <typename... P> constexpr Positions positions(const P&... p) {
+    return {{position(p)...}, int(sizeof...(p))};
+}
+inline constexpr Positions none{};
 
+struct Codes {
+    std::array<uint8_t, 6> at{};
+    int count = 0;
+};
+template <typename... C> constexpr Codes codes(C... c) {
+    return {{uint8_t(c)...}, int(sizeof...(c))};
+}
+inline constexpr Codes noCodes{};
+
+template <typename... G> constexpr LampGroups groups(const G&... g) {
+    return {{g...}, int(sizeof...(g))};
+}
+inline constexpr LampGroups noGroups{};
+
+#define POSITIONS(set, ...) inline constexpr Positions set = positions(__VA_ARGS__);
+#include "core/params.def"
+
+// clang-format off
 inline constexpr std::array<ParamInfo, ToneSize> kToneParams = {{
-    name(0),
-    name(1),
-    name(2),
-    name(3),
-    name(4),
-    name(5),
-    name(6),
-    name(7),
-    name(8),
-    name(9),
-    none(10),
-    {11, "DCO1_Range", "", "DCO1 range", Kind::Switch4},
-    {12, "DCO1_Waveform", "", "DCO1 waveform", Kind::Switch4},
-    {13, "DCO1_Tune", "", "DCO1 tune", Kind::Tune},
-    {14, "DCO1_LFO", "DCO1 LFO Mod Depth", "DCO1 LFO modulation depth", Kind::Level},
-    {15, "DCO1_ENV", "DCO1 ENV Mod Depth", "DCO1 envelope modulation depth", Kind::Level},
-    {16, "DCO2_Range", "", "DCO2 range", Kind::Switch4},
-    {17, "DCO2_Waveform", "", "DCO2 waveform", Kind::Switch4},
-    {18, "DCO2_Crossmod", "", "DCO2 cross modulation", Kind::Switch4},
-    {19, "DCO2_Tune", "", "DCO2 tune", Kind::Tune},
-    {20, "DCO2_FTune", "DCO2 Fine Tune", "DCO2 fine tune", Kind::Fine},
-    {21, "DCO2_LFO", "DCO2 LFO Mod Depth", "DCO2 LFO modulation depth", Kind::Level},
-    {22, "DCO2_ENV", "DCO2 ENV Mod Depth", "DCO2 envelope modulation depth", Kind::Level},
-    none(23),
-    none(24),
-    none(25),
-    {26, "DCO_Dynamics", "", "DCO dynamics", Kind::Switch4},
-    {27, "DCO_Mode", "", "DCO envelope mode", Kind::Switch4},
-    {28, "Mixer_DCO1", "Mixer DCO1", "mixer DCO1 level", Kind::Level},
-    {29, "Mixer_DCO2", "Mixer DCO2", "mixer DCO2 level", Kind::Level},
-    {30, "Mixer_ENV", "Mixer ENV Mod Depth", "mixer envelope modulation depth", Kind::Level},
-    {31, "Mixer_Dynamics", "", "mixer dynamics", Kind::Switch4},
-    {32, "Mixer_Mode", "", "mixer envelope mode", Kind::Switch4},
-    {33, "VCF_HPF", "", "high-pass filter", Kind::Switch4},
-    {34, "VCF_CutoffF", "VCF Cutoff", "VCF cutoff frequency", Kind::Level},
-    {35, "VCF_Res", "VCF Resonance", "VCF resonance", Kind::Level},
-    {36, "VCF_LFO", "VCF LFO Mod Depth", "VCF LFO modulation depth", Kind::Level},
-    {37, "VCF_ENV", "VCF ENV Mod Depth", "VCF envelope modulation depth", Kind::Level},
-    {38, "VCF_Keyfollow", "VCF Key Follow", "VCF key follow", Kind::Level},
-    {39, "VCF_Dynamics", "", "VCF dynamics", Kind::Switch4},
-    {40, "VCF_Mode", "", "VCF envelope mode", Kind::Switch4},
-    {41, "VCA_Level", "VCA Level", "VCA level", Kind::Level},
-    {42, "VCA_Dynamics", "", "VCA dynamics", Kind::Switch4},
-    {43, "Chorus_Mode", "", "chorus", Kind::Switch3},
-    {44, "LFO_Waveform", "", "LFO waveform", Kind::Switch3},
-    {45, "LFO_DelayT", "", "LFO delay time", Kind::Level},
-    {46, "LFO_Rate", "LFO Rate", "LFO rate", Kind::Level},
-    {47, "ENV1_Attack", "ENV1 Attack Time", "ENV1 attack time", Kind::Level},
-    {48, "ENV1_Decay", "ENV1 Decay Time", "ENV1 decay time", Kind::Level},
-    {49, "ENV1_Sustain", "ENV1 Sustain Level", "ENV1 sustain level", Kind::Level},
-    {50, "ENV1_Release", "ENV1 Release Time", "ENV1 release time", Kind::Level},
-    {51, "ENV1_Keyfollow", "", "ENV1 key follow", Kind::Switch4},
-    {52, "ENV2_Attack", "ENV2 Attack Time", "ENV2 attack time", Kind::Level},
-    {53, "ENV2_Decay", "ENV2 Decay Time", "ENV2 decay time", Kind::Level},
-    {54, "ENV2_Sustain", "ENV2 Sustain Level", "ENV2 sustain level", Kind::Level},
-    {55, "ENV2_Release", "ENV2 Release Time", "ENV2 release time", Kind::Level},
-    {56, "ENV2_Keyfollow", "", "ENV2 key follow", Kind::Switch4},
-    none(57),
-    {58, "VCA_Mode", "", "VCA envelope mode", Kind::Switch2},
+#define TONE_NAME(n) {n, "Tone_Name", "", "tone name character", Kind::Name},
+#define TONE_NONE(n) {n, "", "", "unassigned", Kind::Unassigned},
+#define TONE(n, id, osc, description, kind, positions, label, scale) \
+    {n, #id, osc, description, Kind::kind, {}, 0, positions, label, scale},
+#include "core/params.def"
 }};
 
 inline constexpr std::array<ParamInfo, PatchParams> kPatchParams = {{
-    {0, "Pitch_Bend_Range", "", "pitch bend range", Kind::Switch4},
-    {1, "Portamento_Time", "Portamento Time", "portamento time", Kind::Level},
-    {2, "Portamento_Switch", "", "portamento on/off", Kind::Switch2},
-    {3, "Key_Mode", "", "key mode", Kind::Choice, {0, 1, 2, 4, 5, 6}, 6},
-    {4, "After_Touch", "", "after-touch", Kind::Choice, {0, 1, 2, 4}, 4},
-    {5, "Pitch_Bend_LFO", "Bend LFO Depth", "pitch bend LFO depth", Kind::Level},
-    {6, "UDTune", "", "detune", Kind::Fine},
+#define PATCH(n, id, osc, description, kind, codes, positions, label, scale, groups) \
+    {n, #id, osc, description, Kind::kind, (codes).at, (codes).count, positions, label, scale, \
+     groups},
+#include "core/params.def"
 }};
+// clang-format on
 
 } // namespace params_detail
+
+// A tone parameter by its control's name; the value is its number.
+enum class ToneParam : uint8_t {
+#define TONE(n, id, ...) id = n,
+#include "core/params.def"
+};
+
+// A patch parameter by its control's name; the value is its number.
+enum class PatchParam : uint8_t {
+#define PATCH(n, id, ...) id = n,
+#include "core/params.def"
+};
+
+constexpr int paramNumber(ToneParam p) {
+    return static_cast<int>(p);
+}
+constexpr int paramNumber(PatchParam p) {
+    return static_cast<int>(p);
+}
 
 // 59 entries, index = JX-8P tone parameter number.
 constexpr const std::array<ParamInfo, ToneSize>& toneParams() {
@@ -126,6 +146,31 @@ constexpr const std::array<ParamInfo, PatchParams>& patchParams() {
     return params_detail::kPatchParams;
 }
 
+constexpr const ParamInfo& paramInfo(ToneParam p) {
+    return toneParams()[size_t(paramNumber(p))];
+}
+constexpr const ParamInfo& paramInfo(PatchParam p) {
+    return patchParams()[size_t(paramNumber(p))];
+}
+
+// The parameter table a panel edits: the tone record or the patch data.
+enum class ParamTable { Tone, Patch };
+
+// A parameter of either table, as a control row names it.
+struct ParamRef {
+    ParamTable table;
+    uint8_t number;
+    constexpr ParamRef(ToneParam p) : table(ParamTable::Tone), number(uint8_t(p)) {}
+    constexpr ParamRef(PatchParam p) : table(ParamTable::Patch), number(uint8_t(p)) {}
+    constexpr bool operator==(const ParamRef&) const = default;
+    constexpr const ParamInfo& info() const {
+        return table == ParamTable::Patch ? patchParams()[number] : toneParams()[number];
+    }
+};
+
+// The byte that puts a fine tune or detune knob at 0 cents.
+inline constexpr uint8_t FineCentre = 64;
+
 // The level parameters, in number order.
 std::span<const int> levelParams();
 bool isLevelParam(int number);
@@ -134,7 +179,18 @@ bool isLevelParam(int number);
 // byte lies above every band (bytes above 127 come only from files).
 int switchPosition(Kind kind, int byte);
 // Number of positions of a switch kind (0 for other kinds).
-int switchPositions(Kind kind);
+constexpr int switchPositions(Kind kind) {
+    switch (kind) {
+    case Kind::Switch4:
+        return 4;
+    case Kind::Switch3:
+        return 3;
+    case Kind::Switch2:
+        return 2;
+    default:
+        return 0;
+    }
+}
 
 // Lamp lit for a choice byte; a code that is not in the list lights lamp 0.
 int choiceLamp(const ParamInfo& info, int byte);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/params.h"
 #include "core/text.h"
 
 namespace kw {
@@ -9,11 +10,11 @@ namespace kw {
 void setInitialTone(ToneRecord& tone, PatchRecord& patch) {
     std::fill(tone.begin(), tone.begin() + NameLength, ' ');
     std::fill(tone.begin() + NameLength, tone.end(), 0);
-    tone[13] = 56; // DCO1 tune: 0 semitones
-    tone[19] = 56; // DCO2 tune: 0 semitones
-    tone[20] = 64; // DCO2 fine tune: 0 cents
+    tone[paramNumber(ToneParam::DCO1_Tune)] = Semitones_To_Tune(0);
+    tone[paramNumber(ToneParam::DCO2_Tune)] = Semitones_To_Tune(0);
+    tone[paramNumber(ToneParam::DCO2_FTune)] = FineCentre;
     patch.fill(0);
-    patch[6] = 64; // detune: 0 cents
+    patch[paramNumber(PatchParam::UDTune)] = FineCentre;
 }
 
 std::string toneNameFromRecord(const ToneRecord& tone) {

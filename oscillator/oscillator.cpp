@@ -10,21 +10,23 @@ namespace kw {
 namespace {
 
 constexpr int NoteVelocity = 127;
-constexpr int MixerDco1 = 28;
-constexpr int MixerDco2 = 29;
-constexpr int PortamentoTime = 1;
-constexpr int BendLfoDepth = 5;
 
 std::vector<OscTargetEntry> makeTargets() {
     // Tone parameters in list order; their texts come from the parameter table.
-    const int tone[] = {14, 15, 20, 21, 22, 47, 48, 49, 50, 52, 53, 54,
-                        55, 46, 28, 29, 30, 34, 35, 36, 37, 38, 41};
+    using T = ToneParam;
+    const ToneParam tone[] = {T::DCO1_LFO,     T::DCO1_ENV,      T::DCO2_FTune, T::DCO2_LFO,
+                              T::DCO2_ENV,     T::ENV1_Attack,   T::ENV1_Decay, T::ENV1_Sustain,
+                              T::ENV1_Release, T::ENV2_Attack,   T::ENV2_Decay, T::ENV2_Sustain,
+                              T::ENV2_Release, T::LFO_Rate,      T::Mixer_DCO1, T::Mixer_DCO2,
+                              T::Mixer_ENV,    T::VCF_CutoffF,   T::VCF_Res,    T::VCF_LFO,
+                              T::VCF_ENV,      T::VCF_Keyfollow, T::VCA_Level};
     std::vector<OscTargetEntry> list;
-    for (int n : tone)
-        list.push_back({std::string(toneParams()[n].oscName), int16_t(n)});
+    for (ToneParam n : tone)
+        list.push_back({std::string(paramInfo(n).oscName), int16_t(paramNumber(n))});
     list.push_back({"Mixer DCO1 <-> DCO2", OscTargetCrossfade});
-    list.push_back({std::string(patchParams()[PortamentoTime].oscName), OscTargetPortamento});
-    list.push_back({std::string(patchParams()[BendLfoDepth].oscName), OscTargetBendLfo});
+    list.push_back(
+        {std::string(paramInfo(PatchParam::Portamento_Time).oscName), OscTargetPortamento});
+    list.push_back({std::string(paramInfo(PatchParam::Pitch_Bend_LFO).oscName), OscTargetBendLfo});
     list.push_back({"MIDI notes", OscTargetNotes});
     return list;
 }
@@ -222,14 +224,14 @@ void OscillatorEngine::sendValue(int v) {
         call(ports_.sendNote, v, NoteVelocity);
         break;
     case OscTargetCrossfade:
-        call(ports_.sendToneParameter, MixerDco1, v);
-        call(ports_.sendToneParameter, MixerDco2, OscLastRow - v);
+        call(ports_.sendToneParameter, paramNumber(ToneParam::Mixer_DCO1), v);
+        call(ports_.sendToneParameter, paramNumber(ToneParam::Mixer_DCO2), OscLastRow - v);
         break;
     case OscTargetPortamento:
-        call(ports_.sendPatchParameter, PortamentoTime, v);
+        call(ports_.sendPatchParameter, paramNumber(PatchParam::Portamento_Time), v);
         break;
     case OscTargetBendLfo:
-        call(ports_.sendPatchParameter, BendLfoDepth, v);
+        call(ports_.sendPatchParameter, paramNumber(PatchParam::Pitch_Bend_LFO), v);
         break;
     default:
         call(ports_.sendToneParameter, int(OscTarget), v);
@@ -260,14 +262,14 @@ void OscillatorEngine::restoreSwept() {
     case OscTargetNotes:
         break;
     case OscTargetCrossfade:
-        tone(MixerDco1);
-        tone(MixerDco2);
+        tone(paramNumber(ToneParam::Mixer_DCO1));
+        tone(paramNumber(ToneParam::Mixer_DCO2));
         break;
     case OscTargetPortamento:
-        patch(PortamentoTime);
+        patch(paramNumber(PatchParam::Portamento_Time));
         break;
     case OscTargetBendLfo:
-        patch(BendLfoDepth);
+        patch(paramNumber(PatchParam::Pitch_Bend_LFO));
         break;
     default:
         tone(target);

@@ -36,9 +36,9 @@ struct OscillatorPorts {
 };
 
 // Target codes below 90 are tone parameter numbers.
-inline constexpr int16_t OscTargetCrossfade = 99;  // tone 28 = v, then tone 29 = 127 - v
-inline constexpr int16_t OscTargetPortamento = 98; // patch parameter 1
-inline constexpr int16_t OscTargetBendLfo = 97;    // patch parameter 5
+inline constexpr int16_t OscTargetCrossfade = 99;  // Mixer_DCO1 = v, then Mixer_DCO2 = 127 - v
+inline constexpr int16_t OscTargetPortamento = 98; // Portamento_Time
+inline constexpr int16_t OscTargetBendLfo = 97;    // Pitch_Bend_LFO
 inline constexpr int16_t OscTargetNotes = 96;      // Note On (v, 127)
 
 struct OscTargetEntry {

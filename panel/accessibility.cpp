@@ -9,43 +9,13 @@
 #include <string_view>
 
 #include "core/params.h"
+#include "panel/control_geometry.h"
 #include "panel/qt_text.h"
 #include "panel/widgets.h"
 
 namespace kw {
 
 namespace {
-
-// The positions of each lever switch as printed beside it (icons in words),
-// from the lowest position up.
-struct SwitchLabels {
-    std::string_view control;
-    std::array<const char*, 4> labels;
-};
-constexpr std::array<const char*, 4> Range{"16'", "8'", "4'", "2'"};
-constexpr std::array<const char*, 4> Waves{"noise", "square", "pulse", "saw"};
-constexpr std::array<const char*, 4> EnvModes{"ENV-2 inverted", "ENV-2", "ENV-1 inverted", "ENV-1"};
-constexpr std::array<const char*, 4> Steps{"OFF", "1", "2", "3"};
-constexpr SwitchLabels kSwitchLabels[] = {
-    {"DCO1_Range", Range},
-    {"DCO2_Range", Range},
-    {"DCO1_Waveform", Waves},
-    {"DCO2_Waveform", Waves},
-    {"DCO2_Crossmod", {"OFF", "SYNC1", "SYNC2", "XMOD"}},
-    {"DCO_Dynamics", Steps},
-    {"DCO_Mode", EnvModes},
-    {"Mixer_Dynamics", Steps},
-    {"Mixer_Mode", EnvModes},
-    {"VCF_HPF", {"0", "1", "2", "3"}},
-    {"VCF_Dynamics", Steps},
-    {"VCF_Mode", EnvModes},
-    {"VCA_Mode", {"gate", "ENV-2", nullptr, nullptr}},
-    {"VCA_Dynamics", Steps},
-    {"LFO_Waveform", {"random", "square", "triangle", nullptr}},
-    {"ENV1_Keyfollow", Steps},
-    {"ENV2_Keyfollow", Steps},
-    {"Chorus_Mode", {"OFF", "1", "2", nullptr}},
-};
 
 // The picture buttons of the panels.
 struct ButtonName {
@@ -70,14 +40,6 @@ const ParamInfo* paramByControl(const QString& controlName) {
     for (const ParamInfo& info : patchParams())
         if (info.control == view(name))
             return &info;
-    return nullptr;
-}
-
-const SwitchLabels* labelsOf(const QString& controlName) {
-    const QByteArray name = controlName.toUtf8();
-    for (const SwitchLabels& s : kSwitchLabels)
-        if (s.control == view(name))
-            return &s;
     return nullptr;
 }
 
@@ -269,14 +231,15 @@ SpokenControl spokenControl(const PanelBinding& b, const QString& controlName) {
     case Kind::Switch2: {
         const int positions = switchPositions(info->kind);
         int position = switchPosition(info->kind, byte);
-        if (position < 0 && b.control) // a byte from a file above every band:
-            position = positions - 1 - (b.control->top() - b.top) / 10; // where it is shown
+        if (position < 0 && b.control) // a byte from a file above every band: where it is shown
+            position = positions - 1 - (b.control->top() - b.top) / geometry::LeverStep;
         s.number = position;
         s.maximum = positions - 1;
-        const SwitchLabels* labels = labelsOf(controlName);
+        // The positions by the names the panel prints beside the switch (an
+        // icon by what it pictures).
         QStringList all;
-        for (int i = 0; labels && i < positions; ++i)
-            all << toQString(labels->labels[size_t(i)]);
+        for (const Position& named : info->positions.all())
+            all << toQString(named.name);
         if (position >= 0 && position < all.size())
             s.value = all[position];
         s.description = QStringLiteral("lever switch, from the lowest position up: ") +
@@ -338,7 +301,11 @@ void AnnouncingHooks::announce(Watched& w) {
     w.known = true;
     if (first)
         return;
-    QAccessibleValueChangeEvent event(w.widget, spoken.number);
+    // A switch tells the name of its new position, as printed beside it; the
+    // other controls the number the display shows.
+    const QVariant told =
+        isLever(b) || isToggle(b) ? QVariant(spoken.value) : QVariant(spoken.number);
+    QAccessibleValueChangeEvent event(w.widget, told);
     if (tell)
         tell(&event);
 }

@@ -23,7 +23,7 @@ void installPanelAccessibility();
 struct SpokenControl {
     QString name; // the parameter's description, "VCF cutoff frequency"
     QAccessible::Role role = QAccessible::NoRole;
-    QString value;     // the number the display shows, or the position's label
+    QString value;     // the number the display shows, or the position's name
     double number = 0; // the value as a number: shown number, or position 0 = lowest
     double minimum = 0;
     double maximum = 0;

@@ -3,8 +3,7 @@
 namespace kw {
 
 const ParamInfo& controlParam(const ControlRow& c) {
-    return c.table == ParamTable::Patch ? patchParams().at(c.parameter)
-                                        : toneParams().at(c.parameter);
+    return c.parameter.info();
 }
 
 std::string_view controlName(const ControlRow& c) {
@@ -12,7 +11,7 @@ std::string_view controlName(const ControlRow& c) {
 }
 
 ControlKind controlKind(const ControlRow& c) {
-    const bool patch = c.table == ParamTable::Patch;
+    const bool patch = c.parameter.table == ParamTable::Patch;
     switch (controlParam(c).kind) {
     case Kind::Level:
         return ControlKind::Slider;

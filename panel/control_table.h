@@ -16,12 +16,9 @@ namespace kw {
 // belongs to. The rest of a control's kind comes from its parameter.
 enum class ControlFace { Left, Right, Dco1, Dco2 };
 
-// The parameter table a panel edits: the tone record or the patch data.
-enum class ParamTable { Tone, Patch };
-
 struct ControlRow {
-    int parameter;
-    int tab; // focus order
+    ParamRef parameter; // ToneParam::VCF_CutoffF, PatchParam::Key_Mode
+    int tab;            // focus order
     int left;
     // Sliders: Top at value 0; switches: Top in the highest position; knobs:
     // Top of the body; LED selectors: Top of LED 0.
@@ -30,7 +27,6 @@ struct ControlRow {
     ControlFace face = ControlFace::Left;
     int handleTab = -1; // knobs: the handle's place in the focus order, -1 for no stop
     int ledStep = 0;    // LED selectors: Top of LED i + 1 minus Top of LED i
-    ParamTable table = ParamTable::Tone;
 };
 
 const ParamInfo& controlParam(const ControlRow& c);

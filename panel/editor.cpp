@@ -10,6 +10,7 @@
 #include "core/params.h"
 #include "core/program.h"
 #include "core/tone.h"
+#include "panel/control_geometry.h"
 #include "panel/display.h"
 #include "panel/panel_builder.h"
 #include "panel/qt_text.h"
@@ -20,8 +21,6 @@ namespace kw {
 namespace {
 
 constexpr int BlinkMilliseconds = 250;
-constexpr int VcaModeParam = 58;
-constexpr int Dco1RangeParam = 11;
 
 } // namespace
 
@@ -104,7 +103,7 @@ void Editor::buildControls() {
             b.keyRule = [this, &b](PanelKey key) {
                 vcaModeKey(b, key);
             };
-        if (c.parameter == Dco1RangeParam)
+        if (c.parameter == ToneParam::DCO1_Range)
             dco1Range_ = dynamic_cast<PanelWidget*>(b.control);
     }
     std::vector<std::pair<int, QWidget*>> stops = controls_.stops;
@@ -118,7 +117,7 @@ PictureBox* Editor::buildButton(const EditorButton& c) {
     PictureBox* box;
     if (c.keys) {
         box = new PictureBox(name, pictureName({Picture::Set::Buttons, buttons::KeysIdle}),
-                             {c.left, c.top, 43, 22}, this);
+                             {c.left, c.top, geometry::KeysWidth, geometry::KeysHeight}, this);
         box->onPress = [this](Qt::MouseButton b) {
             emit keysPicPressed(b);
         };
@@ -126,8 +125,8 @@ PictureBox* Editor::buildButton(const EditorButton& c) {
             emit keysPicReleased(b);
         };
     } else {
-        box = new PictureBox(name, pictureName({Picture::Set::ButtonUp3D}), {c.left, c.top, 22, 22},
-                             this);
+        box = new PictureBox(name, pictureName({Picture::Set::ButtonUp3D}),
+                             {c.left, c.top, geometry::Button3D, geometry::Button3D}, this);
         const bool start = c.name == "ED_Seq_Start";
         auto* icon =
             new PictureBox(name + QStringLiteral("_Pic"),
@@ -159,7 +158,7 @@ void Editor::vcaModeKey(PanelBinding& b, PanelKey key) {
     // every key, flipping or not, sends the value as it now is.
     if (togglesSwitch(key))
         Toggle_Switch(p_, b);
-    Send_Tone_Parameter(p_, VcaModeParam);
+    Send_Tone_Parameter(p_, paramNumber(ToneParam::VCA_Mode));
     p_.tone.markSaved(false);
 }
 

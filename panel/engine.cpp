@@ -8,6 +8,7 @@
 #include "core/params.h"
 #include "core/program.h"
 #include "core/tone.h"
+#include "panel/control_geometry.h"
 
 namespace kw {
 
@@ -118,20 +119,22 @@ Kind switchKind(int positions) {
 
 int sliderTop(int bottom, int value) {
     // A byte above the scale (only files carry one) stays on the track.
-    return bottom - (std::clamp(value, 0, 127) * 80) / 127;
+    return bottom - (std::clamp(value, 0, 127) * geometry::SliderTravel) / 127;
 }
 
 int switchTop(int top, int positions, int value, int current) {
     const int position = switchPosition(switchKind(positions), value); // 0 is the lowest
     if (position < 0)
         return current;
-    return top + (positions - 1 - position) * 10;
+    return top + (positions - 1 - position) * geometry::LeverStep;
 }
 
 HandlePosition knobHandlePosition(double units, int degreesPerUnit, int centreLeft, int centreTop) {
     const double pi = 4.0 * std::atan(1.0);
     const double a = (units * degreesPerUnit + 90.0) * pi / 180.0;
-    return {centreLeft - roundToInt(5.0 * std::cos(a)), centreTop - roundToInt(5.0 * std::sin(a))};
+    const double radius = geometry::HandleRadius;
+    return {centreLeft - roundToInt(radius * std::cos(a)),
+            centreTop - roundToInt(radius * std::sin(a))};
 }
 
 bool isSlider(const PanelBinding& b) {
@@ -275,10 +278,10 @@ bool togglesSwitch(PanelKey key) {
 void Toggle_Switch(Program&, PanelBinding& b) {
     int v = valueOf(b);
     if (v <= 63) {
-        b.control->setTop(b.control->top() - 10);
+        b.control->setTop(b.control->top() - geometry::LeverStep);
         v += 64;
     } else if (v <= 127) {
-        b.control->setTop(b.control->top() + 10);
+        b.control->setTop(b.control->top() + geometry::LeverStep);
         v -= 64;
     }
     if (b.hooks) {

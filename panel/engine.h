@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "panel/control_geometry.h"
 #include "panel/panel_state.h"
 
 namespace kw {
@@ -37,19 +38,21 @@ enum class PanelKey {
     BackTab,
 };
 
-// What a panel control is. Each kind has its short Tag text (controlTag).
+// What a panel control is. Each kind has its short Tag text, which
+// controlTag gives (the control export and the tests read it there).
 enum class ControlKind {
     None,          // a picture area that is no engine control
-    Slider,        // "bm"
-    LeverLeft,     // "bl": lever switch or toggle, labels on its left
-    LeverRight,    // "br": labels on its right
-    Knob1,         // "kn1": coarse knob of DCO-1
-    Knob2,         // "kn2": coarse knob of DCO-2
-    KnobH,         // "knh": coarse knob of the patch window
-    FineKnob,      // "kn2f": fine knob
-    PatchFineKnob, // "kn2fp": fine knob of the patch window
-    Led,           // "led": LED of a selector
+    Slider,        // slider
+    LeverLeft,     // lever switch or toggle, labels on its left
+    LeverRight,    // lever switch or toggle, labels on its right
+    Knob1,         // coarse knob of DCO-1
+    Knob2,         // coarse knob of DCO-2
+    KnobH,         // coarse knob of the patch window
+    FineKnob,      // fine knob
+    PatchFineKnob, // fine knob of the patch window
+    Led,           // LED of a selector
 };
+inline constexpr ControlKind LastControlKind = ControlKind::Led;
 std::string_view controlTag(ControlKind kind);
 
 // One of the shared control pictures.
@@ -128,14 +131,14 @@ struct PanelBinding {
     std::string_view name; // the control's name in its window's table ("Key_Mode")
     uint8_t parameter = 0;
     PanelHooks* hooks = nullptr;
-    int16_t bottom = 0;             // sliders: Top at value 0; the track is 80 pixels
+    int16_t bottom = 0;             // sliders: Top at value 0; see geometry::SliderTravel
     uint8_t pageStep = 16;          // sliders
     int16_t top = 0;                // lever switches and toggles: Top in the highest position
     int positions = 4;              // lever switches: 4 or 3; 2 for the toggles
     uint8_t keyMaximum = 127;       // lever switches: highest value the keys set
     PanelControl* handle = nullptr; // knobs
-    int16_t centreLeft = 12;
-    int16_t centreTop = 10;
+    int16_t centreLeft = geometry::HandleCentreLeft;
+    int16_t centreTop = geometry::HandleCentreTop;
     int16_t degreesPerUnit = 12; // knobs: 12 per semitone, 3 per cent
     LedGroup leds;
     // A window's own key rule for this control, used instead of the kind's.
@@ -151,8 +154,9 @@ struct HandlePosition {
     int top;
     bool operator==(const HandlePosition&) const = default;
 };
-HandlePosition knobHandlePosition(double units, int degreesPerUnit, int centreLeft = 12,
-                                  int centreTop = 10);
+HandlePosition knobHandlePosition(double units, int degreesPerUnit,
+                                  int centreLeft = geometry::HandleCentreLeft,
+                                  int centreTop = geometry::HandleCentreTop);
 
 bool isSlider(const PanelBinding& b);
 bool isToggle(const PanelBinding& b);

@@ -3,19 +3,11 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "panel/control_geometry.h"
 #include "panel/qt_text.h"
 #include "panel/widgets.h"
 
 namespace kw {
-
-namespace {
-
-// Where a knob handle sits before the panel first shows a value.
-constexpr QPoint HandleAtLoad{12, 6};
-constexpr int SwitchSize = 16;
-constexpr int LedSize = 14;
-
-} // namespace
 
 BuiltControl buildControl(Program& p, const ControlRow& c, PanelHooks* hooks, int pageStep,
                           QWidget* parent) {
@@ -26,29 +18,29 @@ BuiltControl buildControl(Program& p, const ControlRow& c, PanelHooks* hooks, in
     auto b = std::make_unique<PanelBinding>();
     b->kind = kind;
     b->name = controlName(c);
-    b->parameter = static_cast<uint8_t>(c.parameter);
+    b->parameter = c.parameter.number;
     b->hooks = hooks;
     PanelWidget* w = nullptr;
     if (kind == ControlKind::Slider) {
         b->bottom = static_cast<int16_t>(c.y);
         b->pageStep = static_cast<uint8_t>(pageStep);
-        w = new PanelWidget(p, name, kind, {c.left, c.y, SwitchSize, SwitchSize},
+        w = new PanelWidget(p, name, kind, {c.left, c.y, geometry::Thumb, geometry::Thumb},
                             {Picture::Set::Buttons, buttons::SliderThumb}, c.help, parent);
     } else if (positions > 0) {
         b->top = static_cast<int16_t>(c.y);
         b->positions = positions;
         b->keyMaximum = positions == 3 ? 64 : 127;
-        const int lowest = c.y + (positions - 1) * 10;
+        const int lowest = c.y + (positions - 1) * geometry::LeverStep;
         const int picture =
             kind == ControlKind::LeverLeft ? buttons::SwitchLeft : buttons::SwitchRight;
-        w = new PanelWidget(p, name, kind, {c.left, lowest, SwitchSize, SwitchSize},
+        w = new PanelWidget(p, name, kind, {c.left, lowest, geometry::Thumb, geometry::Thumb},
                             {Picture::Set::Buttons, picture}, c.help, parent);
     } else if (kind == ControlKind::Led) {
         const ParamInfo& info = controlParam(c);
         b->leds.firstOnTop = c.ledStep > 0;
         for (int i = 0; i < controlLeds(c); ++i) {
             auto* led = new PanelWidget(p, name + QStringLiteral("_%1").arg(i), kind,
-                                        {c.left, c.y + c.ledStep * i, LedSize, LedSize},
+                                        {c.left, c.y + c.ledStep * i, geometry::Led, geometry::Led},
                                         {Picture::Set::Led, i == 0 ? 1 : 0}, c.help, parent);
             led->binding = b.get();
             // Only LED 0 is a stop of the focus order; the selector moves on
@@ -62,11 +54,12 @@ BuiltControl buildControl(Program& p, const ControlRow& c, PanelHooks* hooks, in
         w = built.widgets.front();
     } else {
         b->degreesPerUnit = isFineKnob(*b) ? 3 : 12;
-        w = new PanelWidget(p, name, kind, {c.left, c.y, 28, 26},
+        w = new PanelWidget(p, name, kind, {c.left, c.y, geometry::KnobWidth, geometry::KnobHeight},
                             {Picture::Set::Buttons, buttons::KnobBody}, c.help, parent);
-        auto* handle =
-            new PanelWidget(p, name + QStringLiteral("_Knopf"), kind, {HandleAtLoad, QSize(4, 4)},
-                            {Picture::Set::Buttons, buttons::KnobHandle}, 0, w);
+        auto* handle = new PanelWidget(p, name + QStringLiteral("_Knopf"), kind,
+                                       {geometry::HandleAtLoadLeft, geometry::HandleAtLoadTop,
+                                        geometry::Handle, geometry::Handle},
+                                       {Picture::Set::Buttons, buttons::KnobHandle}, 0, w);
         handle->binding = b.get();
         b->handle = handle;
         if (c.handleTab >= 0)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/params.h"
 #include "core/program.h"
 #include "core/random.h"
 #include "core/sysex.h"
@@ -13,8 +14,6 @@ namespace kw {
 namespace {
 
 constexpr int FirstValue = NameLength; // bytes 10..58 hold the values
-constexpr int DetuneEntry = 6;
-constexpr uint8_t DetuneCentre = 64;
 
 // The whole part of r x 127 for r in [0, 1): 0..126.
 uint8_t randomValue(Program& p) {
@@ -54,7 +53,7 @@ void Random_Tone(Program& p) {
         tone[n] = randomValue(p);
     writeToneName(tone, "RANDOM");
     PatchRecord patch{};
-    patch[DetuneEntry] = DetuneCentre;
+    patch[paramNumber(PatchParam::UDTune)] = FineCentre;
     showWholeTone(p, tone, patch);
     // Sent whatever Autosend says: the point of Random is to hear it.
     Send_Tone(p);

@@ -12,6 +12,7 @@ namespace kw {
 namespace {
 
 using F = ControlFace;
+using T = ToneParam;
 
 constexpr int DcoTop = 32;   // range, waveform, cross modulation, HPF
 constexpr int DynTop = 278;  // dynamics and envelope mode switches
@@ -21,50 +22,50 @@ constexpr int MiddleBottom = 232;
 constexpr int LowerBottom = 437;
 
 constexpr std::array<ControlRow, 44> kControls = {{
-    {11, 0, 19, DcoTop, 1, F::Left},     // DCO1_Range
-    {12, 1, 59, DcoTop, 2, F::Left},     // DCO1_Waveform
-    {13, 2, 32, 102, 3, F::Dco1, 53},    // DCO1_Tune
-    {14, 3, 19, MiddleBottom, 4},        // DCO1_LFO
-    {15, 4, 58, MiddleBottom, 0},        // DCO1_ENV
-    {16, 5, 119, DcoTop, 1, F::Left},    // DCO2_Range
-    {17, 6, 159, DcoTop, 2, F::Left},    // DCO2_Waveform
-    {18, 7, 189, DcoTop, 0, F::Right},   // DCO2_Crossmod
-    {19, 8, 122, 102, 3, F::Dco2, 9},    // DCO2_Tune
-    {20, 10, 182, 102, 0, F::Dco2, 11},  // DCO2_FTune
-    {21, 12, 119, MiddleBottom, 4},      // DCO2_LFO
-    {22, 13, 158, MiddleBottom, 0},      // DCO2_ENV
-    {26, 14, 19, DynTop, 0, F::Left},    // DCO_Dynamics
-    {27, 15, 59, DynTop, 0, F::Left},    // DCO_Mode
-    {28, 16, 259, UpperBottom, 0},       // Mixer_DCO1
-    {29, 17, 298, UpperBottom, 0},       // Mixer_DCO2
-    {30, 18, 299, MiddleBottom, 0},      // Mixer_ENV
-    {31, 19, 259, DynTop, 0, F::Left},   // Mixer_Dynamics
-    {32, 20, 299, DynTop, 0, F::Left},   // Mixer_Mode
-    {33, 21, 359, DcoTop, 0, F::Left},   // VCF_HPF
-    {34, 22, 399, UpperBottom, 0},       // VCF_CutoffF
-    {35, 23, 438, UpperBottom, 0},       // VCF_Res
-    {36, 24, 360, MiddleBottom, 4},      // VCF_LFO
-    {37, 25, 399, MiddleBottom, 0},      // VCF_ENV
-    {38, 26, 438, MiddleBottom, 0},      // VCF_Keyfollow
-    {39, 27, 359, DynTop, 0, F::Left},   // VCF_Dynamics
-    {40, 28, 399, DynTop, 0, F::Left},   // VCF_Mode
-    {41, 29, 489, UpperBottom, 0},       // VCA_Level
-    {58, 30, 489, 152, 0, F::Right},     // VCA_Mode
-    {42, 31, 489, DynTop, 0, F::Left},   // VCA_Dynamics
-    {44, 32, 18, 377, 0, F::Left},       // LFO_Waveform
-    {45, 33, 45, LowerBottom, 0},        // LFO_DelayT
-    {46, 34, 84, LowerBottom, 0},        // LFO_Rate
-    {47, 35, 135, LowerBottom, 0},       // ENV1_Attack
-    {48, 36, 165, LowerBottom, 0},       // ENV1_Decay
-    {49, 37, 195, LowerBottom, 0},       // ENV1_Sustain
-    {50, 38, 225, LowerBottom, 0},       // ENV1_Release
-    {51, 39, 265, KeyfTop, 0, F::Right}, // ENV1_Keyfollow
-    {52, 40, 315, LowerBottom, 0},       // ENV2_Attack
-    {53, 41, 345, LowerBottom, 0},       // ENV2_Decay
-    {54, 42, 375, LowerBottom, 0},       // ENV2_Sustain
-    {55, 43, 405, LowerBottom, 0},       // ENV2_Release
-    {56, 44, 445, KeyfTop, 0, F::Right}, // ENV2_Keyfollow
-    {43, 45, 488, 398, 0, F::Right},     // Chorus_Mode
+    {T::DCO1_Range, 0, 19, DcoTop, 1, F::Left},
+    {T::DCO1_Waveform, 1, 59, DcoTop, 2, F::Left},
+    {T::DCO1_Tune, 2, 32, 102, 3, F::Dco1, 53},
+    {T::DCO1_LFO, 3, 19, MiddleBottom, 4},
+    {T::DCO1_ENV, 4, 58, MiddleBottom, 0},
+    {T::DCO2_Range, 5, 119, DcoTop, 1, F::Left},
+    {T::DCO2_Waveform, 6, 159, DcoTop, 2, F::Left},
+    {T::DCO2_Crossmod, 7, 189, DcoTop, 0, F::Right},
+    {T::DCO2_Tune, 8, 122, 102, 3, F::Dco2, 9},
+    {T::DCO2_FTune, 10, 182, 102, 0, F::Dco2, 11},
+    {T::DCO2_LFO, 12, 119, MiddleBottom, 4},
+    {T::DCO2_ENV, 13, 158, MiddleBottom, 0},
+    {T::DCO_Dynamics, 14, 19, DynTop, 0, F::Left},
+    {T::DCO_Mode, 15, 59, DynTop, 0, F::Left},
+    {T::Mixer_DCO1, 16, 259, UpperBottom, 0},
+    {T::Mixer_DCO2, 17, 298, UpperBottom, 0},
+    {T::Mixer_ENV, 18, 299, MiddleBottom, 0},
+    {T::Mixer_Dynamics, 19, 259, DynTop, 0, F::Left},
+    {T::Mixer_Mode, 20, 299, DynTop, 0, F::Left},
+    {T::VCF_HPF, 21, 359, DcoTop, 0, F::Left},
+    {T::VCF_CutoffF, 22, 399, UpperBottom, 0},
+    {T::VCF_Res, 23, 438, UpperBottom, 0},
+    {T::VCF_LFO, 24, 360, MiddleBottom, 4},
+    {T::VCF_ENV, 25, 399, MiddleBottom, 0},
+    {T::VCF_Keyfollow, 26, 438, MiddleBottom, 0},
+    {T::VCF_Dynamics, 27, 359, DynTop, 0, F::Left},
+    {T::VCF_Mode, 28, 399, DynTop, 0, F::Left},
+    {T::VCA_Level, 29, 489, UpperBottom, 0},
+    {T::VCA_Mode, 30, 489, 152, 0, F::Right},
+    {T::VCA_Dynamics, 31, 489, DynTop, 0, F::Left},
+    {T::LFO_Waveform, 32, 18, 377, 0, F::Left},
+    {T::LFO_DelayT, 33, 45, LowerBottom, 0},
+    {T::LFO_Rate, 34, 84, LowerBottom, 0},
+    {T::ENV1_Attack, 35, 135, LowerBottom, 0},
+    {T::ENV1_Decay, 36, 165, LowerBottom, 0},
+    {T::ENV1_Sustain, 37, 195, LowerBottom, 0},
+    {T::ENV1_Release, 38, 225, LowerBottom, 0},
+    {T::ENV1_Keyfollow, 39, 265, KeyfTop, 0, F::Right},
+    {T::ENV2_Attack, 40, 315, LowerBottom, 0},
+    {T::ENV2_Decay, 41, 345, LowerBottom, 0},
+    {T::ENV2_Sustain, 42, 375, LowerBottom, 0},
+    {T::ENV2_Release, 43, 405, LowerBottom, 0},
+    {T::ENV2_Keyfollow, 44, 445, KeyfTop, 0, F::Right},
+    {T::Chorus_Mode, 45, 488, 398, 0, F::Right},
 }};
 
 constexpr std::array<EditorButton, 3> kButtons = {{
@@ -77,8 +78,8 @@ constexpr std::array<EditorButton, 3> kButtons = {{
 // handle's place in the focus order.
 constexpr bool tableFitsTheParameters() {
     for (const ControlRow& c : kControls) {
-        const ParamInfo& info = toneParams()[c.parameter];
-        if (info.control.empty())
+        const ParamInfo& info = c.parameter.info();
+        if (c.parameter.table != ParamTable::Tone || info.control.empty())
             return false;
         const bool knob = info.kind == Kind::Tune || info.kind == Kind::Fine;
         if (knob != (c.handleTab >= 0))
@@ -103,13 +104,18 @@ void Send_Tone_Parameter(Program& p, int parameter) {
 }
 
 std::string toneDisplayText(int parameter, int value) {
-    if (isLevelParam(parameter))
+    if (parameter < 0 || parameter >= ToneSize)
+        return {};
+    switch (toneParams()[size_t(parameter)].kind) {
+    case Kind::Level:
         return std::to_string(Slider_Display(value));
-    if (parameter == 13 || parameter == 19)
+    case Kind::Tune:
         return std::to_string(Tune_To_Semitones(value));
-    if (parameter == 20)
+    case Kind::Fine:
         return std::to_string(Fine_To_Cents(value));
-    return {};
+    default:
+        return {};
+    }
 }
 
 uint8_t ToneEditorHooks::Value(uint8_t parameter) {

@@ -7,39 +7,41 @@
 #include "core/program.h"
 #include "core/sysex.h"
 #include "core/tone.h"
+#include "panel/control_geometry.h"
 
 namespace kw {
 
 namespace {
 
 using F = ControlFace;
-constexpr ParamTable P = ParamTable::Patch;
+using P = PatchParam;
 constexpr int SliderBottom = 108;
 
 constexpr std::array<ControlRow, 7> kControls = {{
-    {patch::PortamentoTime, 0, 20, SliderBottom, 0, F::Left, -1, 0, P},
-    {patch::PortamentoSwitch, 1, 20, 133, 0, F::Right, -1, 0, P},
-    {patch::PitchBendLfo, 2, 86, SliderBottom, 0, F::Left, -1, 0, P},
-    {patch::PitchBendRange, 3, 117, 28, 0, F::Right, -1, 0, P},
-    {patch::KeyMode, 4, 152, 17, 0, F::Left, -1, 15, P},     // LED 0 at the top
-    {patch::AfterTouch, 5, 222, 62, 0, F::Left, -1, -15, P}, // LED 0 at the bottom
-    {patch::Detune, 6, 161, 133, 0, F::Left, -1, 0, P},
+    {P::Portamento_Time, 0, 20, SliderBottom, 0, F::Left},
+    {P::Portamento_Switch, 1, 20, 133, 0, F::Right},
+    {P::Pitch_Bend_LFO, 2, 86, SliderBottom, 0, F::Left},
+    {P::Pitch_Bend_Range, 3, 117, 28, 0, F::Right},
+    {P::Key_Mode, 4, 152, 17, 0, F::Left, -1, 15},     // LED 0 at the top
+    {P::After_Touch, 5, 222, 62, 0, F::Left, -1, -15}, // LED 0 at the bottom
+    {P::UDTune, 6, 161, 133, 0, F::Left},
 }};
 
-// Every row's parameter has a control, and the rows are in focus order.
+// Every row's parameter is a patch parameter with a control, and the rows
+// are in focus order.
 constexpr bool tableFitsTheParameters() {
     for (size_t i = 0; i < kControls.size(); ++i) {
         const ControlRow& c = kControls[i];
-        if (c.tab != static_cast<int>(i) || patchParams()[c.parameter].control.empty())
+        const ParamInfo& info = c.parameter.info();
+        if (c.parameter.table != ParamTable::Patch || c.tab != static_cast<int>(i) ||
+            info.control.empty())
             return false;
-        if ((patchParams()[c.parameter].kind == Kind::Choice) != (c.ledStep != 0))
+        if ((info.kind == Kind::Choice) != (c.ledStep != 0))
             return false;
     }
     return true;
 }
 static_assert(tableFitsTheParameters());
-
-constexpr int PositionStep = 10; // pixels between switch positions
 
 } // namespace
 
@@ -52,11 +54,16 @@ void Send_Patch_Parameter(Program& p, int entry) {
 }
 
 std::string patchDisplayText(int entry, int value) {
-    if (entry == patch::PortamentoTime || entry == patch::PitchBendLfo)
+    if (entry < 0 || entry >= PatchParams)
+        return {};
+    switch (patchParams()[size_t(entry)].kind) {
+    case Kind::Level:
         return std::to_string(Slider_Display(value));
-    if (entry == patch::Detune)
+    case Kind::Fine:
         return std::to_string(Fine_To_Cents(value));
-    return {};
+    default:
+        return {};
+    }
 }
 
 uint8_t PatchWindowHooks::Value(uint8_t entry) {
@@ -85,7 +92,7 @@ void PatchWindowHooks::Commit(uint8_t entry, uint8_t value) {
 }
 
 void Pitch_Bend_Range_Key(Program& p, PanelBinding& b, PanelKey key) {
-    const int bottom = b.top + (b.positions - 1) * PositionStep;
+    const int bottom = b.top + (b.positions - 1) * geometry::LeverStep;
     int step = 0;
     if (key == PanelKey::Up || key == PanelKey::PageUp)
         step = b.control->top() != b.top ? 1 : 0;
@@ -94,7 +101,7 @@ void Pitch_Bend_Range_Key(Program& p, PanelBinding& b, PanelKey key) {
     else
         return;
     if (step != 0 && b.hooks) {
-        b.control->setTop(b.control->top() - step * PositionStep);
+        b.control->setTop(b.control->top() - step * geometry::LeverStep);
         const int v = std::clamp(b.hooks->Value(b.parameter) + step * 32, 0, 127);
         b.hooks->Store(b.parameter, static_cast<uint8_t>(v));
     }

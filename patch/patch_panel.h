@@ -26,17 +26,6 @@ inline constexpr int PatchOuterWidth = 296;
 inline constexpr int PatchOuterHeight = 196;
 inline constexpr int PatchSliderPageStep = 10;
 
-// Patch parameter numbers.
-namespace patch {
-inline constexpr int PitchBendRange = 0;
-inline constexpr int PortamentoTime = 1;
-inline constexpr int PortamentoSwitch = 2;
-inline constexpr int KeyMode = 3;
-inline constexpr int AfterTouch = 4;
-inline constexpr int PitchBendLfo = 5;
-inline constexpr int Detune = 6;
-} // namespace patch
-
 // Sends PatchData[entry] as an individual patch parameter message, always in
 // the JX-8P form on the current channel, when automatic sending is on and
 // MIDI is enabled.

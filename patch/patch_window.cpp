@@ -63,11 +63,11 @@ PatchWindow::~PatchWindow() {
 void PatchWindow::buildControls() {
     for (const ControlRow& c : patchControls()) {
         PanelBinding& b = controls_.add(p_, c, announcing_, PatchSliderPageStep, this);
-        if (c.parameter == patch::PitchBendRange)
+        if (c.parameter == PatchParam::Pitch_Bend_Range)
             b.keyRule = [this, &b](PanelKey key) {
                 Pitch_Bend_Range_Key(p_, b, key);
             };
-        else if (c.parameter == patch::PortamentoSwitch)
+        else if (c.parameter == PatchParam::Portamento_Switch)
             b.keyRule = [this, &b](PanelKey key) {
                 Portamento_Switch_Key(p_, b, key);
             };
@@ -94,7 +94,7 @@ void PatchWindow::load() {
     p_.windows.PatchOpen = true;
     Refresh_Patch_Panel();
     p_.panel->BlinkPhase = 0;
-    PanelBinding* first = bindingOf(patch::PortamentoTime);
+    PanelBinding* first = bindingOf(paramNumber(PatchParam::Portamento_Time));
     p_.panel->FocusedControl = first->control;
     dynamic_cast<QWidget*>(first->control)->setFocus(Qt::OtherFocusReason);
 }

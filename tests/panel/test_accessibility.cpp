@@ -175,32 +175,33 @@ private slots:
     }
 
     // A key moves the control: the value read follows, and assistive tools
-    // are told the new value; a key that moves nothing tells nothing.
+    // are told the new value (a switch: the name of its position, as printed
+    // beside it); a key that moves nothing tells nothing.
     void keyChangesTheValueAndTellsIt_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::addColumn<double>("toldValue");
+        QTest::addColumn<QVariant>("toldValue");
         QTest::newRow("slider Home") << "VCF_CutoffF" << int(Qt::Key_Home) << "0"
-                                     << "99" << 99.0;
+                                     << "99" << QVariant(99.0);
         QTest::newRow("slider Page Up") << "VCA_Level" << int(Qt::Key_PageUp) << "0"
-                                        << "12" << 12.0;
+                                        << "12" << QVariant(12.0);
         QTest::newRow("switch Up") << "DCO1_Range" << int(Qt::Key_Up) << "16'"
-                                   << "8'" << 1.0;
+                                   << "8'" << QVariant(QString("8'"));
         QTest::newRow("toggle Up") << "VCA_Mode" << int(Qt::Key_Up) << "gate"
-                                   << "ENV-2" << 1.0;
+                                   << "ENV-2" << QVariant(QString("ENV-2"));
         QTest::newRow("knob handle Right") << "DCO1_Tune_Knopf" << int(Qt::Key_Right) << "-12"
-                                           << "-11" << -11.0;
+                                           << "-11" << QVariant(-11.0);
         QTest::newRow("fine knob Home") << "DCO2_FTune_Knopf" << int(Qt::Key_Home) << "-50"
-                                        << "50" << 50.0;
+                                        << "50" << QVariant(50.0);
     }
     void keyChangesTheValueAndTellsIt() {
         QFETCH(QString, control);
         QFETCH(int, key);
         QFETCH(QString, before);
         QFETCH(QString, after);
-        QFETCH(double, toldValue);
+        QFETCH(QVariant, toldValue);
         auto* w = qobject_cast<PanelWidget*>(f->w(control));
         f->set(w->binding->parameter, 0);
         told.clear();
@@ -210,7 +211,7 @@ private slots:
         QCOMPARE(f->value(control), after);
         const std::vector<Told> changes = valueChanges(w);
         QCOMPARE(changes.size(), size_t(1));
-        QCOMPARE(changes[0].value.toDouble(), toldValue);
+        QCOMPARE(changes[0].value, toldValue);
 
         told.clear();
         QTest::keyClick(w, Qt::Key_A); // a key the control does not use

@@ -1,6 +1,7 @@
 // The patch window, opened in an MDI area as the program opens it and driven
 // through its real widgets: mouse presses and moves delivered to the window
 // (so Qt's pointer capture routes them), keys to the focused control.
+#include <QAccessible>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -155,6 +156,37 @@ private slots:
         QCOMPARE(QString::fromStdString(std::string(control->tag())), tag);
         QVERIFY(control->binding);
         QCOMPARE(int(control->binding->parameter), entry);
+    }
+
+    // A switch reads as the position the panel prints beside it, and its
+    // description names every position from the lowest up.
+    void switchesReadThePrintedPositionNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<int>("byte");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("positions");
+        const QString bend = "2, 3, 4, 7";
+        QTest::newRow("bend lowest") << "Pitch_Bend_Range" << 0 << 0 << "2" << bend;
+        QTest::newRow("bend third") << "Pitch_Bend_Range" << 0 << 64 << "4" << bend;
+        QTest::newRow("bend highest") << "Pitch_Bend_Range" << 0 << 127 << "7" << bend;
+        QTest::newRow("portamento off") << "Portamento_Switch" << 2 << 63 << "OFF"
+                                        << "OFF, ON";
+        QTest::newRow("portamento on") << "Portamento_Switch" << 2 << 64 << "ON"
+                                       << "OFF, ON";
+    }
+    void switchesReadThePrintedPositionNames() {
+        QFETCH(QString, name);
+        QFETCH(int, entry);
+        QFETCH(int, byte);
+        QFETCH(QString, value);
+        QFETCH(QString, positions);
+        f->set(entry, byte);
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(f->w(name));
+        QVERIFY(i);
+        QCOMPARE(i->text(QAccessible::Value), value);
+        QCOMPARE(i->text(QAccessible::Description),
+                 "lever switch, from the lowest position up: " + positions);
     }
 
     void windowHasItsSizeCaptionAndNoMinimiseOrMaximise() {
