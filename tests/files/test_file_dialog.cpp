@@ -812,11 +812,12 @@ private slots:
         const QString rawShown = QString(2, bad) + "-tone.syx";
         QCOMPARE(f.files(), (QStringList{latin1Shown, rawShown}));
 
-        // A click previews the file, a double click opens it.
+        // A click previews the file (the second once the first has had its
+        // time on the wire), a double click opens it.
         f.click(rawShown);
         QVERIFY(f.tp.p.tone.ToneData() == sampleTone(5));
         f.click(latin1Shown);
-        QVERIFY(f.tp.p.tone.ToneData() == sampleTone(4));
+        QTRY_VERIFY(f.tp.p.tone.ToneData() == sampleTone(4));
         emit d.fileList()->itemDoubleClicked(f.fileItem(latin1Shown));
         QVERIFY(!d.isVisible());
         QCOMPARE(f.tp.p.toneFile.ToneFileName, latin1);
@@ -861,7 +862,10 @@ private slots:
         int rowOfOther = -1;
         int rowOfFirst = -1;
         for (int row = 0; row < 2; ++row) {
+            const ToneRecord before = f.tp.p.tone.ToneData();
             emit d.fileList()->itemPressed(d.fileList()->item(row));
+            // A preview right after another waits for the wire.
+            QTRY_VERIFY(f.tp.p.tone.ToneData() != before);
             if (f.tp.p.tone.ToneData() == sampleTone(7))
                 rowOfOther = row;
             else if (f.tp.p.tone.ToneData() == sampleTone(4))
@@ -871,7 +875,7 @@ private slots:
         emit d.fileList()->itemPressed(d.fileList()->item(rowOfOther));
         emit d.fileList()->itemDoubleClicked(d.fileList()->item(rowOfOther));
         QCOMPARE(f.tp.p.toneFile.ToneFileName, other);
-        QVERIFY(f.tp.p.tone.ToneData() == sampleTone(7));
+        QTRY_VERIFY(f.tp.p.tone.ToneData() == sampleTone(7));
     }
 
     void spaceOpensTheHighlightedFolderAndTypedFoldersAreEntered() {
