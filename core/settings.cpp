@@ -96,7 +96,7 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
         return ini.read(section, key, fallback);
     };
 
-    // 1. The main window.
+    // The main window.
     const WindowSize size = defaultMainWindowSize(facts);
     applyCoordinate(s.MainWindow.Left, read(MainWindowSection, "Left", "0"), -MaxCoordinate);
     applyCoordinate(s.MainWindow.Top, read(MainWindowSection, "Top", "0"), -MaxCoordinate);
@@ -108,7 +108,7 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
     if (state == 0 || state == 1 || state == 2)
         s.MainWindow.State = static_cast<int>(state);
 
-    // 2., 3. Save Positions and, only when checked, the remembered positions.
+    // Save Positions and, only when checked, the remembered positions.
     s.SavePositions = read(WindowsSection, "Save Positions", "0") == "1";
     if (s.SavePositions) {
         applyPosition(s.FileDialogPos.Left, read(WindowsSection, "File Dialog Left", "0"));
@@ -119,7 +119,7 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
         applyPosition(s.SequencerPos.Top, read(WindowsSection, "Sequencer Top", "0"));
     }
 
-    // 4., 5. MIDI.
+    // MIDI: the model, the automatic sending and play, the sound check.
     s.Synthesizer = read(MidiSection, "Synthesizer", "JX-8P");
     s.Autoplay = read(MidiSection, "Autoplay", "1") == "1" ? 1 : 0;
     s.Autosend = read(MidiSection, "Autosend", "1") == "1" ? 1 : 0;
@@ -128,7 +128,7 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
     applyByte(s.SoundcheckNote, read(MidiSection, "Soundcheck Note", "24"));
     applyByte(s.SoundcheckVelocity, read(MidiSection, "Soundcheck Velocity", "80"));
 
-    // 6. Recent files, exactly as stored.
+    // Recent files, exactly as stored.
     for (int n = 0; n < 4; ++n) {
         p.toneFile.RecentTones[n] =
             read(RecentSection, ("Tone" + std::to_string(n + 1)).c_str(), "");
@@ -136,7 +136,7 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
             read(RecentSection, ("Sequence" + std::to_string(n + 1)).c_str(), "");
     }
 
-    // 7. The file dialog's folders; one without files gives way to the
+    // The file dialog's folders; one without files gives way to the
     // current directory.
     const std::string cwd = currentDirectory(facts);
     auto folder = [&](const char* key, std::string& target) {
@@ -147,7 +147,7 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
     folder("Sequences", s.SequenceDirectory);
     folder("Oscillators", s.OscillatorDirectory);
 
-    // 8. Drop the recent files that are gone and show both lists.
+    // Drop the recent files that are gone from both lists.
     Update_Recent_Tones(p, "");
     Add_Recent_Sequence(p, "");
 }
