@@ -853,8 +853,7 @@ void JackMidiServices::restIfIdle() {
     }
     const bool sounding =
         std::any_of(sounding_.begin(), sounding_.end(), [](const auto& c) { return c.any(); });
-    if (sounding || client_->consumed.load() < queued_ || client_->gone.load() ||
-        worker_->busy()) {
+    if (sounding || client_->consumed.load() < queued_ || client_->gone.load() || worker_->busy()) {
         restTimer_->start(restAfter_);
         return;
     }

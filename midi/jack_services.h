@@ -119,7 +119,7 @@ private:
     Clock::time_point lastOutput_{};
     std::chrono::milliseconds restAfter_ = RestAfter;
     QTimer* restTimer_ = nullptr;
-    bool resting_ = false; // asked to rest, and nothing sent since
+    bool resting_ = false;                        // asked to rest, and nothing sent since
     std::array<std::bitset<128>, 16> sounding_{}; // notes on, per channel
 
     std::vector<std::string> inNames_;

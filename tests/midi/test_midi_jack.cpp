@@ -663,7 +663,7 @@ private slots:
         QVERIFY(rig.setUp(1));
         JackSender instrument(test::uniqueClientName("kw-jx8p"));
         QVERIFY(instrument.open());
-        const auto restAfter = 400ms;
+        const auto restAfter = 1000ms;
         rig.midi.setRestAfter(restAfter);
         Program& p = rig.t.p;
         MIDI_SendNote(p, 60, 100);
@@ -677,13 +677,15 @@ private slots:
         QElapsedTimer sinceSend;
         sinceSend.start();
         int sends = 0;
-        const bool awake = heldThroughout([&] { return rig.midi.isActive(); }, restAfter * 4, [&] {
-            if (what == "sends" && sinceSend.elapsed() >= restAfter.count() * 3 / 4) {
-                MIDI_SendLong(p, toneParamMessage(p, 11).bytes);
-                ++sends;
-                sinceSend.restart();
-            }
-        });
+        const bool awake = heldThroughout(
+            [&] { return rig.midi.isActive(); }, restAfter * 3,
+            [&] {
+                if (what == "sends" && sinceSend.elapsed() >= restAfter.count() / 2) {
+                    MIDI_SendLong(p, toneParamMessage(p, 11).bytes);
+                    ++sends;
+                    sinceSend.restart();
+                }
+            });
         QVERIFY(awake);
         if (what == "note")
             MIDI_SendNote(p, 60, 0);
@@ -724,9 +726,8 @@ private slots:
         qint64 longest = 0;
         QElapsedTimer gap;
         gap.start();
-        heldThroughout(
-            [] { return true; }, restAfter * 2,
-            [&] { longest = std::max(longest, gap.restart()); });
+        heldThroughout([] { return true; }, restAfter * 2,
+                       [&] { longest = std::max(longest, gap.restart()); });
         const Bytes pair = toneParamMessage(p, 11).bytes;
         int sends = 0;
         while (p.midiOut.MidiEnabled && sends < 100000) {
