@@ -1,7 +1,9 @@
 // The JACK device layer against a real JACK server that the test starts
 // itself: exact bytes both ways, long runs in order, input framing across
 // periods, the one client and its ports, a server that stalls or dies while a
-// port is open, and many opens and closes.
+// port is open, many opens and closes, an idle output port resting out of the
+// server's cycles and coming back connected, and a close that waits for its
+// last messages only.
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
