@@ -679,15 +679,15 @@ private slots:
         QElapsedTimer sinceSend;
         sinceSend.start();
         int sends = 0;
-        const bool awake = heldThroughout(
-            [&] { return rig.midi.isActive(); }, restAfter * 3,
-            [&] {
-                if (what == "sends" && sinceSend.elapsed() >= restAfter.count() / 2) {
-                    MIDI_SendLong(p, toneParamMessage(p, 11).bytes);
-                    ++sends;
-                    sinceSend.restart();
-                }
-            });
+        const bool awake = heldThroughout([&] { return rig.midi.isActive(); }, restAfter * 3,
+                                          [&] {
+                                              if (what == "sends" &&
+                                                  sinceSend.elapsed() >= restAfter.count() / 2) {
+                                                  MIDI_SendLong(p, toneParamMessage(p, 11).bytes);
+                                                  ++sends;
+                                                  sinceSend.restart();
+                                              }
+                                          });
         QVERIFY(awake);
         if (what == "note")
             MIDI_SendNote(p, 60, 0);
