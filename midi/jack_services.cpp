@@ -156,6 +156,10 @@ struct Client {
     // Set when the client is about to be closed: the close does in one
     // request what the jobs still waiting would do in several.
     std::atomic<bool> closing{false};
+    // A port came or went somewhere on the server.
+    std::atomic<bool> portsChanged{false};
+    // The device the output port was opened on is not there.
+    std::atomic<bool> targetMissing{false};
     std::atomic<uint64_t> cycles{0};
     std::atomic<int64_t> lastCycleNs{0};
     std::atomic<uint64_t> consumed{0}; // output bytes taken into port buffers
@@ -255,6 +259,14 @@ int process(jack_nframes_t frames, void* arg) {
     return 0;
 }
 
+// libjack's thread, when a port is registered or unregistered anywhere on
+// the server: only a flag and a wake-up.
+void portRegistered(jack_port_id_t, int, void* arg) {
+    Client& c = *static_cast<Client*>(arg);
+    c.portsChanged.store(true, std::memory_order_release);
+    c.wake();
+}
+
 // libjack's thread, when the server goes away: only flags and a wake-up.
 void serverGone(jack_status_t, const char*, void* arg) {
     Client& c = *static_cast<Client*>(arg);
@@ -285,6 +297,7 @@ bool openClient(Client& c, const std::string& name) {
         return false;
     c.name = jack_get_client_name(c.jack);
     jack_set_process_callback(c.jack, &process, &c);
+    jack_set_port_registration_callback(c.jack, &portRegistered, &c);
     jack_on_info_shutdown(c.jack, &serverGone, &c);
     return true;
 }
@@ -364,7 +377,7 @@ void restClient(Client& c) {
 // output port again to the ports it was connected to that are still there;
 // the cycle takes the output queue again once the connections carry data.
 // False when the server refuses: the client is of no more use.
-bool wakeClient(Client& c, Clock::time_point deadline) {
+bool wakeClient(Client& c, Clock::time_point deadline, const std::string& device = {}) {
     if (!c.resting) {
         c.waking = false;
         return true;
@@ -385,6 +398,12 @@ bool wakeClient(Client& c, Clock::time_point deadline) {
     jack_port_t* port = c.registered[0];
     const std::string own = jack_port_name(port);
     std::vector<std::string> made;
+    // The device, also when it came back while the client rested.
+    if (!device.empty() &&
+        std::find(c.restingConnections.begin(), c.restingConnections.end(), device) ==
+            c.restingConnections.end() &&
+        jack_port_by_name(c.jack, device.c_str()))
+        c.restingConnections.push_back(device);
     for (const std::string& target : c.restingConnections) {
         const int result = jack_connect(c.jack, own.c_str(), target.c_str());
         if (result == 0 || result == EEXIST)
@@ -400,6 +419,21 @@ bool wakeClient(Client& c, Clock::time_point deadline) {
     c.holdOutput = false;
     c.waking = false;
     return true;
+}
+
+// Worker only. Notes whether the output's device is there, and connects the
+// output port to it again when it has come back (a device replugged, or its
+// client restarted, under the same name). A resting client is connected when
+// it wakes.
+void followDevice(Client& c, const std::string& device) {
+    if (!c.jack || c.gone.load() || c.closing.load() || !c.registered[0])
+        return;
+    const bool there = jack_port_by_name(c.jack, device.c_str()) != nullptr;
+    c.targetMissing = !there;
+    if (!there || c.resting || !c.active.load() || connectedExactly(c.registered[0], device))
+        return;
+    const std::string own = jack_port_name(c.registered[0]);
+    jack_connect(c.jack, own.c_str(), device.c_str());
 }
 
 // Worker only. Registers port `side`, runs the client and connects the port
@@ -501,6 +535,10 @@ JackMidiServices::~JackMidiServices() {
 
 bool JackMidiServices::outputServerGone() const {
     return outLost_;
+}
+
+bool JackMidiServices::outputDeviceGone() const {
+    return outHandle_ != 0 && client_ && client_->targetMissing.load();
 }
 
 std::string JackMidiServices::clientName() const {
@@ -693,6 +731,10 @@ int JackMidiServices::openPort(Side side, int device, Clock::time_point deadline
     }
     if (*result == midierr::NoDriver)
         dropDeadClient();
+    if (*result == 0 && side == Side::Out) {
+        outDevice_ = target;
+        c->targetMissing = false;
+    }
     return *result;
 }
 
@@ -762,6 +804,8 @@ int JackMidiServices::checkOutput(intptr_t handle) const {
         return midierr::InvalidHandle;
     if (outLost_ || !client_ || client_->gone.load())
         return midierr::NoDriver;
+    if (client_->targetMissing.load())
+        return midierr::BadDeviceId;
     return 0;
 }
 
@@ -869,7 +913,7 @@ void JackMidiServices::wakeOutput() {
     std::shared_ptr<Client> c = client_;
     c->lastCycleNs = nowNs();
     c->waking = true;
-    worker_->post([c] { wakeClient(*c, Clock::now() + Deadline); });
+    worker_->post([c, device = outDevice_] { wakeClient(*c, Clock::now() + Deadline, device); });
     scheduleRest();
 }
 
@@ -982,6 +1026,10 @@ void JackMidiServices::readInput() {
     uint64_t count = 0;
     [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
     dropDeadClient();
+    if (client_ && client_->portsChanged.exchange(false) && outHandle_ != 0 && !outLost_) {
+        std::shared_ptr<Client> c = client_;
+        worker_->post([c, device = outDevice_] { followDevice(*c, device); });
+    }
     if (!client_ || inHandle_ == 0 || inLost_)
         return;
     jack_ringbuffer_t* queue = client_->inQueue;

@@ -4,7 +4,8 @@
 // runs process cycles only while a port is open, so an idle program is not
 // woken by the server. An output port that has sent nothing for a while
 // rests: the client leaves the server's cycles, and the next send brings it
-// back with the port's connections as they were.
+// back with the port's connections as they were. An output port whose device
+// goes away and comes back under its name is connected to it again.
 //
 // Nothing here waits on the server on the GUI thread for longer than a
 // deadline: every libjack call that talks to the server runs on a helper
@@ -56,6 +57,10 @@ public:
     // True once the output port's client has been given up (its server went
     // away or stalled): sends on the port fail until it is closed.
     bool outputServerGone() const;
+    // True while the device the output port was opened on is not there (its
+    // port went away): sends on the port fail until it is back, and when it
+    // comes back under its name the port is connected to it again.
+    bool outputDeviceGone() const;
     // The JACK client's name as the server knows it; "" without a client.
     std::string clientName() const;
     // Open JACK clients of this object (0 or 1), for tests.
@@ -114,8 +119,9 @@ private:
     std::vector<std::string> outNames_;
     bool outListed_ = false;
     intptr_t outHandle_ = 0;
-    bool outLost_ = false; // the client under outHandle_ was given up or died
-    uint64_t queued_ = 0;  // bytes written to the output queue since the port opened
+    bool outLost_ = false;  // the client under outHandle_ was given up or died
+    uint64_t queued_ = 0;   // bytes written to the output queue since the port opened
+    std::string outDevice_; // the port the output port was opened on
     Clock::time_point lastOutput_{};
     std::chrono::milliseconds restAfter_ = RestAfter;
     QTimer* restTimer_ = nullptr;

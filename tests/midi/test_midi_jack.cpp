@@ -754,6 +754,83 @@ private slots:
         QCOMPARE(p.midiOut.OutHandle, intptr_t(-1));
     }
 
+    // The device's port goes away and comes back under its name: its
+    // client restarted, or the port alone registered again (as a USB
+    // interface replugged shows through a bridge). The output port is
+    // connected to it again by itself, only to it, and the next send
+    // arrives; a send while it is gone says so once and switches MIDI off.
+    void repluggedDeviceIsConnectedAgain_data() {
+        QTest::addColumn<bool>("portOnly");
+        QTest::addColumn<bool>("sendWhileGone");
+        QTest::newRow("client restarted") << false << false;
+        QTest::newRow("port registered again") << true << false;
+        QTest::newRow("client restarted, a send while it is gone") << false << true;
+        QTest::newRow("port registered again, a send while it is gone") << true << true;
+    }
+    void repluggedDeviceIsConnectedAgain() {
+        QFETCH(bool, portOnly);
+        QFETCH(bool, sendWhileGone);
+        Rig rig;
+        QVERIFY(rig.setUp(1));
+        // A device whose port alone can go: a client of the test's own.
+        const std::string deviceName = test::uniqueClientName("kw-usb");
+        jack_status_t status{};
+        jack_client_t* device = jack_client_open(deviceName.c_str(), JackNoStartServer, &status);
+        QVERIFY(device);
+        auto registerPort = [&] {
+            return jack_port_register(device, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        };
+        jack_port_t* devicePort = registerPort();
+        QVERIFY(devicePort && jack_activate(device) == 0);
+        Program& p = rig.t.p;
+        if (portOnly)
+            p.midiOut.OutDevice = int16_t(indexOf(rig.midi, deviceName + ":in", true));
+        const std::string target = portOnly ? deviceName + ":in" : rig.receiver.portName();
+        MIDI_SendNote(p, 60, 100);
+        const std::string out = rig.midi.clientName() + ":MIDI Out";
+        QCOMPARE(connectionsOf(out), QStringList{QString::fromStdString(target)});
+
+        if (portOnly)
+            QCOMPARE(jack_port_unregister(device, devicePort), 0);
+        else
+            rig.receiver.close();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.midi.outputDeviceGone(), 5000);
+        QCOMPARE(connectionsOf(out), QStringList{});
+        if (sendWhileGone) {
+            rig.t.prompter.expect("MIDI_SendNote*: (2) " + midiErrorText(midierr::BadDeviceId),
+                                  Answer::Ok);
+            MIDI_SendNote(p, 62, 100);
+            MIDI_SendNote(p, 62, 0);
+            rig.t.prompter.verifyDone();
+            QCOMPARE(rig.t.prompter.boxes.size(), size_t(1));
+            QVERIFY(!p.midiOut.MidiEnabled);
+            QCOMPARE(p.midiOut.OutHandle, intptr_t(-1));
+        }
+
+        if (portOnly)
+            QVERIFY(registerPort());
+        else
+            QVERIFY(rig.receiver.open());
+        if (sendWhileGone) {
+            // Closed with MIDI off: nothing reconnects.
+            QTest::qWait(100);
+            QCOMPARE(portsOf(rig.midi.clientName()).contains(QString::fromStdString(out)), false);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(connectionsOf(out),
+                                      QStringList{QString::fromStdString(target)}, 5000);
+            QVERIFY(!rig.midi.outputDeviceGone());
+            MIDI_SendNote(p, 64, 100);
+            if (!portOnly) {
+                QVERIFY2(rig.receiver.waitFor(2, 5s), server.logTail().c_str());
+                QCOMPARE(hex(rig.receiver.messages()),
+                         (std::vector<std::string>{"90 3C 64", "90 40 64"}));
+            }
+            QVERIFY(rig.t.prompter.boxes.empty());
+        }
+        Menu_MIDI_CloseOutput(p);
+        jack_client_close(device);
+    }
+
     // Closing the output waits until the last messages have reached the
     // server, and for nothing else: the server's bookkeeping of the close
     // (each request a few milliseconds, whatever the period) follows on the
