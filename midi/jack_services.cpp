@@ -398,11 +398,12 @@ bool wakeClient(Client& c, Clock::time_point deadline, const std::string& device
     jack_port_t* port = c.registered[0];
     const std::string own = jack_port_name(port);
     std::vector<std::string> made;
-    // The device, also when it came back while the client rested.
-    if (!device.empty() &&
-        std::find(c.restingConnections.begin(), c.restingConnections.end(), device) ==
-            c.restingConnections.end() &&
-        jack_port_by_name(c.jack, device.c_str()))
+    // The device, also when it came back while the client rested: a client
+    // out of the cycles hears nothing of ports coming and going.
+    const bool deviceThere = !device.empty() && jack_port_by_name(c.jack, device.c_str());
+    c.targetMissing = !device.empty() && !deviceThere;
+    if (deviceThere && std::find(c.restingConnections.begin(), c.restingConnections.end(),
+                                 device) == c.restingConnections.end())
         c.restingConnections.push_back(device);
     for (const std::string& target : c.restingConnections) {
         const int result = jack_connect(c.jack, own.c_str(), target.c_str());

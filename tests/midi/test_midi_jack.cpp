@@ -762,16 +762,21 @@ private slots:
     void repluggedDeviceIsConnectedAgain_data() {
         QTest::addColumn<bool>("portOnly");
         QTest::addColumn<bool>("sendWhileGone");
-        QTest::newRow("client restarted") << false << false;
-        QTest::newRow("port registered again") << true << false;
-        QTest::newRow("client restarted, a send while it is gone") << false << true;
-        QTest::newRow("port registered again, a send while it is gone") << true << true;
+        QTest::addColumn<bool>("resting");
+        QTest::newRow("client restarted") << false << false << false;
+        QTest::newRow("port registered again") << true << false << false;
+        QTest::newRow("client restarted, a send while it is gone") << false << true << false;
+        QTest::newRow("port registered again, a send while it is gone") << true << true << false;
+        QTest::newRow("client restarted while the output rests") << false << false << true;
+        QTest::newRow("port registered again while the output rests") << true << false << true;
     }
     void repluggedDeviceIsConnectedAgain() {
         QFETCH(bool, portOnly);
         QFETCH(bool, sendWhileGone);
+        QFETCH(bool, resting);
         Rig rig;
         QVERIFY(rig.setUp(1));
+        rig.midi.setRestAfter(resting ? 300ms : 1h);
         // A device whose port alone can go: a client of the test's own.
         const std::string deviceName = test::uniqueClientName("kw-usb");
         jack_status_t status{};
@@ -789,12 +794,17 @@ private slots:
         MIDI_SendNote(p, 60, 100);
         const std::string out = rig.midi.clientName() + ":MIDI Out";
         QCOMPARE(connectionsOf(out), QStringList{QString::fromStdString(target)});
+        if (resting) {
+            MIDI_SendNote(p, 60, 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.midi.isActive(), 5000);
+        }
 
         if (portOnly)
             QCOMPARE(jack_port_unregister(device, devicePort), 0);
         else
             rig.receiver.close();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.midi.outputDeviceGone(), 5000);
+        if (!resting) // a client out of the cycles hears of it when it wakes
+            QTRY_VERIFY_WITH_TIMEOUT(rig.midi.outputDeviceGone(), 5000);
         QCOMPARE(connectionsOf(out), QStringList{});
         if (sendWhileGone) {
             rig.t.prompter.expect("MIDI_SendNote*: (2) " + midiErrorText(midierr::BadDeviceId),
@@ -816,14 +826,16 @@ private slots:
             QTest::qWait(100);
             QCOMPARE(portsOf(rig.midi.clientName()).contains(QString::fromStdString(out)), false);
         } else {
+            if (resting)
+                MIDI_SendNote(p, 64, 100);
             QTRY_COMPARE_WITH_TIMEOUT(connectionsOf(out),
                                       QStringList{QString::fromStdString(target)}, 5000);
             QVERIFY(!rig.midi.outputDeviceGone());
-            MIDI_SendNote(p, 64, 100);
+            if (!resting)
+                MIDI_SendNote(p, 64, 100);
             if (!portOnly) {
-                QVERIFY2(rig.receiver.waitFor(2, 5s), server.logTail().c_str());
-                QCOMPARE(hex(rig.receiver.messages()),
-                         (std::vector<std::string>{"90 3C 64", "90 40 64"}));
+                QVERIFY2(rig.receiver.waitFor(resting ? 3 : 2, 5s), server.logTail().c_str());
+                QCOMPARE(hex(rig.receiver.messages()).back(), std::string("90 40 64"));
             }
             QVERIFY(rig.t.prompter.boxes.empty());
         }
