@@ -275,12 +275,18 @@ private slots:
         QElapsedTimer t;
         t.start();
         f->app->window().close();
-        f.reset();
+        f.reset(); // the program object closes the input port
+        const qint64 program = t.elapsed();
         midi.reset();
         const qint64 took = t.elapsed();
         ::kill(server.pid(), SIGCONT);
-        qInfo("exit while waiting on the stalled server: %lld ms", took);
-        QVERIFY2(took < 700, qPrintable(QString::number(took)));
+        qInfo("exit while waiting on the stalled server: %lld ms, of which the window and the "
+              "program object %lld ms",
+              took, program);
+        // The port's release on the GUI thread waited the whole deadline.
+        QVERIFY2(program < JackMidiServices::Deadline.count() * 2 / 3,
+                 qPrintable(QString::number(program)));
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
     }
 };
 
