@@ -15,7 +15,14 @@ the editor painted, then closes as File > Exit does (--exit-when-shown); the
 benchmark reports the median time from the start to the painted editor, from
 there to the process's end, and the peak memory. Then one instance sits idle
 for 30 s with the editor shown and no box open, and the benchmark reports the
-CPU it used and its context switches. Run it under the JACK test lock:
+CPU it used and its context switches.
+
+With --jack two more figures follow, with a tone file named on the command
+line: the program sends it at start-up (Autosend), so its output port is open.
+The same runs again, closing as File > Exit does with the port open; and one
+instance sits idle after that send: the CPU it uses while its output port is
+still awake (the first RestAfter seconds) and then over 30 s once it rests.
+Run it under the JACK test lock:
 
   flock /tmp/knobwerk-jack.lock bench/startup_bench.py build/bin/knobwerk 20 --jack
 """
@@ -34,6 +41,7 @@ with_jack = "--jack" in sys.argv[1:]
 exe = os.path.abspath(args[0] if args else "build/bin/knobwerk")
 runs = int(args[1]) if len(args) > 1 else 10
 IDLE_SECONDS = 30
+REST_AFTER_SECONDS = 10  # JackMidiServices::RestAfter
 PAINTED = b"knobwerk: editor painted"
 
 folder = tempfile.mkdtemp(prefix="kw-bench-")
@@ -60,6 +68,8 @@ class JackPeer:
                                                  ctypes.c_char_p, ctypes.c_ulong, ctypes.c_ulong]
         self.jack.jack_activate.argtypes = [ctypes.c_void_p]
         self.jack.jack_client_close.argtypes = [ctypes.c_void_p]
+        self.jack.jack_port_by_name.restype = ctypes.c_void_p
+        self.jack.jack_port_by_name.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
         self.name = f"kwbench-peer-{os.getpid()}"
         deadline = time.monotonic() + 15
         self.client = None
@@ -76,6 +86,9 @@ class JackPeer:
         self.jack.jack_port_register(self.client, b"in", midi, 1, 0)  # JackPortIsInput
         self.jack.jack_port_register(self.client, b"out", midi, 2, 0)  # JackPortIsOutput
         self.jack.jack_activate(self.client)
+
+    def has_port(self, name):
+        return bool(self.jack.jack_port_by_name(self.client, name.encode()))
 
     def close(self):
         self.jack.jack_client_close(self.client)
@@ -99,6 +112,16 @@ def fresh_settings(run):
     return ini
 
 
+def tone_file():
+    """A tone file the program sends at start-up: a tone message and a patch message."""
+    path = os.path.join(folder, "BENCH.SYX")
+    tone = bytes([0xF0, 0x41, 0x35, 0x00, 0x21, 0x20, 0x01]) + b"BENCH     " + bytes(49) + b"\xF7"
+    patch = bytes([0xF0, 0x41, 0x36, 0x00, 0x21, 0x30, 0x01]) + bytes(14) + b"\xF7"
+    with open(path, "wb") as f:
+        f.write(tone + patch)
+    return path
+
+
 def start(ini, *extra):
     return subprocess.Popen([exe, "--ini", ini, "--answer-boxes", *extra], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -120,6 +143,36 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime + stime
 
 
+def idle_figures(pid, seconds):
+    """CPU (ms) and context switches per second of `pid` over the next `seconds`."""
+    cpu_before, switches_before = cpu_ticks(pid), context_switches(pid)
+    time.sleep(seconds)
+    cpu_after, switches_after = cpu_ticks(pid), context_switches(pid)
+    used = (cpu_after - cpu_before) / os.sysconf("SC_CLK_TCK")
+    return (f"{used * 1000:.0f} ms CPU in {seconds} s ({used / seconds * 100:.2f} % of one core), "
+            f"{(switches_after - switches_before) / seconds:.1f} context switches/s")
+
+
+def timed_runs(count, *extra):
+    """Start to painted, painted to end, peak memory of `count` runs closing at once."""
+    starts, closes, peaks, boxes = [], [], [], []
+    for run in range(count):
+        ini = fresh_settings(f"{len(extra)}-{run}")
+        begin = time.monotonic()
+        proc = start(ini, "--exit-when-shown", *extra)
+        boxes = [line for line in wait_painted(proc) if line.startswith("knobwerk:")]
+        painted = time.monotonic()
+        proc.stderr.read()
+        _, status, usage = os.wait4(proc.pid, 0)
+        ended = time.monotonic()
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit(f"knobwerk exited with {os.waitstatus_to_exitcode(status)}")
+        starts.append(painted - begin)
+        closes.append(ended - painted)
+        peaks.append(usage.ru_maxrss)  # KiB
+    return starts, closes, peaks, boxes
+
+
 def context_switches(pid):
     total = 0
     for task in os.listdir(f"/proc/{pid}/task"):
@@ -135,22 +188,7 @@ try:
     if with_jack:
         peer = JackPeer()
     mode = "JACK server running, devices configured" if with_jack else "no JACK server"
-    starts, closes, peaks = [], [], []
-    boxes = []
-    for run in range(runs):
-        ini = fresh_settings(run)
-        begin = time.monotonic()
-        proc = start(ini, "--exit-when-shown")
-        boxes = [line for line in wait_painted(proc) if line.startswith("knobwerk:")]
-        painted = time.monotonic()
-        proc.stderr.read()
-        _, status, usage = os.wait4(proc.pid, 0)
-        ended = time.monotonic()
-        if os.waitstatus_to_exitcode(status) != 0:
-            sys.exit(f"knobwerk exited with {os.waitstatus_to_exitcode(status)}")
-        starts.append(painted - begin)
-        closes.append(ended - painted)
-        peaks.append(usage.ru_maxrss)  # KiB
+    starts, closes, peaks, boxes = timed_runs(runs)
 
     def ms(values):
         return (f"median {statistics.median(values) * 1000:.1f} ms "
@@ -162,19 +200,39 @@ try:
     print(f"editor painted to process end (File > Exit): {ms(closes)}")
     print(f"peak memory: median {statistics.median(peaks) / 1024:.1f} MiB")
 
-    proc = start(fresh_settings(runs))
+    proc = start(fresh_settings("idle"))
     wait_painted(proc)
     time.sleep(2)  # past start-up
-    cpu_before, switches_before = cpu_ticks(proc.pid), context_switches(proc.pid)
-    time.sleep(IDLE_SECONDS)
-    cpu_after, switches_after = cpu_ticks(proc.pid), context_switches(proc.pid)
+    figures = idle_figures(proc.pid, IDLE_SECONDS)
     proc.send_signal(signal.SIGTERM)
     proc.stderr.read()
     proc.wait()
-    used = (cpu_after - cpu_before) / os.sysconf("SC_CLK_TCK")
-    print(f"idle, editor shown, no box open: {used * 1000:.0f} ms CPU in {IDLE_SECONDS} s "
-          f"({used / IDLE_SECONDS * 100:.2f} % of one core), "
-          f"{(switches_after - switches_before) / IDLE_SECONDS:.1f} context switches/s")
+    print(f"idle, editor shown, no box open: {figures}")
+
+    if with_jack:
+        tone = tone_file()
+        _, closes, _, boxes = timed_runs(runs, tone)
+        if boxes:
+            sys.exit("boxes at start-up with the tone file:\n" + "\n".join(boxes))
+        print(f"editor painted to process end (File > Exit), output port open after the "
+              f"start-up's send: {ms(closes)}")
+
+        proc = start(fresh_settings("idle-after-send"), tone)
+        wait_painted(proc)
+        if not peer.has_port("Knobwerk:MIDI Out"):
+            sys.exit("the output port is not open after the start-up's send")
+        time.sleep(1)
+        awake = idle_figures(proc.pid, REST_AFTER_SECONDS - 2)
+        time.sleep(3)  # past the rest
+        figures = idle_figures(proc.pid, IDLE_SECONDS)
+        still_open = peer.has_port("Knobwerk:MIDI Out")
+        proc.send_signal(signal.SIGTERM)
+        proc.stderr.read()
+        proc.wait()
+        print(f"idle after the start-up's send, port still awake (1 to {REST_AFTER_SECONDS - 1} s"
+              f" after it): {awake}")
+        print(f"idle after the start-up's send, once the port rests (from {REST_AFTER_SECONDS + 2}"
+              f" s on): {figures}; output port still open: {still_open}")
 finally:
     if peer:
         peer.close()

@@ -5,6 +5,7 @@
 #include <jack/ringbuffer.h>
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -144,8 +145,21 @@ struct Client {
     std::atomic<jack_port_t*> outPort{nullptr};
     std::atomic<jack_port_t*> inPort{nullptr};
     std::atomic<bool> active{false};
+    // Set from a request to join the cycles again until the client has: a
+    // server that runs no cycle meanwhile has stalled.
+    std::atomic<bool> waking{false};
+    // The cycle leaves the output queue alone: the output port is not
+    // connected again yet.
+    std::atomic<bool> holdOutput{false};
     std::atomic<bool> givenUp{false};
     std::atomic<bool> gone{false};
+    // Set when the client is about to be closed: the close does in one
+    // request what the jobs still waiting would do in several.
+    std::atomic<bool> closing{false};
+    // A port came or went somewhere on the server.
+    std::atomic<bool> portsChanged{false};
+    // The device the output port was opened on is not there.
+    std::atomic<bool> targetMissing{false};
     std::atomic<uint64_t> cycles{0};
     std::atomic<int64_t> lastCycleNs{0};
     std::atomic<uint64_t> consumed{0}; // output bytes taken into port buffers
@@ -153,10 +167,15 @@ struct Client {
     jack_ringbuffer_t* inQueue;
     bool inputDropped = false; // process cycle only
     int wakeFd = -1;
+    // Worker only: out of the cycles with the output port open, and the
+    // connections the port had then.
+    bool resting = false;
+    std::vector<std::string> restingConnections;
 
     bool stalled() const {
-        return active.load() && nowNs() - lastCycleNs.load() >
-                                    std::chrono::nanoseconds(JackMidiServices::StallTime).count();
+        return (active.load() || waking.load()) &&
+               nowNs() - lastCycleNs.load() >
+                   std::chrono::nanoseconds(JackMidiServices::StallTime).count();
     }
     void wake() const {
         const uint64_t one = 1;
@@ -230,7 +249,7 @@ int process(jack_nframes_t frames, void* arg) {
         void* buffer = jack_port_get_buffer(port, frames);
         // Cleared every period, or the last period's events would go again.
         jack_midi_clear_buffer(buffer);
-        if (use)
+        if (use && !c.holdOutput.load(std::memory_order_acquire))
             takeOutput(c, buffer);
     }
     if (jack_port_t* port = c.inPort.load(std::memory_order_acquire); port && use)
@@ -238,6 +257,14 @@ int process(jack_nframes_t frames, void* arg) {
     c.lastCycleNs.store(nowNs(), std::memory_order_release);
     c.cycles.fetch_add(1, std::memory_order_release);
     return 0;
+}
+
+// libjack's thread, when a port is registered or unregistered anywhere on
+// the server: only a flag and a wake-up.
+void portRegistered(jack_port_id_t, int, void* arg) {
+    Client& c = *static_cast<Client*>(arg);
+    c.portsChanged.store(true, std::memory_order_release);
+    c.wake();
 }
 
 // libjack's thread, when the server goes away: only flags and a wake-up.
@@ -270,6 +297,7 @@ bool openClient(Client& c, const std::string& name) {
         return false;
     c.name = jack_get_client_name(c.jack);
     jack_set_process_callback(c.jack, &process, &c);
+    jack_set_port_registration_callback(c.jack, &portRegistered, &c);
     jack_on_info_shutdown(c.jack, &serverGone, &c);
     return true;
 }
@@ -293,17 +321,25 @@ void closeClient(Client& c) {
 // it; the client stops running cycles when no port is left.
 void releasePort(Client& c, int side, Clock::time_point deadline) {
     jack_port_t* port = c.registered[side];
-    if (!port || !c.jack)
+    if (!port || !c.jack || c.closing.load())
         return;
     (side == 0 ? c.outPort : c.inPort).store(nullptr, std::memory_order_release);
     if (!c.registered[1 - side]) {
-        jack_deactivate(c.jack); // returns once no cycle runs
+        if (c.active.load())
+            jack_deactivate(c.jack); // returns once no cycle runs
         c.active = false;
     } else {
         waitCycles(c, 2, deadline); // the cycle that may still use it has ended
     }
+    if (c.closing.load())
+        return; // the close, just behind, takes the port with the client
     jack_port_unregister(c.jack, port);
     c.registered[side] = nullptr;
+    if (side == 0) {
+        c.resting = false;
+        c.holdOutput = false;
+        c.restingConnections.clear();
+    }
 }
 
 bool connectedExactly(jack_port_t* port, const std::string& target) {
@@ -314,6 +350,91 @@ bool connectedExactly(jack_port_t* port, const std::string& target) {
         jack_free(names);
     }
     return found;
+}
+
+// Worker only. Takes a client whose one open port is the output out of the
+// server's cycles, so that the server no longer wakes this process every
+// period for nothing. The port stays registered; the server drops its
+// connections, which are noted to be made again.
+void restClient(Client& c) {
+    if (!c.jack || c.gone.load() || c.closing.load() || !c.active.load() || c.resting ||
+        !c.registered[0] || c.registered[1])
+        return;
+    c.restingConnections.clear();
+    if (const char** names = jack_port_get_connections(c.registered[0])) {
+        for (const char** n = names; *n; ++n)
+            c.restingConnections.emplace_back(*n);
+        jack_free(names);
+    }
+    // Whatever is queued from now on waits for the connections.
+    c.holdOutput = true;
+    jack_deactivate(c.jack);
+    c.active = false;
+    c.resting = true;
+}
+
+// Worker only. Brings a resting client back into the cycles and connects its
+// output port again to the ports it was connected to that are still there;
+// the cycle takes the output queue again once the connections carry data.
+// False when the server refuses: the client is of no more use.
+bool wakeClient(Client& c, Clock::time_point deadline, const std::string& device = {}) {
+    if (!c.resting) {
+        c.waking = false;
+        return true;
+    }
+    if (!c.jack || c.gone.load() || c.closing.load()) {
+        c.waking = false;
+        return false;
+    }
+    c.lastCycleNs = nowNs();
+    if (jack_activate(c.jack) != 0) {
+        c.gone = true; // a server that will not run the client is as good as gone
+        c.waking = false;
+        c.wake();
+        return false;
+    }
+    c.active = true;
+    c.resting = false;
+    jack_port_t* port = c.registered[0];
+    const std::string own = jack_port_name(port);
+    std::vector<std::string> made;
+    // The device, also when it came back while the client rested: a client
+    // out of the cycles hears nothing of ports coming and going.
+    const bool deviceThere = !device.empty() && jack_port_by_name(c.jack, device.c_str());
+    c.targetMissing = !device.empty() && !deviceThere;
+    if (deviceThere && std::find(c.restingConnections.begin(), c.restingConnections.end(),
+                                 device) == c.restingConnections.end())
+        c.restingConnections.push_back(device);
+    for (const std::string& target : c.restingConnections) {
+        const int result = jack_connect(c.jack, own.c_str(), target.c_str());
+        if (result == 0 || result == EEXIST)
+            made.push_back(target);
+    }
+    c.restingConnections.clear();
+    // As when the port was opened: the data goes from the cycle after the
+    // connections show.
+    for (const std::string& target : made)
+        while (!connectedExactly(port, target) && !c.gone.load() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    waitCycles(c, 2, deadline);
+    c.holdOutput = false;
+    c.waking = false;
+    return true;
+}
+
+// Worker only. Notes whether the output's device is there, and connects the
+// output port to it again when it has come back (a device replugged, or its
+// client restarted, under the same name). A resting client is connected when
+// it wakes.
+void followDevice(Client& c, const std::string& device) {
+    if (!c.jack || c.gone.load() || c.closing.load() || !c.registered[0])
+        return;
+    const bool there = jack_port_by_name(c.jack, device.c_str()) != nullptr;
+    c.targetMissing = !there;
+    if (!there || c.resting || !c.active.load() || connectedExactly(c.registered[0], device))
+        return;
+    const std::string own = jack_port_name(c.registered[0]);
+    jack_connect(c.jack, own.c_str(), device.c_str());
 }
 
 // Worker only. Registers port `side`, runs the client and connects the port
@@ -329,7 +450,13 @@ int acquirePort(Client& c, int side, const std::string& target, Clock::time_poin
         return midierr::Unspecified;
     c.registered[side] = port;
     (out ? c.outPort : c.inPort).store(port, std::memory_order_release);
-    if (!c.active.load()) {
+    if (c.resting) {
+        // The output port rests with the client: both come back.
+        if (!wakeClient(c, deadline)) {
+            releasePort(c, side, deadline);
+            return midierr::NoDriver;
+        }
+    } else if (!c.active.load()) {
         c.lastCycleNs = nowNs();
         if (jack_activate(c.jack) != 0) {
             releasePort(c, side, deadline);
@@ -385,6 +512,9 @@ JackMidiServices::JackMidiServices(std::string clientName)
         wakeNotifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, this);
         connect(wakeNotifier_, &QSocketNotifier::activated, this, &JackMidiServices::readInput);
     }
+    restTimer_ = new QTimer(this);
+    restTimer_->setSingleShot(true);
+    connect(restTimer_, &QTimer::timeout, this, &JackMidiServices::restIfIdle);
 }
 
 JackMidiServices::~JackMidiServices() {
@@ -393,6 +523,7 @@ JackMidiServices::~JackMidiServices() {
         if (outHandle_ != 0 && !outLost_)
             drainOutput(deadline);
         std::shared_ptr<Client> c = client_;
+        client_->closing = true;
         client_->givenUp = true;
         worker_->post([c] { closeClient(*c); });
         client_.reset();
@@ -405,6 +536,10 @@ JackMidiServices::~JackMidiServices() {
 
 bool JackMidiServices::outputServerGone() const {
     return outLost_;
+}
+
+bool JackMidiServices::outputDeviceGone() const {
+    return outHandle_ != 0 && client_ && client_->targetMissing.load();
 }
 
 std::string JackMidiServices::clientName() const {
@@ -449,9 +584,12 @@ void JackMidiServices::giveUpClient() {
     if (!client_)
         return;
     std::shared_ptr<Client> c = std::move(client_);
+    resting_ = false;
+    restTimer_->stop();
     // The cycle goes on clearing the output's buffer until the client is
     // closed; left alone, the buffer would send its last events again.
     c->givenUp = true;
+    c->closing = true;
     if (c->gone.load() && !worker_->busy()) {
         // A client whose server has gone must be closed before a new server
         // under the same name comes up; libjack crashes closing it then. With
@@ -575,6 +713,8 @@ int JackMidiServices::openPort(Side side, int device, Clock::time_point deadline
         return result;
     if (!client_)
         return midierr::NoDriver; // given up while listing
+    if (resting_)
+        wakeOutput(); // one client runs both ports
     std::shared_ptr<Client> c = client_;
     const int index = sideIndex(side == Side::Out);
     if (side == Side::In) {
@@ -592,6 +732,10 @@ int JackMidiServices::openPort(Side side, int device, Clock::time_point deadline
     }
     if (*result == midierr::NoDriver)
         dropDeadClient();
+    if (*result == 0 && side == Side::Out) {
+        outDevice_ = target;
+        c->targetMissing = false;
+    }
     return *result;
 }
 
@@ -601,6 +745,8 @@ int JackMidiServices::openPort(Side side, int device, Clock::time_point deadline
 bool JackMidiServices::drainOutput(Clock::time_point deadline) {
     if (!client_)
         return false;
+    if (resting_)
+        return true; // the queue was empty when the client went to rest
     Client& c = *client_;
     auto failed = [&] {
         return c.gone.load() || c.stalled() || Clock::now() >= deadline;
@@ -630,9 +776,12 @@ int JackMidiServices::closePort(Side side) {
     }
     std::shared_ptr<Client> c = client_;
     const int index = sideIndex(side == Side::Out);
-    const auto jobDeadline = deadline - JobMargin;
-    if (!worker_->run([c, index, jobDeadline] { releasePort(*c, index, jobDeadline); }, deadline))
-        giveUpClient();
+    if (side == Side::In)
+        c->inPort = nullptr; // the cycle takes nothing more from it
+    // What the port had to deliver has gone out: the rest is the server's
+    // bookkeeping, which takes it a few milliseconds a request and as long as
+    // it stalls. It runs on the worker; the jobs behind it find it done.
+    worker_->post([c, index] { releasePort(*c, index, Clock::now() + Deadline - JobMargin); });
     return 0;
 }
 
@@ -645,6 +794,9 @@ int JackMidiServices::openOutput(int device, intptr_t& handle) {
     queued_ = client_->consumed.load();
     outLost_ = false;
     handle = outHandle_ = nextHandle_++;
+    lastOutput_ = Clock::now();
+    sounding_ = {};
+    scheduleRest();
     return 0;
 }
 
@@ -653,6 +805,8 @@ int JackMidiServices::checkOutput(intptr_t handle) const {
         return midierr::InvalidHandle;
     if (outLost_ || !client_ || client_->gone.load())
         return midierr::NoDriver;
+    if (client_->targetMissing.load())
+        return midierr::BadDeviceId;
     return 0;
 }
 
@@ -695,7 +849,73 @@ int JackMidiServices::queueMessage(const uint8_t* bytes, size_t size) {
     put(bytes, size);
     jack_ringbuffer_write_advance(c.outQueue, need);
     queued_ += need;
+    lastOutput_ = Clock::now();
+    if (resting_)
+        wakeOutput();
+    else
+        scheduleRest();
     return 0;
+}
+
+// Keeps note of the notes a short message leaves sounding: while one is, the
+// output does not rest.
+void JackMidiServices::noteSent(const uint8_t* bytes, size_t size) {
+    if (size < 3)
+        return;
+    std::bitset<128>& channel = sounding_[bytes[0] & 0x0F];
+    const uint8_t note = bytes[1] & 0x7F;
+    switch (bytes[0] & 0xF0) {
+    case 0x90:
+        channel.set(note, bytes[2] != 0);
+        break;
+    case 0x80:
+        channel.reset(note);
+        break;
+    case 0xB0:
+        if (bytes[1] == 120 || bytes[1] == 123) // All Sound Off, All Notes Off
+            channel.reset();
+        break;
+    default:
+        break;
+    }
+}
+
+// Counts the output's idle time from the last send on.
+void JackMidiServices::scheduleRest() {
+    if (!restTimer_->isActive())
+        restTimer_->start(restAfter_);
+}
+
+// When the output has been idle long enough, takes the client out of the
+// cycles on the worker; the GUI thread does not wait for it.
+void JackMidiServices::restIfIdle() {
+    if (!client_ || resting_ || outHandle_ == 0 || outLost_ || inHandle_ != 0)
+        return;
+    const auto idle = Clock::now() - lastOutput_;
+    if (idle < restAfter_) {
+        restTimer_->start(std::chrono::ceil<std::chrono::milliseconds>(restAfter_ - idle));
+        return;
+    }
+    const bool sounding =
+        std::any_of(sounding_.begin(), sounding_.end(), [](const auto& c) { return c.any(); });
+    if (sounding || client_->consumed.load() < queued_ || client_->gone.load() || worker_->busy()) {
+        restTimer_->start(restAfter_);
+        return;
+    }
+    resting_ = true;
+    std::shared_ptr<Client> c = client_;
+    worker_->post([c] { restClient(*c); });
+}
+
+// Brings a resting client back, on the worker: what is queued meanwhile goes
+// out once the output port is connected again.
+void JackMidiServices::wakeOutput() {
+    resting_ = false;
+    std::shared_ptr<Client> c = client_;
+    c->lastCycleNs = nowNs();
+    c->waking = true;
+    worker_->post([c, device = outDevice_] { wakeClient(*c, Clock::now() + Deadline, device); });
+    scheduleRest();
 }
 
 int JackMidiServices::sendShort(intptr_t handle, uint32_t packed) {
@@ -704,7 +924,11 @@ int JackMidiServices::sendShort(intptr_t handle, uint32_t packed) {
         return result;
     const uint8_t bytes[3] = {uint8_t(packed & 0xFF), uint8_t((packed >> 8) & 0xFF),
                               uint8_t((packed >> 16) & 0xFF)};
-    return queueMessage(bytes, static_cast<size_t>(shortMessageLength(bytes[0])));
+    const auto size = static_cast<size_t>(shortMessageLength(bytes[0]));
+    const int result = queueMessage(bytes, size);
+    if (result == 0)
+        noteSent(bytes, size);
+    return result;
 }
 
 int JackMidiServices::prepareLong(intptr_t handle, ByteView) {
@@ -733,6 +957,9 @@ int JackMidiServices::closeOutput(intptr_t handle) {
         closePort(Side::Out);
     outHandle_ = 0;
     outLost_ = false;
+    resting_ = false;
+    restTimer_->stop();
+    sounding_ = {};
     return 0;
 }
 
@@ -784,6 +1011,9 @@ int JackMidiServices::closeInput(intptr_t handle) {
     inLost_ = false;
     inCallback_ = {};
     inErrorCallback_ = {};
+    // The output, when open, may rest from now on, once it has been idle.
+    if (outHandle_ != 0 && !resting_)
+        restTimer_->start(restAfter_);
     return 0;
 }
 
@@ -797,6 +1027,10 @@ void JackMidiServices::readInput() {
     uint64_t count = 0;
     [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
     dropDeadClient();
+    if (client_ && client_->portsChanged.exchange(false) && outHandle_ != 0 && !outLost_) {
+        std::shared_ptr<Client> c = client_;
+        worker_->post([c, device = outDevice_] { followDevice(*c, device); });
+    }
     if (!client_ || inHandle_ == 0 || inLost_)
         return;
     jack_ringbuffer_t* queue = client_->inQueue;

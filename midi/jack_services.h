@@ -2,7 +2,10 @@
 // both directions, opened when the devices are first listed; its ports
 // "MIDI Out" and "MIDI In" exist only while they are open, and the client
 // runs process cycles only while a port is open, so an idle program is not
-// woken by the server.
+// woken by the server. An output port that has sent nothing for a while
+// rests: the client leaves the server's cycles, and the next send brings it
+// back with the port's connections as they were. An output port whose device
+// goes away and comes back under its name is connected to it again.
 //
 // Nothing here waits on the server on the GUI thread for longer than a
 // deadline: every libjack call that talks to the server runs on a helper
@@ -11,6 +14,8 @@
 #pragma once
 
 #include <QObject>
+#include <array>
+#include <bitset>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -20,6 +25,7 @@
 #include "midi/midi_services.h"
 
 class QSocketNotifier;
+class QTimer;
 
 namespace kw {
 
@@ -38,6 +44,11 @@ public:
     static constexpr std::chrono::milliseconds StallTime{500};
     // Sends wait this long at most for room in the queue.
     static constexpr std::chrono::milliseconds RoomWait{1000};
+    // An output port (with no input port open) that has sent nothing for
+    // this long, with no note left sounding, rests. Longer than any pause in
+    // what the program plays: the sequencer's slowest step is 7.5 s, the
+    // oscillator's slowest tick 999 ms, the sound check's wait 1 s.
+    static constexpr std::chrono::milliseconds RestAfter{10000};
 
     // `clientName` is the JACK client's name ("Knobwerk").
     explicit JackMidiServices(std::string clientName = "Knobwerk");
@@ -46,12 +57,18 @@ public:
     // True once the output port's client has been given up (its server went
     // away or stalled): sends on the port fail until it is closed.
     bool outputServerGone() const;
+    // True while the device the output port was opened on is not there (its
+    // port went away): sends on the port fail until it is back, and when it
+    // comes back under its name the port is connected to it again.
+    bool outputDeviceGone() const;
     // The JACK client's name as the server knows it; "" without a client.
     std::string clientName() const;
     // Open JACK clients of this object (0 or 1), for tests.
     bool hasClient() const;
     // True while the client runs process cycles.
     bool isActive() const;
+    // For tests: rest after `idle` instead of RestAfter.
+    void setRestAfter(std::chrono::milliseconds idle) { restAfter_ = idle; }
 
     int outputCount() override;
     std::string outputName(int device) override;
@@ -86,6 +103,10 @@ private:
     int closePort(Side side);
     bool drainOutput(Clock::time_point deadline);
     int queueMessage(const uint8_t* bytes, size_t size);
+    void noteSent(const uint8_t* bytes, size_t size);
+    void scheduleRest();
+    void restIfIdle();
+    void wakeOutput();
     int checkOutput(intptr_t handle) const;
     void readInput();
     void reportInputLost(intptr_t handle);
@@ -98,8 +119,14 @@ private:
     std::vector<std::string> outNames_;
     bool outListed_ = false;
     intptr_t outHandle_ = 0;
-    bool outLost_ = false; // the client under outHandle_ was given up or died
-    uint64_t queued_ = 0;  // bytes written to the output queue since the port opened
+    bool outLost_ = false;  // the client under outHandle_ was given up or died
+    uint64_t queued_ = 0;   // bytes written to the output queue since the port opened
+    std::string outDevice_; // the port the output port was opened on
+    Clock::time_point lastOutput_{};
+    std::chrono::milliseconds restAfter_ = RestAfter;
+    QTimer* restTimer_ = nullptr;
+    bool resting_ = false;                        // asked to rest, and nothing sent since
+    std::array<std::bitset<128>, 16> sounding_{}; // notes on, per channel
 
     std::vector<std::string> inNames_;
     bool inListed_ = false;

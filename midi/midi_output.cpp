@@ -158,7 +158,10 @@ void Seq_SendAllNotesOff(Program& p) {
 void MIDI_SendLong(Program& p, ByteView bytes) {
     if (!p.midiOut.MidiEnabled)
         return;
-    MIDI_Out_Open(p);
+    // A port that does not open has been reported, and MIDI is off: the
+    // preparation would only fail again for want of the port.
+    if (MIDI_Out_Open(p) != 0)
+        return;
     MidiServices* midi = p.services.midi;
     if (!midi)
         return;

@@ -45,7 +45,8 @@ void Seq_SendNote(Program& p, int note, int velocity);
 void Seq_SendAllNotesOff(Program& p);
 
 // A system-exclusive byte string (one or more messages), when MidiEnabled is
-// set; opens the port first.
+// set; opens the port first. A port that does not open is reported once, by
+// the open, and nothing more is tried.
 void MIDI_SendLong(Program& p, ByteView bytes);
 
 // Reports `code` under `label` as label + "*: (" + code + ") " + text. A

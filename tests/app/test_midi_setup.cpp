@@ -163,13 +163,14 @@ private slots:
         QVERIFY(list(f, "Input_Devices")->isEnabled());
         pressOk(f);
         QCOMPARE(int(f.p().midiOut.OutDevice), -1);
-        // The first send fails to open and switches MIDI off with its message.
+        // The first send fails to open and switches MIDI off with its message,
+        // the one box of that send.
         f.prompter.expect(Answer::Ok);
-        f.prompter.expect(Answer::Ok); // and the preparation of the same send
+        const size_t before = f.prompter.boxes.size();
         f.action("Menu_Tone_Send")->trigger();
         const auto& boxes = f.prompter.boxes;
-        QVERIFY(
-            QString::fromStdString(boxes.at(boxes.size() - 2).text).startsWith("MIDI_Out_Open"));
+        QCOMPARE(boxes.size(), before + 1);
+        QVERIFY(QString::fromStdString(boxes.back().text).startsWith("MIDI_Out_Open"));
         QVERIFY(!f.p().midiOut.MidiEnabled);
     }
 

@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(r.p().tone.ToneData(), recordOf(tone));
         QCOMPARE(r.f->app->editor().toneName()->text(), QString("JACK TONE"));
         QCOMPARE(int(r.p().settings.Autosend), 1);
-        QVERIFY(!r.hasInputPort());
+        QTRY_VERIFY_WITH_TIMEOUT(!r.hasInputPort(), 5000); // unregistered on the helper thread
         // Nothing went back to the instrument's side.
         QTest::qWait(50);
         QVERIFY(r.listener.messages().empty());
@@ -250,6 +250,43 @@ private slots:
         r.f->action("Menu_Tone_Receive")->trigger();
         QVERIFY(!r.waiting());
         QCOMPARE(r.f->prompter.boxes.back().text.substr(0, 14), std::string("vbMidiInOpen: "));
+    }
+
+    // The program closes while it waits for a tone and the server has
+    // stalled: closing the input port leaves the server's side to the
+    // helper thread, so the whole exit (the window's close, the program
+    // object, the device layer) takes no longer than the device layer's own
+    // short wait for its client, as it does without an input port. Waiting
+    // for the port's release first held the GUI thread 1.2 s.
+    void exitWhileWaitingOnAStalledServerIsQuick() {
+        JackSender instrument(uniqueClientName("kw-jx8p"));
+        JackReceiver listener(uniqueClientName("kw-listener"));
+        QVERIFY(instrument.open() && listener.open());
+        auto midi = std::make_unique<JackMidiServices>(uniqueClientName("Knobwerk"));
+        auto f = std::make_unique<Fixture>(96.0, Devices::NotConfigured, midi.get());
+        writeAll(f->iniPath(), textBytes("[MIDI]\nOUTPUT=" + listener.portName() +
+                                         "\nINPUT=" + instrument.portName() + "\n"));
+        QVERIFY2(f->app->startUp(), server.logTail().c_str());
+        f->action("Menu_Tone_Receive")->trigger();
+        QVERIFY(f->p().midiSetup.ReceiveActive);
+        ::kill(server.pid(), SIGSTOP);
+        // Long enough for the stall to show in the client's heartbeat.
+        QTest::qWait(int(JackMidiServices::StallTime.count()) + 100);
+        QElapsedTimer t;
+        t.start();
+        f->app->window().close();
+        f.reset(); // the program object closes the input port
+        const qint64 program = t.elapsed();
+        midi.reset();
+        const qint64 took = t.elapsed();
+        ::kill(server.pid(), SIGCONT);
+        qInfo("exit while waiting on the stalled server: %lld ms, of which the window and the "
+              "program object %lld ms",
+              took, program);
+        // The port's release on the GUI thread waited the whole deadline.
+        QVERIFY2(program < JackMidiServices::Deadline.count() * 2 / 3,
+                 qPrintable(QString::number(program)));
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
     }
 };
 

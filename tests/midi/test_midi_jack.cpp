@@ -1,7 +1,9 @@
 // The JACK device layer against a real JACK server that the test starts
 // itself: exact bytes both ways, long runs in order, input framing across
 // periods, the one client and its ports, a server that stalls or dies while a
-// port is open, and many opens and closes.
+// port is open, many opens and closes, an idle output port resting out of the
+// server's cycles and coming back connected, and a close that waits for its
+// last messages only.
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include <jack/jack.h>
 #include <thread>
 
+#include "core/sequence.h"
 #include "core/sysex.h"
 #include "midi/jack_services.h"
 #include "midi/midi_output.h"
@@ -85,6 +88,57 @@ struct Rig {
     TestProgram t;
     int device = -1;
 };
+
+// Connects two ports from a client of its own; true when the server did.
+bool connectFromOutside(const std::string& from, const std::string& to) {
+    jack_status_t status{};
+    jack_client_t* probe =
+        jack_client_open(test::uniqueClientName("kw-patchbay").c_str(), JackNoStartServer, &status);
+    if (!probe)
+        return false;
+    const int result = jack_connect(probe, from.c_str(), to.c_str());
+    jack_client_close(probe);
+    return result == 0;
+}
+
+// The shortest time, in milliseconds, that one server request that changes
+// the graph (a client leaving the cycles, then joining them again: two
+// requests) takes from a client of the test's own. The server answers such
+// requests at the same pace for every client.
+double serverRequestMs() {
+    jack_status_t status{};
+    jack_client_t* probe =
+        jack_client_open(test::uniqueClientName("kw-clock").c_str(), JackNoStartServer, &status);
+    if (!probe)
+        return 0;
+    jack_activate(probe);
+    double best = 1e9;
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer t;
+        t.start();
+        jack_deactivate(probe);
+        jack_activate(probe);
+        best = std::min(best, t.nsecsElapsed() / 2e6);
+    }
+    jack_client_close(probe);
+    return best;
+}
+
+// Watches a condition on the GUI thread's event loop for `span`: true when it
+// held every time it was looked at (every few milliseconds).
+bool heldThroughout(const std::function<bool()>& condition, std::chrono::milliseconds span,
+                    const std::function<void()>& meanwhile = {}) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < span.count()) {
+        if (meanwhile)
+            meanwhile();
+        if (!condition())
+            return false;
+        QTest::qWait(5);
+    }
+    return condition();
+}
 
 // A prompter that also notes when each box came up.
 class TimedPrompter : public test::ScriptedPrompter {
@@ -175,7 +229,8 @@ private slots:
             want.push_back("B9 7B 00");
             QCOMPARE(hex(rig.receiver.messages()), want);
         }
-        QVERIFY(!rig.midi.isActive());
+        // The server's side of the close follows on the helper thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.midi.isActive(), 5000);
     }
 
     void clientIsCalledKnobwerk() {
@@ -458,7 +513,9 @@ private slots:
     }
 
     // One client for both directions; each port exists only while it is
-    // open, and the client runs cycles only while a port is.
+    // open, and the client runs cycles only while a port is. A close leaves
+    // the server's side of it to the helper thread: the port goes a moment
+    // after the close returns.
     void oneClientWithPortsOnlyWhileOpen() {
         JackReceiver receiver;
         JackSender sender;
@@ -489,10 +546,11 @@ private slots:
         QCOMPARE(midi.inputCount(), 1);
 
         QCOMPARE(midi.closeOutput(outHandle), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(portsOf(name),
+                                  QStringList{QString::fromStdString(name + ":MIDI In")}, 5000);
         QVERIFY(midi.isActive());
-        QCOMPARE(portsOf(name), QStringList{QString::fromStdString(name + ":MIDI In")});
         QCOMPARE(midi.closeInput(inHandle), 0);
-        QVERIFY(!midi.isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!midi.isActive(), 5000);
         QCOMPARE(portsOf(name), QStringList{});
         QVERIFY(midi.hasClient());
     }
@@ -539,6 +597,285 @@ private slots:
         cycle(last, 0);
         QCOMPARE(countEntries("/proc/self/task"), threads);
         QCOMPARE(countEntries("/proc/self/fd"), fds);
+    }
+
+    // An output port that has sent nothing for a while stays open, but its
+    // client leaves the server's cycles; the next send brings it back with
+    // the port's connections as they were (the chosen device and one made
+    // from outside), and its bytes arrive exactly. What that first send
+    // costs: its call on the GUI thread and its arrival.
+    void idleOutputRestsAndTheNextSendWakesItConnected() {
+        Rig rig;
+        QVERIFY(rig.setUp(1));
+        JackReceiver monitor(test::uniqueClientName("kw-monitor"));
+        QVERIFY(monitor.open());
+        rig.midi.setRestAfter(300ms);
+        Program& p = rig.t.p;
+        const std::string out = rig.midi.clientName() + ":MIDI Out";
+        const QStringList both{QString::fromStdString(rig.receiver.portName()),
+                               QString::fromStdString(monitor.portName())};
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer call;
+            call.start();
+            MIDI_SendNote(p, 60 + round, 100);
+            const qint64 callNs = call.nsecsElapsed();
+            QVERIFY2(rig.receiver.waitFor(size_t(2 * round + 1), 5s), server.logTail().c_str());
+            const qint64 arrivalNs = call.nsecsElapsed();
+            if (round == 0)
+                QVERIFY(connectFromOutside(out, monitor.portName()));
+            else
+                qInfo("first send after a rest: %.3f ms on the GUI thread, arrived after %.1f ms",
+                      callNs / 1e6, arrivalNs / 1e6);
+            QCOMPARE(connectionsOf(out), both);
+            MIDI_SendNote(p, 60 + round, 0);
+            QVERIFY2(rig.receiver.waitFor(size_t(2 * round + 2), 5s), server.logTail().c_str());
+            QVERIFY(rig.midi.isActive());
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.midi.isActive(), 5000);
+            // Still open as far as the program goes, and still there.
+            QCOMPARE(p.midiOut.OutHandle > 0, true);
+            QCOMPARE(portsOf(rig.midi.clientName()), QStringList{QString::fromStdString(out)});
+        }
+        QCOMPARE(hex(rig.receiver.messages()),
+                 (std::vector<std::string>{"90 3C 64", "90 3C 00", "90 3D 64", "90 3D 00",
+                                           "90 3E 64", "90 3E 00"}));
+        // The monitor was connected after the first note.
+        const std::vector<std::string> all = hex(rig.receiver.messages());
+        QCOMPARE(hex(monitor.messages()), std::vector<std::string>(all.begin() + 1, all.end()));
+        QVERIFY(rig.t.prompter.boxes.empty());
+        Menu_MIDI_CloseOutput(p);
+        QVERIFY(rig.receiver.waitFor(7, 5s));
+        QCOMPARE(hexDump(rig.receiver.messages().back()), std::string("B0 7B 00"));
+        QTRY_COMPARE_WITH_TIMEOUT(portsOf(rig.midi.clientName()), QStringList{}, 5000);
+    }
+
+    // The output never rests while something may still play: sends closer
+    // together than the rest time (a slow sequence), a note left sounding,
+    // an input port open (a tone awaited). Once that ends, it rests. The
+    // rest time is longer than any pause the program's own players leave.
+    void outputDoesNotRestWhileSomethingPlays_data() {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("sends closer than the rest time") << "sends";
+        QTest::newRow("a note left sounding") << "note";
+        QTest::newRow("an input port open") << "input";
+    }
+    void outputDoesNotRestWhileSomethingPlays() {
+        QFETCH(QString, what);
+        QVERIFY(JackMidiServices::RestAfter > std::chrono::milliseconds(stepIntervalFor(1)));
+        Rig rig;
+        QVERIFY(rig.setUp(1));
+        JackSender instrument(test::uniqueClientName("kw-jx8p"));
+        QVERIFY(instrument.open());
+        const auto restAfter = 1000ms;
+        rig.midi.setRestAfter(restAfter);
+        Program& p = rig.t.p;
+        MIDI_SendNote(p, 60, 100);
+        intptr_t input = -1;
+        if (what == "input")
+            QCOMPARE(rig.midi.openInput(indexOf(rig.midi, instrument.portName(), false), input,
+                                        [](const Bytes&) {}),
+                     0);
+        if (what != "note")
+            MIDI_SendNote(p, 60, 0);
+        QElapsedTimer sinceSend;
+        sinceSend.start();
+        int sends = 0;
+        const bool awake = heldThroughout([&] { return rig.midi.isActive(); }, restAfter * 3,
+                                          [&] {
+                                              if (what == "sends" &&
+                                                  sinceSend.elapsed() >= restAfter.count() / 2) {
+                                                  MIDI_SendLong(p, toneParamMessage(p, 11).bytes);
+                                                  ++sends;
+                                                  sinceSend.restart();
+                                              }
+                                          });
+        QVERIFY(awake);
+        if (what == "note")
+            MIDI_SendNote(p, 60, 0);
+        if (what == "input")
+            QCOMPARE(rig.midi.closeInput(input), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.midi.isActive(), 5000);
+        QVERIFY(rig.receiver.waitFor(size_t(2 + sends), 5s));
+        QVERIFY(rig.t.prompter.boxes.empty());
+    }
+
+    // A server that stalls while the client goes to rest (its leaving the
+    // cycles never returns) or while it rests (its coming back never
+    // returns): the GUI thread never waits for either; the sends go into the
+    // queue until it is full and then fail at once, with one box.
+    void stalledServerAroundARestNeverHoldsTheGuiThread_data() {
+        QTest::addColumn<bool>("resting");
+        QTest::newRow("stalls as the client goes to rest") << false;
+        QTest::newRow("stalls while the client rests") << true;
+    }
+    void stalledServerAroundARestNeverHoldsTheGuiThread() {
+        QFETCH(bool, resting);
+        Rig rig;
+        QVERIFY(rig.setUp());
+        const auto restAfter = 300ms;
+        rig.midi.setRestAfter(restAfter);
+        Program& p = rig.t.p;
+        MIDI_SendNote(p, 60, 0);
+        QVERIFY2(rig.receiver.waitFor(1, 5s), server.logTail().c_str());
+        if (resting)
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.midi.isActive(), 5000);
+        const pid_t pid = server.pid();
+        ::kill(pid, SIGSTOP);
+        TimedPrompter prompter;
+        p.services.prompter = &prompter;
+        prompter.expect("MIDI_SendLong*: (6) " + midiErrorText(midierr::NoDriver), Answer::Ok);
+        prompter.clock.start();
+        // The rest falls due and is asked for while the server is stopped.
+        qint64 longest = 0;
+        QElapsedTimer gap;
+        gap.start();
+        heldThroughout([] { return true; }, restAfter * 2,
+                       [&] { longest = std::max(longest, gap.restart()); });
+        const Bytes pair = toneParamMessage(p, 11).bytes;
+        int sends = 0;
+        while (p.midiOut.MidiEnabled && sends < 100000) {
+            QElapsedTimer call;
+            call.start();
+            MIDI_SendLong(p, pair);
+            longest = std::max(longest, call.elapsed());
+            ++sends;
+            if (sends % 100 == 0)
+                QCoreApplication::processEvents(); // the event loop's turn, as between key presses
+        }
+        QElapsedTimer close;
+        close.start();
+        MIDI_Out_Close(p);
+        longest = std::max(longest, close.elapsed());
+        ::kill(pid, SIGCONT);
+        qInfo("longest GUI-thread wait %lld ms, %d sends until the error", longest, sends);
+        prompter.verifyDone();
+        QCOMPARE(prompter.shownAt.size(), size_t(1));
+        QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
+        QVERIFY(!p.midiOut.MidiEnabled);
+        QCOMPARE(p.midiOut.OutHandle, intptr_t(-1));
+    }
+
+    // The device's port goes away and comes back under its name: its
+    // client restarted, or the port alone registered again (as a USB
+    // interface replugged shows through a bridge). The output port is
+    // connected to it again by itself, only to it, and the next send
+    // arrives; a send while it is gone says so once and switches MIDI off.
+    void repluggedDeviceIsConnectedAgain_data() {
+        QTest::addColumn<bool>("portOnly");
+        QTest::addColumn<bool>("sendWhileGone");
+        QTest::addColumn<bool>("resting");
+        QTest::newRow("client restarted") << false << false << false;
+        QTest::newRow("port registered again") << true << false << false;
+        QTest::newRow("client restarted, a send while it is gone") << false << true << false;
+        QTest::newRow("port registered again, a send while it is gone") << true << true << false;
+        QTest::newRow("client restarted while the output rests") << false << false << true;
+        QTest::newRow("port registered again while the output rests") << true << false << true;
+    }
+    void repluggedDeviceIsConnectedAgain() {
+        QFETCH(bool, portOnly);
+        QFETCH(bool, sendWhileGone);
+        QFETCH(bool, resting);
+        Rig rig;
+        QVERIFY(rig.setUp(1));
+        rig.midi.setRestAfter(resting ? 300ms : 1h);
+        // A device whose port alone can go: a client of the test's own.
+        const std::string deviceName = test::uniqueClientName("kw-usb");
+        jack_status_t status{};
+        jack_client_t* device = jack_client_open(deviceName.c_str(), JackNoStartServer, &status);
+        QVERIFY(device);
+        auto registerPort = [&] {
+            return jack_port_register(device, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        };
+        jack_port_t* devicePort = registerPort();
+        QVERIFY(devicePort && jack_activate(device) == 0);
+        Program& p = rig.t.p;
+        if (portOnly)
+            p.midiOut.OutDevice = int16_t(indexOf(rig.midi, deviceName + ":in", true));
+        const std::string target = portOnly ? deviceName + ":in" : rig.receiver.portName();
+        MIDI_SendNote(p, 60, 100);
+        const std::string out = rig.midi.clientName() + ":MIDI Out";
+        QCOMPARE(connectionsOf(out), QStringList{QString::fromStdString(target)});
+        if (resting) {
+            MIDI_SendNote(p, 60, 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.midi.isActive(), 5000);
+        }
+
+        if (portOnly)
+            QCOMPARE(jack_port_unregister(device, devicePort), 0);
+        else
+            rig.receiver.close();
+        if (!resting) // a client out of the cycles hears of it when it wakes
+            QTRY_VERIFY_WITH_TIMEOUT(rig.midi.outputDeviceGone(), 5000);
+        QCOMPARE(connectionsOf(out), QStringList{});
+        if (sendWhileGone) {
+            rig.t.prompter.expect("MIDI_SendNote*: (2) " + midiErrorText(midierr::BadDeviceId),
+                                  Answer::Ok);
+            MIDI_SendNote(p, 62, 100);
+            MIDI_SendNote(p, 62, 0);
+            rig.t.prompter.verifyDone();
+            QCOMPARE(rig.t.prompter.boxes.size(), size_t(1));
+            QVERIFY(!p.midiOut.MidiEnabled);
+            QCOMPARE(p.midiOut.OutHandle, intptr_t(-1));
+        }
+
+        if (portOnly)
+            QVERIFY(registerPort());
+        else
+            QVERIFY(rig.receiver.open());
+        if (sendWhileGone) {
+            // Closed with MIDI off: nothing reconnects.
+            QTest::qWait(100);
+            QCOMPARE(portsOf(rig.midi.clientName()).contains(QString::fromStdString(out)), false);
+        } else {
+            if (resting)
+                MIDI_SendNote(p, 64, 100);
+            QTRY_COMPARE_WITH_TIMEOUT(connectionsOf(out),
+                                      QStringList{QString::fromStdString(target)}, 5000);
+            QVERIFY(!rig.midi.outputDeviceGone());
+            if (!resting)
+                MIDI_SendNote(p, 64, 100);
+            if (!portOnly) {
+                QVERIFY2(rig.receiver.waitFor(resting ? 3 : 2, 5s), server.logTail().c_str());
+                QCOMPARE(hex(rig.receiver.messages()).back(), std::string("90 40 64"));
+            }
+            QVERIFY(rig.t.prompter.boxes.empty());
+        }
+        Menu_MIDI_CloseOutput(p);
+        jack_client_close(device);
+    }
+
+    // Closing the output waits until the last messages have reached the
+    // server, and for nothing else: the server's bookkeeping of the close
+    // (each request a few milliseconds, whatever the period) follows on the
+    // helper thread. Measured against the server's own pace for a request,
+    // the shortest of ten closes stays below two requests, two periods and
+    // a millisecond; waiting for the bookkeeping (the client leaving the
+    // cycles, the port going with its connection) took three to four
+    // requests besides the periods.
+    void closeWaitsOnlyForTheLastMessages() {
+        Rig rig;
+        QVERIFY(rig.setUp(10));
+        Program& p = rig.t.p;
+        const double request = serverRequestMs();
+        QVERIFY(request > 0);
+        double shortest = 1e9;
+        std::vector<std::string> want;
+        for (int i = 0; i < 10; ++i) {
+            MIDI_SendNote(p, 60 + i, 100);
+            want.push_back(hexDump({0x99, uint8_t(60 + i), 100}));
+            want.push_back("B9 7B 00");
+            QVERIFY2(rig.receiver.waitFor(want.size() - 1, 5s), server.logTail().c_str());
+            QElapsedTimer t;
+            t.start();
+            MIDI_Out_Close(p); // All Notes Off, then the close
+            shortest = std::min(shortest, t.nsecsElapsed() / 1e6);
+            QCOMPARE(hex(rig.receiver.messages()), want); // there when the close returns
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.midi.isActive(), 5000);
+        }
+        const double period = 64 / 48.0;
+        const double bound = 2 * request + 2 * period + 1.0;
+        qInfo("shortest close %.2f ms; one server request %.2f ms; bound %.2f ms", shortest,
+              request, bound);
+        QVERIFY2(shortest < bound, qPrintable(QString::number(shortest)));
     }
 };
 

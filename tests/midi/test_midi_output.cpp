@@ -199,24 +199,25 @@ private slots:
         QCOMPARE(t.prompter.boxes.size(), size_t(1));
     }
 
-    // A long send whose port cannot be opened shows the open error and then
-    // the preparation error of the same send.
-    void refusedOpenDuringALongSendShowsBothErrors() {
+    // A long send whose port cannot be opened shows the open error alone:
+    // the send tries nothing on the port that is not there.
+    void refusedOpenDuringALongSendIsReportedOnce() {
         TestProgram t;
         connectMidiOutput(t.p);
         t.midi.outputs.clear(); // the configured device is gone
         t.midi.errorTexts[midierr::BadDeviceId] = "no such device";
         t.midi.errorTexts[midierr::InvalidHandle] = "not open";
         t.prompter.expect("MIDI_Out_Open*: (2) no such device", Answer::Ok);
-        t.prompter.expect("OutPreparerHeader\nnot open", Answer::Ok);
         sendPairMessage(t.p, toneParamMessage(t.p, 11));
         t.prompter.verifyDone();
+        QCOMPARE(t.prompter.boxes.size(), size_t(1));
         QVERIFY(t.midi.sentMessages().empty());
         QVERIFY(!t.p.midiOut.MidiEnabled);
+        QCOMPARE(ops(t.midi), std::vector<std::string>{"openOutput"});
 
         Send_Tone(t.p);
         sendPairMessage(t.p, toneParamMessage(t.p, 12));
-        QCOMPARE(t.prompter.boxes.size(), size_t(2));
+        QCOMPARE(t.prompter.boxes.size(), size_t(1));
         QVERIFY(t.midi.sentMessages().empty());
     }
 
