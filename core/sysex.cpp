@@ -21,9 +21,10 @@ uint8_t channelByte(const Program& p) {
     return static_cast<uint8_t>(p.settings.Channel - 1);
 }
 
-// A data byte as it may travel inside a message.
-uint8_t dataByte(uint8_t value, bool sevenBit) {
-    return sevenBit ? (value & 0x7F) : value;
+// A record byte as it travels inside a message: as a data byte, or as it is
+// (for files).
+uint8_t recordByte(uint8_t value, bool sevenBit) {
+    return sevenBit ? dataByte(value) : value;
 }
 
 struct Pair {
@@ -38,7 +39,7 @@ PairMessage pairMessage(const SysExHead& head, std::span<const Pair> pairs) {
     m.bytes.assign(head.bytes.begin(), head.bytes.end());
     for (const Pair& pair : pairs) {
         m.bytes.push_back(static_cast<uint8_t>(pair.number));
-        m.bytes.push_back(dataByte(pair.value, true));
+        m.bytes.push_back(dataByte(pair.value));
     }
     m.bytes.push_back(EndOfExclusive);
     return m;
@@ -89,12 +90,12 @@ ToneImageBytes toneImageBytes(const Program& p, const SysExHead& toneHead,
     auto out = image.begin();
     out = std::copy(toneHead.bytes.begin(), toneHead.bytes.end(), out);
     for (uint8_t b : p.tone.ToneData())
-        *out++ = dataByte(b, sevenBit);
+        *out++ = recordByte(b, sevenBit);
     *out++ = EndOfExclusive;
     out = std::copy(patchHead.bytes.begin(), patchHead.bytes.end(), out);
     for (int n = 0; n < PatchParams; ++n) {
         *out++ = static_cast<uint8_t>(n);
-        *out++ = dataByte(p.tone.PatchData()[n], sevenBit);
+        *out++ = recordByte(p.tone.PatchData()[n], sevenBit);
     }
     *out++ = EndOfExclusive;
     return image;

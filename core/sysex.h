@@ -14,6 +14,12 @@ namespace kw {
 
 struct Program;
 
+// A value as a MIDI data byte: its low 7 bits (a byte of 128 or more would
+// end the message on the wire).
+constexpr uint8_t dataByte(int value) {
+    return static_cast<uint8_t>(value & 0x7F);
+}
+
 // A byte as a text token: upper-case hexadecimal without leading zeros.
 std::string hexToken(int value);
 

@@ -653,40 +653,30 @@ std::vector<std::string> JackMidiServices::listPorts(Side side) {
     return *listed;
 }
 
-namespace {
-std::string nameAt(const std::vector<std::string>& names, int device) {
-    return device >= 0 && device < static_cast<int>(names.size()) ? names[device] : std::string();
-}
-} // namespace
-
 int JackMidiServices::outputCount() {
-    outNames_ = listPorts(Side::Out);
-    outListed_ = true;
-    return static_cast<int>(outNames_.size());
+    return outList_.take(listPorts(Side::Out));
 }
 
 std::string JackMidiServices::outputName(int device) {
-    if (!outListed_)
+    if (!outList_.listed())
         outputCount();
-    return nameAt(outNames_, device);
+    return outList_.name(device);
 }
 
 int JackMidiServices::inputCount() {
-    inNames_ = listPorts(Side::In);
-    inListed_ = true;
-    return static_cast<int>(inNames_.size());
+    return inList_.take(listPorts(Side::In));
 }
 
 std::string JackMidiServices::inputName(int device) {
-    if (!inListed_)
+    if (!inList_.listed())
         inputCount();
-    return nameAt(inNames_, device);
+    return inList_.name(device);
 }
 
 // The port that was listed as `device` (-1: the first one there now), when
 // it is still there.
 int JackMidiServices::findPort(Side side, int device, std::string& target) {
-    const std::vector<std::string>& listed = side == Side::Out ? outNames_ : inNames_;
+    const ListedDevices& listed = side == Side::Out ? outList_ : inList_;
     const std::vector<std::string> current = listPorts(side);
     if (device == -1) {
         if (current.empty())
@@ -694,7 +684,7 @@ int JackMidiServices::findPort(Side side, int device, std::string& target) {
         target = current.front();
         return 0;
     }
-    const std::string name = nameAt(listed, device);
+    const std::string name = listed.name(device);
     if (name.empty() || std::find(current.begin(), current.end(), name) == current.end())
         return midierr::BadDeviceId;
     target = name;
@@ -706,7 +696,7 @@ int JackMidiServices::openPort(Side side, int device, Clock::time_point deadline
         return midierr::NoDriver;
     if (!ensureClient(deadline))
         return midierr::NoDriver;
-    if (!(side == Side::Out ? outListed_ : inListed_))
+    if (!(side == Side::Out ? outList_ : inList_).listed())
         side == Side::Out ? outputCount() : inputCount();
     std::string target;
     if (int result = findPort(side, device, target))

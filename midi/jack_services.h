@@ -116,8 +116,7 @@ private:
     std::shared_ptr<jackdetail::Client> client_;
     intptr_t nextHandle_ = 1;
 
-    std::vector<std::string> outNames_;
-    bool outListed_ = false;
+    ListedDevices outList_;
     intptr_t outHandle_ = 0;
     bool outLost_ = false;  // the client under outHandle_ was given up or died
     uint64_t queued_ = 0;   // bytes written to the output queue since the port opened
@@ -128,8 +127,7 @@ private:
     bool resting_ = false;                        // asked to rest, and nothing sent since
     std::array<std::bitset<128>, 16> sounding_{}; // notes on, per channel
 
-    std::vector<std::string> inNames_;
-    bool inListed_ = false;
+    ListedDevices inList_;
     intptr_t inHandle_ = 0;
     bool inLost_ = false;
     bool inputStarted_ = false;

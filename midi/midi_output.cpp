@@ -6,6 +6,7 @@
 
 #include "core/program.h"
 #include "core/prompter.h"
+#include "core/sysex.h"
 #include "midi/midi_services.h"
 
 namespace kw {
@@ -22,10 +23,6 @@ using ShortMessage = std::array<uint8_t, 3>;
 
 // Data bytes go out as their low 7 bits: a byte of 128 or more would be read
 // as a status byte on the wire.
-uint8_t dataByte(int value) {
-    return static_cast<uint8_t>(value & 0x7F);
-}
-
 ShortMessage allNotesOff(const Program& p) {
     return {channelStatus(p, ControlChange), AllNotesOffController, 0};
 }
@@ -120,20 +117,11 @@ void MIDI_Out_Close(Program& p) {
         MIDI_Out_Error(p, result, "MIDI_Out_Close");
 }
 
-int MIDI_Put(Program& p, const std::string& text) {
-    auto at = [&](size_t i) {
-        return i < text.size() ? static_cast<uint8_t>(text[i]) : uint8_t(0);
-    };
-    if (p.midiOut.OutHandle == -1)
-        MIDI_Out_Open(p);
-    return sendShort(p, {at(0), at(1), at(2)}, "MIDI_Put");
-}
-
 void MIDI_AllNotesOff(Program& p) {
     if (!p.midiOut.MidiEnabled)
         return;
     MIDI_Out_Open(p);
-    // As MIDI_Put sends it, and reported under its name.
+    // Reported under the name the instrument's users know it by.
     sendShort(p, allNotesOff(p), "MIDI_Put");
 }
 

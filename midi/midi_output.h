@@ -23,14 +23,8 @@ int MIDI_Out_Open(Program& p);
 // remaining error is reported under "MIDI_Out_Close".
 void MIDI_Out_Close(Program& p);
 
-// One short message from the character codes of the first three characters
-// of `text` (a missing one counts as 0). Opens the port when none is open but
-// does not look at MidiEnabled; with no port to send to it sends nothing.
-// Returns the result code.
-int MIDI_Put(Program& p, const std::string& text);
-
-// All Notes Off on Channel, sent and reported as MIDI_Put sends, when
-// MidiEnabled is set.
+// All Notes Off on Channel, when MidiEnabled is set; a failure is reported
+// under the name "MIDI_Put".
 void MIDI_AllNotesOff(Program& p);
 
 // Note On on Channel (velocity 0 releases), when MidiEnabled is set; opens the

@@ -37,6 +37,29 @@ std::vector<Bytes> splitLongMessage(ByteView bytes);
 // The number of bytes of a short message with this status byte.
 int shortMessageLength(uint8_t status);
 
+// One direction's device names as last listed, so that a device number keeps
+// meaning the device it was listed as until the next listing.
+class ListedDevices {
+public:
+    // Keeps a fresh listing; returns how many devices it holds.
+    int take(std::vector<std::string> names) {
+        names_ = std::move(names);
+        listed_ = true;
+        return static_cast<int>(names_.size());
+    }
+    bool listed() const { return listed_; }
+    // The name `device` was listed under, "" outside the listing.
+    std::string name(int device) const {
+        return device >= 0 && device < static_cast<int>(names_.size()) ? names_[device]
+                                                                       : std::string();
+    }
+    const std::vector<std::string>& names() const { return names_; }
+
+private:
+    std::vector<std::string> names_;
+    bool listed_ = false;
+};
+
 class MidiServices {
 public:
     // Receives the bytes of one incoming message, on the GUI thread.

@@ -177,34 +177,24 @@ std::vector<std::string> RtMidiServices::shownNames(RtMidi* rt, RtMidiReports& r
     return names;
 }
 
-namespace {
-std::string nameAt(const std::vector<std::string>& names, int device) {
-    return device >= 0 && device < static_cast<int>(names.size()) ? names[device] : std::string();
-}
-} // namespace
-
 int RtMidiServices::outputCount() {
-    outNames_ = shownNames(ensureOutput() ? out_.get() : nullptr, outReports_);
-    outListed_ = true;
-    return static_cast<int>(outNames_.size());
+    return outList_.take(shownNames(ensureOutput() ? out_.get() : nullptr, outReports_));
 }
 
 std::string RtMidiServices::outputName(int device) {
-    if (!outListed_)
+    if (!outList_.listed())
         outputCount();
-    return nameAt(outNames_, device);
+    return outList_.name(device);
 }
 
 int RtMidiServices::inputCount() {
-    inNames_ = shownNames(ensureInput() ? in_.get() : nullptr, inReports_);
-    inListed_ = true;
-    return static_cast<int>(inNames_.size());
+    return inList_.take(shownNames(ensureInput() ? in_.get() : nullptr, inReports_));
 }
 
 std::string RtMidiServices::inputName(int device) {
-    if (!inListed_)
+    if (!inList_.listed())
         inputCount();
-    return nameAt(inNames_, device);
+    return inList_.name(device);
 }
 
 int RtMidiServices::openOutput(int device, intptr_t& handle) {
@@ -212,9 +202,9 @@ int RtMidiServices::openOutput(int device, intptr_t& handle) {
         return midierr::Allocated;
     if (!ensureOutput())
         return midierr::NoDriver;
-    if (!outListed_)
+    if (!outList_.listed())
         outputCount();
-    const int port = findPort(*out_, outReports_, outNames_, device);
+    const int port = findPort(*out_, outReports_, outList_.names(), device);
     if (port < 0)
         return midierr::BadDeviceId;
     outReports_.clear();
@@ -298,9 +288,9 @@ int RtMidiServices::openInput(int device, intptr_t& handle, InputCallback callba
         return midierr::Allocated;
     if (!ensureInput())
         return midierr::NoDriver;
-    if (!inListed_)
+    if (!inList_.listed())
         inputCount();
-    const int port = findPort(*in_, inReports_, inNames_, device);
+    const int port = findPort(*in_, inReports_, inList_.names(), device);
     if (port < 0)
         return midierr::BadDeviceId;
     const intptr_t h = nextHandle_++;

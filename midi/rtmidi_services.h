@@ -90,14 +90,12 @@ private:
 
     std::unique_ptr<RtMidiOut> out_;
     RtMidiReports outReports_;
-    std::vector<std::string> outNames_;
-    bool outListed_ = false;
+    ListedDevices outList_;
     intptr_t outHandle_ = 0;
 
     std::unique_ptr<RtMidiIn> in_;
     RtMidiReports inReports_;
-    std::vector<std::string> inNames_;
-    bool inListed_ = false;
+    ListedDevices inList_;
     intptr_t inHandle_ = 0;
     InputCallback inCallback_;
     // RtMidi hands over what the ALSA sequencer gave it, not always whole

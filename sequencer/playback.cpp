@@ -190,7 +190,7 @@ void Playback::ED_Seq_Stop_Click() {
     halt();
     if (view_)
         view_->showKeysPic(Look::Raised);
-    MIDI_AllNotesOff(p_); // as MIDI_Put sends it
+    MIDI_AllNotesOff(p_);
     MIDI_Out_Close(p_);
     p_.playback.SequencerRunning = false;
 }
@@ -217,7 +217,7 @@ void Playback::Preview_Sequence_Stop() {
 
 void Playback::Keys_Pic_MouseDown(Button button) {
     if (button == Button::Right) {
-        MIDI_AllNotesOff(p_); // as MIDI_Put sends it
+        MIDI_AllNotesOff(p_);
         return;
     }
     if (button != Button::Left || !p_.midiOut.MidiEnabled)

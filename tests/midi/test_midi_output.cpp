@@ -23,12 +23,10 @@ void run(Program& p, const QString& op) {
         MIDI_SendNote(p, 60, 100);
     else if (op == "Seq_SendNote")
         Seq_SendNote(p, 60, 100);
-    else if (op == "MIDI_AllNotesOff")
-        MIDI_AllNotesOff(p);
+    else if (op == "MIDI_AllNotesOff" || op == "MIDI_Put")
+        MIDI_AllNotesOff(p); // reported under the name MIDI_Put
     else if (op == "Seq_SendAllNotesOff")
         Seq_SendAllNotesOff(p);
-    else if (op == "MIDI_Put")
-        MIDI_Put(p, "\x90\x3C\x64");
     else if (op == "MIDI_SendLong")
         MIDI_SendLong(p, ParamMessage);
     else
@@ -105,45 +103,14 @@ private slots:
                  (std::vector<std::string>{"90 3C 64", hexDump(ParamMessage), "90 3C 00"}));
     }
 
-    void putSendsTheFirstThreeCharacters_data() {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("bytes");
-        QTest::newRow("three") << QByteArray("\xB3\x7B\x00", 3) << "B3 7B 00";
-        QTest::newRow("more than three") << QByteArray("\x99\x24\x50\x11") << "99 24 50";
-        QTest::newRow("two: data 2 is 0") << QByteArray("\x90\x3C") << "90 3C 00";
-        QTest::newRow("none") << QByteArray() << "00 00 00";
-    }
-    void putSendsTheFirstThreeCharacters() {
-        QFETCH(QByteArray, text);
-        QFETCH(QString, bytes);
-        TestProgram t;
-        QCOMPARE(MIDI_Put(t.p, text.toStdString()), 0);
-        QCOMPARE(hexMessages(t.midi), std::vector<std::string>{bytes.toStdString()});
-    }
-
-    // MIDI_Put serves All Notes Off on a port that is open also while MIDI
-    // output is switched off, and it returns the device layer's result.
-    void putIgnoresMidiEnabledOnAnOpenPort() {
-        TestProgram t;
-        openPort(t);
-        t.p.midiOut.MidiEnabled = false;
-        QCOMPARE(MIDI_Put(t.p, "\xB0\x7B"), 0);
-        QCOMPARE(hexMessages(t.midi), std::vector<std::string>{"B0 7B 00"});
-        t.midi.sendShortResult = midierr::InvalidHandle;
-        t.midi.errorTexts[midierr::InvalidHandle] = "bad handle";
-        t.prompter.expect("MIDI_Put*: (5) bad handle", Answer::Ok);
-        QCOMPARE(MIDI_Put(t.p, "\xB0\x7B"), midierr::InvalidHandle);
-    }
-
     void silentWhileMidiIsDisabled_data() {
         QTest::addColumn<QString>("op");
         QTest::newRow("MIDI_SendNote") << "MIDI_SendNote";
         QTest::newRow("Seq_SendAllNotesOff") << "Seq_SendAllNotesOff";
         QTest::newRow("MIDI_AllNotesOff") << "MIDI_AllNotesOff";
         QTest::newRow("MIDI_SendLong") << "MIDI_SendLong";
-        // These two do not look at MidiEnabled, but with no port open they
-        // have nothing to send to.
-        QTest::newRow("MIDI_Put") << "MIDI_Put";
+        // This one does not look at MidiEnabled, but with no port open it
+        // has nothing to send to.
         QTest::newRow("Seq_SendNote") << "Seq_SendNote";
     }
     void silentWhileMidiIsDisabled() {
@@ -169,7 +136,6 @@ private slots:
         QTest::newRow("MIDI_SendNote") << "MIDI_SendNote";
         QTest::newRow("Seq_SendAllNotesOff") << "Seq_SendAllNotesOff";
         QTest::newRow("MIDI_AllNotesOff") << "MIDI_AllNotesOff";
-        QTest::newRow("MIDI_Put") << "MIDI_Put";
     }
     void refusedOpenIsReportedOnceAndLaterSendsAreSilent() {
         QFETCH(QString, op);
@@ -193,7 +159,7 @@ private slots:
         Send_Tone(t.p);
         MIDI_SendNote(t.p, 60, 100);
         Seq_SendNote(t.p, 60, 100);
-        MIDI_Put(t.p, "\xB0\x7B");
+        MIDI_AllNotesOff(t.p);
         MIDI_Out_Close(t.p);
         QCOMPARE(ops(t.midi), std::vector<std::string>{});
         QCOMPARE(t.prompter.boxes.size(), size_t(1));
