@@ -13,14 +13,13 @@
 #include <QTimer>
 #include <cerrno>
 
-#include "app/bank_window.h"
-#include "app/file_dialog_window.h"
 #include "app/main_window.h"
 #include "app/midi_setup_dialog.h"
 #include "app/platform.h"
 #include "app/qt_prompter.h"
 #include "app/shell_refresh.h"
 #include "app/shell_state.h"
+#include "bank/bank_window.h"
 #include "core/prompter.h"
 #include "core/random.h"
 #include "core/sequence.h"
@@ -29,6 +28,7 @@
 #include "core/tone.h"
 #include "core/tone_bank.h"
 #include "core/tone_file.h"
+#include "filedialog/file_dialog_window.h"
 #include "help/help_window.h"
 #include "midi/midi_output.h"
 #include "midi/midi_services.h"

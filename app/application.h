@@ -9,10 +9,10 @@
 #include <memory>
 #include <optional>
 
-#include "app/bank_window.h"
 #include "app/midi_setup_dialog.h"
 #include "app/options.h"
 #include "app/shell_state.h"
+#include "bank/bank_window.h"
 #include "core/program.h"
 
 #include <QMdiSubWindow>

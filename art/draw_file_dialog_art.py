@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the file dialog's artwork from the dialog's own control table.
 
-    python3 art/draw_file_dialog_art.py app/file_dialog_controls.def OUT_DIR
+    python3 art/draw_file_dialog_art.py filedialog/file_dialog_controls.def OUT_DIR
 
 The build runs this and compiles the pictures in; nothing here is kept in the
 source tree. The table is the one the dialog places its widgets by, so the

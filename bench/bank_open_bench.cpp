@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/bank_window.h"
+#include "bank/bank_window.h"
 #include "core/tone_bank.h"
 #include "panel/qt_text.h"
 #include "tests/support/file_fixtures.h"

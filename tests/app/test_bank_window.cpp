@@ -19,14 +19,14 @@
 #include <chrono>
 
 #include "app/application.h"
-#include "app/bank_window.h"
-#include "app/file_dialog_window.h"
 #include "app/main_window.h"
 #include "app/shell_state.h"
+#include "bank/bank_window.h"
 #include "core/file_dialog.h"
 #include "core/file_io.h"
 #include "core/program.h"
 #include "core/tone_file.h"
+#include "filedialog/file_dialog_window.h"
 #include "panel/editor.h"
 #include "sequencer/playback.h"
 #include "tests/app/app_fixture.h"

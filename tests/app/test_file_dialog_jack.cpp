@@ -6,7 +6,7 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "app/file_dialog_window.h"
+#include "filedialog/file_dialog_window.h"
 #include "midi/jack_services.h"
 #include "tests/app/app_fixture.h"
 #include "tests/midi/jack_server.h"

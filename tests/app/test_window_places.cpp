@@ -11,9 +11,9 @@
 #include <QTest>
 
 #include "app/application.h"
-#include "app/file_dialog_window.h"
 #include "app/main_window.h"
 #include "core/ini_file.h"
+#include "filedialog/file_dialog_window.h"
 #include "patch/patch_window.h"
 #include "sequencer/sequencer_window.h"
 #include "tests/app/app_fixture.h"

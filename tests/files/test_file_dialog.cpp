@@ -13,13 +13,13 @@
 #include <chrono>
 #include <optional>
 
-#include "app/file_dialog_window.h"
-#include "app/tone_audition.h"
+#include "audition/tone_audition.h"
 #include "core/file_io.h"
 #include "core/params.h"
 #include "core/program.h"
 #include "core/sequence.h"
 #include "core/tone_file.h"
+#include "filedialog/file_dialog_window.h"
 #include "panel/qt_text.h"
 #include "panel/widgets.h"
 #include "sequencer/playback.h"

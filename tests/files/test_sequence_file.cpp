@@ -4,13 +4,13 @@
 #include <QTest>
 #include <sys/stat.h>
 
-#include "app/file_dialog_window.h"
 #include "app/shell_state.h"
 #include "core/file_io.h"
 #include "core/program.h"
 #include "core/recent_files.h"
 #include "core/sequence.h"
 #include "core/tone_file.h"
+#include "filedialog/file_dialog_window.h"
 #include "tests/files/suites.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/test_program.h"

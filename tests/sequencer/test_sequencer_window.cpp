@@ -13,9 +13,9 @@
 #include <QTest>
 
 #include "app/application.h"
-#include "app/file_dialog_window.h"
 #include "app/main_window.h"
 #include "core/sequence.h"
+#include "filedialog/file_dialog_window.h"
 #include "panel/editor.h"
 #include "panel/widgets.h"
 #include "sequencer/sequencer_window.h"

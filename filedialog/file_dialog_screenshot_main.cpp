@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "app/file_dialog_window.h"
 #include "core/program.h"
 #include "core/sequence.h"
+#include "filedialog/file_dialog_window.h"
 #include "panel/panel_state.h"
 #include "panel/qt_text.h"
 #include "panel/screenshot.h"

@@ -4,7 +4,7 @@
 // a sound check (a clicked file becomes the current tone, is sent, and a note
 // or the current sequence plays with it), for sequences a miniature of the
 // clicked file with start and stop. Every control sits where the table
-// app/file_dialog_controls.def puts it.
+// filedialog/file_dialog_controls.def puts it.
 #pragma once
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "app/bank_window.h"
+#include "bank/bank_window.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>

@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 
-#include "app/bank_window.h"
+#include "bank/bank_window.h"
 #include "core/program.h"
 #include "core/tone.h"
 #include "panel/panel_state.h"

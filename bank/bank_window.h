@@ -8,8 +8,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/bank_controls.h"
-#include "app/tone_audition.h"
+#include "audition/tone_audition.h"
+#include "bank/bank_controls.h"
 #include "core/tone_bank.h"
 
 class QMdiArea;

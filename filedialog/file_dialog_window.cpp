@@ -1,4 +1,4 @@
-#include "app/file_dialog_window.h"
+#include "filedialog/file_dialog_window.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,8 +15,8 @@
 #include <unistd.h>
 #include <utility>
 
-#include "app/tone_audition.h"
 #include "art/artwork.h"
+#include "audition/tone_audition.h"
 #include "core/file_io.h"
 #include "core/prompter.h"
 #include "core/sequence.h"
@@ -37,7 +37,7 @@ const std::vector<FileDialogControl>& fileDialogControls() {
     static const std::vector<FileDialogControl> table = {
 #define FD_CONTROL(name, kind, panel, left, top, width, height, text)                              \
     {name, K::kind, #panel, left, top, width, height, text},
-#include "app/file_dialog_controls.def"
+#include "filedialog/file_dialog_controls.def"
 #undef FD_CONTROL
     };
     return table;

@@ -1,4 +1,4 @@
-#include "app/tone_audition.h"
+#include "audition/tone_audition.h"
 
 #include "core/program.h"
 #include "core/settings.h"
