@@ -767,37 +767,38 @@ std::string FileDlg::followText(const std::string& text) {
     return path;
 }
 
-void FileDlg::openBranch(const std::string& text) {
+bool FileDlg::openBranch(const std::string& text) {
     const std::string path = followText(text);
     if (path.empty())
-        return;
+        return false;
     if (!File_Exists(path)) {
         reportMissing(text);
-        return;
+        return false;
     }
-    fileDialogAccept(p_, mode_, path);
+    return fileDialogAccept(p_, mode_, path);
 }
 
-void FileDlg::saveBranch(const std::string& text) {
+bool FileDlg::saveBranch(const std::string& text) {
     const std::string path = followText(text);
     if (path.empty())
-        return;
-    fileDialogAccept(p_, mode_, path);
+        return false;
+    const bool done = fileDialogAccept(p_, mode_, path);
     refreshFiles();
+    return done;
 }
 
 void FileDlg::okClicked() {
-    p_.windows.FileDialogDone = false;
     std::string text = nameBoxText();
     text = withDefaultExtension(text, defaultExtension_);
     name_->setText(toQString(text));
+    bool done = false;
     if (!text.empty()) {
         if (isOpenMode(mode_))
-            openBranch(text);
+            done = openBranch(text);
         else if (isSaveMode(mode_))
-            saveBranch(text);
+            done = saveBranch(text);
     }
-    if (p_.windows.FileDialogDone)
+    if (done)
         closeDialog();
     else
         selectNameText();
@@ -824,16 +825,16 @@ void FileDlg::fileClicked(const QString& clicked) {
 }
 
 void FileDlg::fileDoubleClicked(const QString& clicked) {
-    p_.windows.FileDialogDone = false;
+    bool done = false;
     if (mode_ == FileDialogMode::Open_SYX || mode_ == FileDialogMode::Open_SEQ ||
         mode_ == FileDialogMode::Open_BANK) {
         const std::string text = nameBoxText();
         if (!text.empty())
-            openBranch(text);
+            done = openBranch(text);
     } else if (mode_ == FileDialogMode::SaveAs_SYX) {
         name_->setText(clicked);
     }
-    if (p_.windows.FileDialogDone) {
+    if (done) {
         closeDialog();
         return;
     }

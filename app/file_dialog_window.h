@@ -175,8 +175,8 @@ private:
     bool altKey(int key);
     std::string followText(const std::string& text);
     // OK's branches for the text in the name box.
-    void openBranch(const std::string& text);
-    void saveBranch(const std::string& text);
+    bool openBranch(const std::string& text);
+    bool saveBranch(const std::string& text);
     void reportMissing(const std::string& text);
     std::string chosenPath(const std::string& text) const;
     // The bytes of the listed file shown as `shown`; the text of the file
