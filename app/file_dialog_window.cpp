@@ -207,6 +207,103 @@ void FileDlg::build() {
     qobject_cast<QLabel*>(control(Id::Label_Drives))->setBuddy(drives_);
 }
 
+QWidget* FileDlg::makeFileList(const QRect& geometry, QWidget* parent) {
+    files_ = new QListWidget(parent);
+    files_->setGeometry(geometry);
+    // The pressed item is the current one: among names that show alike
+    // (bytes that are not UTF-8), the click means this one.
+    connect(files_, &QListWidget::itemPressed, this, [this](QListWidgetItem* item) {
+        files_->setCurrentItem(item);
+        fileClicked(item->text());
+    });
+    connect(files_, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { fileDoubleClicked(item->text()); });
+    // A selection moved by keys previews as a click does.
+    connect(files_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (keyMoving_ && item)
+            fileClicked(item->text());
+    });
+    return files_;
+}
+
+QWidget* FileDlg::makeDirList(const QRect& geometry, QWidget* parent) {
+    dirs_ = new QListWidget(parent);
+    dirs_->setGeometry(geometry);
+    connect(dirs_, &QListWidget::itemPressed, this,
+            [this](QListWidgetItem* item) { dirHighlighted(dirs_->row(item)); });
+    connect(dirs_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const int row = dirs_->row(item);
+        if (row >= 0 && row < int(logic_.folders().size()))
+            changeFolder(logic_.folders()[row].path);
+    });
+    return dirs_;
+}
+
+QWidget* FileDlg::makeDropList(const FileDialogControl& c, const QRect& geometry, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setGeometry(geometry);
+    switch (c.id) {
+    case Id::FD_List_Filter:
+        filter_ = box;
+        connect(box, &QComboBox::activated, this, &FileDlg::filterClicked);
+        break;
+    case Id::FD_List_Drives:
+        drives_ = box;
+        connect(box, &QComboBox::activated, this, &FileDlg::driveChanged);
+        break;
+    case Id::FD_SYX_SoundCheck_Note_List:
+        noteList_ = box;
+        for (const char* note : NoteNames)
+            box->addItem(toQString(note));
+        connect(box, &QComboBox::activated, this, &FileDlg::noteChosen);
+        break;
+    default:
+        velocityList_ = box;
+        for (int v = 0; v <= 127; ++v)
+            box->addItem(QString::number(v));
+        connect(box, &QComboBox::activated, this, &FileDlg::velocityChosen);
+        break;
+    }
+    return box;
+}
+
+QWidget* FileDlg::makeButton(const FileDialogControl& c, const QRect& geometry, QWidget* parent) {
+    const QString name = toQString(c.name);
+    const bool small = c.kind == Kind::Button3D;
+    auto* button =
+        new PictureBox(name, pictureName({small ? Picture::Set::ButtonUp3D : Picture::Set::Dlg2Up}),
+                       geometry, parent);
+    QWidget* face;
+    if (small) {
+        // The start and stop icons show whether they may be used.
+        const bool startStop = c.id == startButton(false) || c.id == startButton(true) ||
+                               c.id == stopButton(false) || c.id == stopButton(true);
+        const QString picture =
+            toQString(c.text) + (startStop ? QStringLiteral("_enabled") : QString());
+        face = new PictureBox(name + QStringLiteral("_Pic"), picture, {3, 3, 16, 16}, button);
+    } else {
+        auto* text = new QLabel(toQString(c.text), button);
+        text->setObjectName(name + QStringLiteral("_Pic"));
+        text->setGeometry(6, 5, c.width - 12, c.height - 10);
+        text->setAlignment(Qt::AlignCenter);
+        QPalette white = text->palette();
+        white.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
+        text->setPalette(white);
+        face = text;
+    }
+    face->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const Id id = c.id;
+    button->onPress = [this, id, button](Qt::MouseButton b) {
+        if (b == Qt::LeftButton)
+            buttonPressed(id, button);
+    };
+    button->onRelease = [this, id, button](Qt::MouseButton b) {
+        if (b == Qt::LeftButton)
+            buttonReleased(id, button);
+    };
+    return button;
+}
+
 void FileDlg::place(const FileDialogControl& c) {
     const QString name = toQString(c.name);
     // A preview panel's controls sit in it; the panels come before them.
@@ -228,100 +325,18 @@ void FileDlg::place(const FileDialogControl& c) {
         w = name_;
         break;
     case Kind::FileList:
-        files_ = new QListWidget(parent);
-        files_->setGeometry(geometry);
-        // The pressed item is the current one: among names that show alike
-        // (bytes that are not UTF-8), the click means this one.
-        connect(files_, &QListWidget::itemPressed, this, [this](QListWidgetItem* item) {
-            files_->setCurrentItem(item);
-            fileClicked(item->text());
-        });
-        connect(files_, &QListWidget::itemDoubleClicked, this,
-                [this](QListWidgetItem* item) { fileDoubleClicked(item->text()); });
-        // A selection moved by keys previews as a click does.
-        connect(files_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-            if (keyMoving_ && item)
-                fileClicked(item->text());
-        });
-        w = files_;
+        w = makeFileList(geometry, parent);
         break;
     case Kind::DirList:
-        dirs_ = new QListWidget(parent);
-        dirs_->setGeometry(geometry);
-        connect(dirs_, &QListWidget::itemPressed, this,
-                [this](QListWidgetItem* item) { dirHighlighted(dirs_->row(item)); });
-        connect(dirs_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-            const int row = dirs_->row(item);
-            if (row >= 0 && row < int(logic_.folders().size()))
-                changeFolder(logic_.folders()[row].path);
-        });
-        w = dirs_;
+        w = makeDirList(geometry, parent);
         break;
-    case Kind::DropList: {
-        auto* box = new QComboBox(parent);
-        box->setGeometry(geometry);
-        switch (c.id) {
-        case Id::FD_List_Filter:
-            filter_ = box;
-            connect(box, &QComboBox::activated, this, &FileDlg::filterClicked);
-            break;
-        case Id::FD_List_Drives:
-            drives_ = box;
-            connect(box, &QComboBox::activated, this, &FileDlg::driveChanged);
-            break;
-        case Id::FD_SYX_SoundCheck_Note_List:
-            noteList_ = box;
-            for (const char* note : NoteNames)
-                box->addItem(toQString(note));
-            connect(box, &QComboBox::activated, this, &FileDlg::noteChosen);
-            break;
-        default:
-            velocityList_ = box;
-            for (int v = 0; v <= 127; ++v)
-                box->addItem(QString::number(v));
-            connect(box, &QComboBox::activated, this, &FileDlg::velocityChosen);
-            break;
-        }
-        w = box;
+    case Kind::DropList:
+        w = makeDropList(c, geometry, parent);
         break;
-    }
     case Kind::Button3D:
-    case Kind::DialogButton: {
-        const bool small = c.kind == Kind::Button3D;
-        auto* button = new PictureBox(
-            name, pictureName({small ? Picture::Set::ButtonUp3D : Picture::Set::Dlg2Up}), geometry,
-            parent);
-        QWidget* face;
-        if (small) {
-            // The start and stop icons show whether they may be used.
-            const bool startStop = c.id == startButton(false) || c.id == startButton(true) ||
-                                   c.id == stopButton(false) || c.id == stopButton(true);
-            const QString picture =
-                toQString(c.text) + (startStop ? QStringLiteral("_enabled") : QString());
-            face = new PictureBox(name + QStringLiteral("_Pic"), picture, {3, 3, 16, 16}, button);
-        } else {
-            auto* text = new QLabel(toQString(c.text), button);
-            text->setObjectName(name + QStringLiteral("_Pic"));
-            text->setGeometry(6, 5, c.width - 12, c.height - 10);
-            text->setAlignment(Qt::AlignCenter);
-            QPalette white = text->palette();
-            white.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
-            text->setPalette(white);
-            face = text;
-        }
-        face->setAttribute(Qt::WA_TransparentForMouseEvents);
-        const Id id = c.id;
-        button->onPress = [this, id, button](Qt::MouseButton b) {
-            if (b == Qt::LeftButton)
-                buttonPressed(id, button);
-        };
-        button->onRelease = [this, id, button](Qt::MouseButton b) {
-            if (b == Qt::LeftButton)
-                buttonReleased(id, button);
-        };
-        w = button;
+    case Kind::DialogButton:
+        w = makeButton(c, geometry, parent);
         break;
-    }
     case Kind::Panel: {
         auto* panel = new PictureBox(name, panelPicture(c.name), geometry, parent);
         panel->hide();

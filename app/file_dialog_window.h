@@ -173,6 +173,10 @@ private:
     };
     void build();
     void place(const FileDialogControl& c);
+    QWidget* makeFileList(const QRect& geometry, QWidget* parent);
+    QWidget* makeDirList(const QRect& geometry, QWidget* parent);
+    QWidget* makeDropList(const FileDialogControl& c, const QRect& geometry, QWidget* parent);
+    QWidget* makeButton(const FileDialogControl& c, const QRect& geometry, QWidget* parent);
     void buttonPressed(FileDialogControlId id, QWidget* button);
     void buttonReleased(FileDialogControlId id, QWidget* button);
     void applyMode(FileDialogMode mode);
