@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import draw_art  # noqa: E402  (shared SVG, text and colours of the editor's art)
 from draw_art import FRAME, PANEL, PRINT, Svg  # noqa: E402
 
-ROW = re.compile(r'^FD_CONTROL\("(\w+)",\s*(\w+),\s*(\w+),\s*(-?\d+),\s*(-?\d+),\s*(\d+),'
+ROW = re.compile(r'^FD_CONTROL\((\w+),\s*(\w+),\s*(\w+),\s*(-?\d+),\s*(-?\d+),\s*(\d+),'
                  r'\s*(\d+),\s*"([^"]*)"\)\s*$')
 CAP = 6.5  # cap height of the printed labels
 

@@ -79,23 +79,23 @@ std::string withDefaultExtension(const std::string& name, const std::string& ext
 }
 
 bool fileDialogAccept(Program& p, FileDialogMode mode, const std::string& path) {
-    p.windows.FileDialogDone = false;
+    bool done = false;
     switch (mode) {
     case FileDialogMode::Open_SYX:
-        if (File_Exists(path) && Load_SYX(p, path, LoadMode::Open) && p.windows.ToneGivenUpForOpen)
+        done = File_Exists(path) && Load_SYX(p, path, LoadMode::Open);
+        if (done && p.windows.ToneGivenUpForOpen)
             p.tone.markSaved(true);
         break;
     case FileDialogMode::Open_SEQ:
-        if (File_Exists(path))
-            Load_Sequence(p, path, LoadMode::Open);
+        done = File_Exists(path) && Load_Sequence(p, path, LoadMode::Open);
         break;
     case FileDialogMode::SaveAs_SYX:
         if (mayOverwrite(p, path, "Write TONE file", true)) {
             p.toneFile.ToneFileName = path;
-            p.windows.FileDialogDone = Write_SYX(p);
+            done = Write_SYX(p);
             // The tone belongs to the file it was saved as: the caption
             // names it from now on.
-            if (p.windows.FileDialogDone)
+            if (done)
                 p.toneFile.OpenedToneFile = path;
         }
         break;
@@ -105,17 +105,17 @@ bool fileDialogAccept(Program& p, FileDialogMode mode, const std::string& path) 
             FileResult r = Save_Sequence(p);
             if (!r)
                 reportFileError(p, r);
-            p.windows.FileDialogDone = bool(r);
+            done = bool(r);
         }
         break;
     case FileDialogMode::Open_OSC:
         break;
     case FileDialogMode::Open_BANK:
         if (File_Exists(path) && p.services.fileDialog && p.services.fileDialog->bankChosen)
-            p.windows.FileDialogDone = p.services.fileDialog->bankChosen(path);
+            done = p.services.fileDialog->bankChosen(path);
         break;
     }
-    return p.windows.FileDialogDone;
+    return done;
 }
 
 } // namespace kw

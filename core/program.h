@@ -181,8 +181,6 @@ struct WindowFlags {
     bool PatchOpen = false;
     bool SequencerOpen = false;
     bool FileDialogOpen = false;
-    // Set by a successful open or save from the file dialog: it may close.
-    bool FileDialogDone = false;
     // The modal dialog that is open, None when none is.
     ModalDialog OpenDialogName = ModalDialog::None;
     // True while a whole tone is being put on the panels: commits then leave

@@ -123,7 +123,6 @@ bool Load_Sequence(Program& p, const std::string& path, LoadMode mode) {
         sq.SequenceHasFile = true;
         Add_Recent_Sequence(p, path);
         sq.SequenceFileName = path;
-        p.windows.FileDialogDone = true;
         sq.SequenceSaved = true;
         p.playback.SequenceReady = true;
     }

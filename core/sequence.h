@@ -38,7 +38,8 @@ void Set_Step_Interval(Program& p, int tempo);
 // "Sequencer - " and the name in upper case, or "Sequencer".
 std::string sequencerCaption(const Program& p);
 
-// Loads a sequence file; returns true when its header was valid. A file
+// Loads a sequence file; returns true when its header was valid (opened,
+// the file dialog that chose it may close). A file
 // that is missing, unreadable or not a sequence changes nothing of the
 // sequence in memory, its name (the sequencer's caption) included.
 bool Load_Sequence(Program& p, const std::string& path, LoadMode mode);

@@ -224,7 +224,6 @@ bool Load_SYX(Program& p, const std::string& path, LoadMode mode) {
             p.toneFile.SaveOffered = false;
             Update_Recent_Tones(p, path);
             p.toneFile.ToneFileName = path;
-            p.windows.FileDialogDone = true;
         } else {
             reportNoTone(p);
         }
@@ -301,7 +300,6 @@ void Menu_File_SYX_Open(Program& p) {
         askThenOpen(p, [&p](bool giveUp) {
             if (!p.services.fileDialog)
                 return;
-            p.windows.FileDialogDone = false;
             // The dialog may stay open and open a tone later on its own.
             p.windows.ToneGivenUpForOpen = giveUp;
             p.services.fileDialog->show(FileDialogMode::Open_SYX);

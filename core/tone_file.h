@@ -20,7 +20,8 @@ struct Program;
 enum class LoadMode { Open, Soundcheck };
 
 // Reads a tone file into the current tone. Returns true when a tone was
-// read from it.
+// read from it: opened (LoadMode::Open), the file dialog that chose it may
+// close.
 bool Load_SYX(Program& p, const std::string& path, LoadMode mode);
 
 // The seven values of a patch message, in parameter order.

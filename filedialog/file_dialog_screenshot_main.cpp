@@ -69,6 +69,9 @@ std::unique_ptr<kw::FileDlg> show(kw::Program& p, kw::FileDialogMode mode, const
 int main(int argc, char** argv) {
     kw::offscreenUnlessTold();
     QApplication app(argc, argv);
+    // Each picture's dialog closes before the next one opens: the program
+    // goes on with no window shown in between.
+    QApplication::setQuitOnLastWindowClosed(false);
     if (!kw::hasArguments(argc, 3, "knobwerk_file_dialog_screenshot PREFIX SUFFIX"))
         return 2;
     // A fixed short place, so that the folder list looks the same every

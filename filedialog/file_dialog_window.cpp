@@ -11,8 +11,6 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <algorithm>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 #include "art/artwork.h"
@@ -34,23 +32,19 @@ namespace kw {
 
 const std::vector<FileDialogControl>& fileDialogControls() {
     using K = FileDialogControl::Kind;
+    using Id = FileDialogControlId;
     static const std::vector<FileDialogControl> table = {
 #define FD_CONTROL(name, kind, panel, left, top, width, height, text)                              \
-    {name, K::kind, #panel, left, top, width, height, text},
+    {Id::name, #name, K::kind, Id::panel, left, top, width, height, text},
 #include "filedialog/file_dialog_controls.def"
 #undef FD_CONTROL
     };
     return table;
 }
 
-std::array<PreviewCell, SequenceCells> sequencePreview(const SequenceRecord& sequence) {
-    std::array<PreviewCell, SequenceCells> cells{};
-    for (int i = 0; i < SequenceCells; ++i) {
-        const int value = sequence.cells[i];
-        const int picture = value == 127 ? 2 : value == 63 ? 3 : 0;
-        cells[i] = {i / SequenceRows * 8 + 1, i % SequenceRows * 8 + 1, picture};
-    }
-    return cells;
+const FileDialogControl& fileDialogControl(FileDialogControlId id) {
+    // The table holds every control in id order, after Dialog.
+    return fileDialogControls()[size_t(id) - 1];
 }
 
 std::vector<DriveEntry> browsableDrives() {
@@ -80,44 +74,37 @@ std::vector<DriveEntry> browsableDrives() {
 namespace {
 
 using Kind = FileDialogControl::Kind;
+using Id = FileDialogControlId;
 
 constexpr int FontPixels = 11;
 const char* const NoteNames[] = {"C0", "C1", "C2", "C3", "C4"};
 
-bool isOpenMode(FileDialogMode m) {
-    return m == FileDialogMode::Open_SYX || m == FileDialogMode::Open_SEQ ||
-           m == FileDialogMode::Open_OSC || m == FileDialogMode::Open_BANK;
+// The LED check boxes and option buttons of the preview panels.
+constexpr Id PreviewLeds[] = {Id::FD_SYX_CB_Autosend, Id::FD_SYX_CB_Autoplay,
+                              Id::FD_SYX_OB_Soundcheck0, Id::FD_SYX_OB_Soundcheck1,
+                              Id::FD_SEQ_CB_Autoplay};
+
+// The panel a mode's preview shows in.
+Id previewPanel(FileDialogPreview preview) {
+    switch (preview) {
+    case FileDialogPreview::Tone:
+        return Id::FD_SYX;
+    case FileDialogPreview::Sequence:
+        return Id::FD_SEQ;
+    case FileDialogPreview::Oscillator:
+        return Id::FD_OSC;
+    case FileDialogPreview::None:
+        break;
+    }
+    return Id::Dialog;
 }
 
-bool isSaveMode(FileDialogMode m) {
-    return m == FileDialogMode::SaveAs_SYX || m == FileDialogMode::SaveAs_SEQ;
+Id startButton(bool seqPanel) {
+    return seqPanel ? Id::FD_SEQ_Button_Start : Id::FD_SYX_Button_Start;
 }
 
-bool hasWildcard(const std::string& text) {
-    return text.find_first_of("*?") != std::string::npos;
-}
-
-struct ModeRow {
-    FileDialogMode mode;
-    const char* caption;
-    const char* filter; // the type's own entry, before "All Files (*.*)"
-    const char* pattern;
-    int panel; // 0 FD_SYX, 1 FD_SEQ, 2 FD_OSC, -1 none
-};
-constexpr ModeRow Modes[] = {
-    {FileDialogMode::Open_SYX, "Open Tone File", "Sysex (*.SYX)", "*.SYX", 0},
-    {FileDialogMode::SaveAs_SYX, "Save Tone File", "Sysex (*.SYX)", "*.SYX", 0},
-    {FileDialogMode::Open_SEQ, "Open Sequencer File", "Sequence (*.SEQ)", "*.SEQ", 1},
-    {FileDialogMode::SaveAs_SEQ, "Save Sequencer File", "Sequence (*.SEQ)", "*.SEQ", 1},
-    {FileDialogMode::Open_OSC, "Open Oscillator File", "Oscillator (*.OSC)", "*.OSC", 2},
-    {FileDialogMode::Open_BANK, "Open Tone Bank", "Sysex (*.SYX)", "*.SYX", -1},
-};
-
-const ModeRow& modeRow(FileDialogMode m) {
-    for (const ModeRow& r : Modes)
-        if (r.mode == m)
-            return r;
-    return Modes[0];
+Id stopButton(bool seqPanel) {
+    return seqPanel ? Id::FD_SEQ_Button_Stop : Id::FD_SYX_Button_Stop;
 }
 
 // The sequence miniature: the cells of the current sequence, each a small
@@ -126,7 +113,6 @@ class Miniature : public QWidget {
 public:
     Miniature(const std::array<PreviewCell, SequenceCells>& cells, QRect geometry, QWidget* parent)
         : QWidget(parent), cells_(cells) {
-        setObjectName(QStringLiteral("FD_SEQ_Preview"));
         setGeometry(geometry);
     }
 
@@ -143,15 +129,46 @@ private:
     const std::array<PreviewCell, SequenceCells>& cells_;
 };
 
-QString panelPicture(const std::string& panel) {
+QString panelPicture(const char* panel) {
     return toQString(panel).toLower() + QStringLiteral("_panel");
+}
+
+// The entries of a folder as the lists show them: sorted by their shown
+// names in any letter case, each the name's own bytes (a name that is not
+// UTF-8 shows a replacement character but opens as it is).
+std::vector<std::string> listedNames(const std::string& folder, bool files,
+                                     const QString& pattern) {
+    // Every file for "*" and "*.*"; patterns match in any letter case.
+    const bool all =
+        pattern.isEmpty() || pattern == QLatin1String("*") || pattern == QLatin1String("*.*");
+    const QRegularExpression match =
+        all ? QRegularExpression() : QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
+    struct Listed {
+        std::string bytes;
+        QString shown;
+    };
+    std::vector<Listed> listed;
+    for (std::string& name : folderEntries(folder, files)) {
+        QString shown = toQString(name);
+        if (all || match.match(shown).hasMatch())
+            listed.push_back({std::move(name), std::move(shown)});
+    }
+    std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+        return a.shown.toLower() < b.shown.toLower();
+    });
+    std::vector<std::string> names;
+    names.reserve(listed.size());
+    for (Listed& l : listed)
+        names.push_back(std::move(l.bytes));
+    return names;
 }
 
 } // namespace
 
 FileDlg::FileDlg(Program& p, Playback* playback, ValueDisplay* display, QWidget* area,
                  QWidget* parent)
-    : QDialog(parent), p_(p), playback_(playback), display_(display), area_(area) {
+    : QDialog(parent), p_(p), playback_(playback), display_(display), area_(area),
+      logic_(p, *this) {
     setObjectName(QStringLiteral("File_Dlg"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -180,227 +197,246 @@ FileDlg::~FileDlg() {
     }
 }
 
-QWidget* FileDlg::parentFor(const FileDialogControl& c) const {
-    const std::string panel = c.panel;
-    if (panel == "FD_SYX")
-        return panels_[0];
-    if (panel == "FD_SEQ")
-        return panels_[1];
-    if (panel == "FD_OSC")
-        return panels_[2];
-    return const_cast<FileDlg*>(this);
-}
-
 void FileDlg::build() {
-    std::vector<std::pair<QLabel*, const char*>> labels;
-    for (const FileDialogControl& c : fileDialogControls()) {
-        const QString name = toQString(c.name);
-        QWidget* parent = parentFor(c);
-        const QRect geometry(c.left, c.top, c.width, c.height);
-        QWidget* w = nullptr;
-        switch (c.kind) {
-        case Kind::Label: {
-            auto* l = new QLabel(toQString(c.text), parent);
-            l->move(c.left, c.top);
-            l->adjustSize();
-            labels.emplace_back(l, c.name);
-            w = l;
-            break;
-        }
-        case Kind::NameBox:
-            name_ = new QLineEdit(parent);
-            name_->setGeometry(geometry);
-            connect(name_, &QLineEdit::returnPressed, this, &FileDlg::okClicked);
-            w = name_;
-            break;
-        case Kind::FileList:
-            files_ = new QListWidget(parent);
-            files_->setGeometry(geometry);
-            // The pressed item is the current one: among names that show
-            // alike (bytes that are not UTF-8), the click means this one.
-            connect(files_, &QListWidget::itemPressed, this, [this](QListWidgetItem* item) {
-                files_->setCurrentItem(item);
-                fileClicked(item->text());
-            });
-            connect(files_, &QListWidget::itemDoubleClicked, this,
-                    [this](QListWidgetItem* item) { fileDoubleClicked(item->text()); });
-            // A selection moved by keys previews as a click does.
-            connect(files_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-                if (keyMoving_ && item)
-                    fileClicked(item->text());
-            });
-            w = files_;
-            break;
-        case Kind::DirList:
-            dirs_ = new QListWidget(parent);
-            dirs_->setGeometry(geometry);
-            connect(dirs_, &QListWidget::itemPressed, this,
-                    [this](QListWidgetItem* item) { dirHighlighted(dirs_->row(item)); });
-            connect(dirs_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-                const int row = dirs_->row(item);
-                if (row >= 0 && row < int(dirPaths_.size()))
-                    changeFolder(dirPaths_[row]);
-            });
-            w = dirs_;
-            break;
-        case Kind::DropList: {
-            auto* box = new QComboBox(parent);
-            box->setGeometry(geometry);
-            const std::string n = c.name;
-            if (n == "FD_List_Filter") {
-                filter_ = box;
-                connect(box, &QComboBox::activated, this, &FileDlg::filterClicked);
-            } else if (n == "FD_List_Drives") {
-                drives_ = box;
-                connect(box, &QComboBox::activated, this, &FileDlg::driveChanged);
-            } else if (n == "FD_SYX_SoundCheck_Note_List") {
-                noteList_ = box;
-                for (const char* note : NoteNames)
-                    box->addItem(toQString(note));
-                connect(box, &QComboBox::activated, this, &FileDlg::noteChosen);
-            } else {
-                velocityList_ = box;
-                for (int v = 0; v <= 127; ++v)
-                    box->addItem(QString::number(v));
-                connect(box, &QComboBox::activated, this, &FileDlg::velocityChosen);
-            }
-            w = box;
-            break;
-        }
-        case Kind::Button3D:
-        case Kind::DialogButton: {
-            const bool small = c.kind == Kind::Button3D;
-            auto* button = new PictureBox(
-                name, pictureName({small ? Picture::Set::ButtonUp3D : Picture::Set::Dlg2Up}),
-                geometry, parent);
-            QWidget* face;
-            if (small) {
-                const std::string icon = c.text;
-                const QString picture = icon == "start"  ? QStringLiteral("start_enabled")
-                                        : icon == "stop" ? QStringLiteral("stop_enabled")
-                                                         : toQString(icon);
-                face =
-                    new PictureBox(name + QStringLiteral("_Pic"), picture, {3, 3, 16, 16}, button);
-            } else {
-                auto* text = new QLabel(toQString(c.text), button);
-                text->setObjectName(name + QStringLiteral("_Pic"));
-                text->setGeometry(6, 5, c.width - 12, c.height - 10);
-                text->setAlignment(Qt::AlignCenter);
-                QPalette white = text->palette();
-                white.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
-                text->setPalette(white);
-                face = text;
-            }
-            face->setAttribute(Qt::WA_TransparentForMouseEvents);
-            const std::string n = c.name;
-            button->onPress = [this, button, n, small](Qt::MouseButton b) {
-                if (b != Qt::LeftButton)
-                    return;
-                if (n == "FD_Button_Updir")
-                    updirPressed();
-                else if (n == "FD_Button_Newdir")
-                    newdirPressed();
-                else if (n == "FD_Button_Delete")
-                    deletePressed();
-                else if (n == "FD_SYX_Button_Start" || n == "FD_SEQ_Button_Start")
-                    startClicked(n == "FD_SEQ_Button_Start");
-                else if (n == "FD_SYX_Button_Stop" || n == "FD_SEQ_Button_Stop")
-                    stopPressed(n == "FD_SEQ_Button_Stop");
-                else if (!small)
-                    Press_Dialog_Button(button);
-            };
-            button->onRelease = [this, button, n, small](Qt::MouseButton b) {
-                if (b != Qt::LeftButton)
-                    return;
-                if (n == "FD_SYX_Button_Stop" || n == "FD_SEQ_Button_Stop") {
-                    stopReleased(n == "FD_SEQ_Button_Stop");
-                } else if (n == "FD_Button_Updir") {
-                    Release_Button_3D(button);
-                } else if (!small) {
-                    Release_Dialog_Button(button);
-                    if (n == "FD_Button_Ok")
-                        okClicked();
-                    else
-                        closeDialog();
-                }
-            };
-            w = button;
-            break;
-        }
-        case Kind::Panel: {
-            auto* panel = new PictureBox(name, panelPicture(c.name), geometry, parent);
-            const std::string n = c.name;
-            panels_[n == "FD_SYX" ? 0 : n == "FD_SEQ" ? 1 : 2] = panel;
-            panel->hide();
-            w = panel;
-            break;
-        }
-        case Kind::LedCheck:
-        case Kind::LedOption: {
-            Led led;
-            led.option = c.kind == Kind::LedOption;
-            led.box = new PictureBox(name, pictureName({Picture::Set::Led, 0}), geometry, parent);
-            const std::string n = c.name;
-            led.box->onPress = [this, n](Qt::MouseButton b) {
-                if (b == Qt::LeftButton)
-                    ledClicked(n);
-            };
-            leds_.emplace_back(n, led);
-            w = led.box;
-            break;
-        }
-        case Kind::Miniature:
-            w = new Miniature(previewCells_, geometry, parent);
-            break;
-        case Kind::Picture:
-            w = new PictureBox(name, toQString(c.text), geometry, parent);
-            break;
-        case Kind::Print:
-            break;
-        }
-        if (!w)
-            continue;
-        w->setObjectName(name);
-        controls_.emplace_back(c.name, w);
+    for (const FileDialogControl& c : fileDialogControls())
+        place(c);
+    // The labels' access keys take the focus to the control below them.
+    qobject_cast<QLabel*>(control(Id::Label_FileName))->setBuddy(name_);
+    qobject_cast<QLabel*>(control(Id::Label_Directory))->setBuddy(dirs_);
+    qobject_cast<QLabel*>(control(Id::Label_Type))->setBuddy(filter_);
+    qobject_cast<QLabel*>(control(Id::Label_Drives))->setBuddy(drives_);
+}
+
+QWidget* FileDlg::makeFileList(const QRect& geometry, QWidget* parent) {
+    files_ = new QListWidget(parent);
+    files_->setGeometry(geometry);
+    // The pressed item is the current one: among names that show alike
+    // (bytes that are not UTF-8), the click means this one.
+    connect(files_, &QListWidget::itemPressed, this, [this](QListWidgetItem* item) {
+        files_->setCurrentItem(item);
+        fileClicked(item->text());
+    });
+    connect(files_, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { fileDoubleClicked(item->text()); });
+    // A selection moved by keys previews as a click does.
+    connect(files_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (keyMoving_ && item)
+            fileClicked(item->text());
+    });
+    return files_;
+}
+
+QWidget* FileDlg::makeDirList(const QRect& geometry, QWidget* parent) {
+    dirs_ = new QListWidget(parent);
+    dirs_->setGeometry(geometry);
+    connect(dirs_, &QListWidget::itemPressed, this,
+            [this](QListWidgetItem* item) { dirHighlighted(dirs_->row(item)); });
+    connect(dirs_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const int row = dirs_->row(item);
+        if (row >= 0 && row < int(logic_.folders().size()))
+            changeFolder(logic_.folders()[row].path);
+    });
+    return dirs_;
+}
+
+QWidget* FileDlg::makeDropList(const FileDialogControl& c, const QRect& geometry, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setGeometry(geometry);
+    switch (c.id) {
+    case Id::FD_List_Filter:
+        filter_ = box;
+        connect(box, &QComboBox::activated, this, &FileDlg::filterClicked);
+        break;
+    case Id::FD_List_Drives:
+        drives_ = box;
+        connect(box, &QComboBox::activated, this, &FileDlg::driveChanged);
+        break;
+    case Id::FD_SYX_SoundCheck_Note_List:
+        noteList_ = box;
+        for (const char* note : NoteNames)
+            box->addItem(toQString(note));
+        connect(box, &QComboBox::activated, this, &FileDlg::noteChosen);
+        break;
+    default:
+        velocityList_ = box;
+        for (int v = 0; v <= 127; ++v)
+            box->addItem(QString::number(v));
+        connect(box, &QComboBox::activated, this, &FileDlg::velocityChosen);
+        break;
     }
-    for (auto& [label, name] : labels) {
-        const std::string n = name;
-        if (n == "Label_FileName")
-            label->setBuddy(name_);
-        else if (n == "Label_Directory")
-            label->setBuddy(dirs_);
-        else if (n == "Label_Type")
-            label->setBuddy(filter_);
-        else
-            label->setBuddy(drives_);
+    return box;
+}
+
+QWidget* FileDlg::makeButton(const FileDialogControl& c, const QRect& geometry, QWidget* parent) {
+    const QString name = toQString(c.name);
+    const bool small = c.kind == Kind::Button3D;
+    auto* button =
+        new PictureBox(name, pictureName({small ? Picture::Set::ButtonUp3D : Picture::Set::Dlg2Up}),
+                       geometry, parent);
+    QWidget* face;
+    if (small) {
+        // The start and stop icons show whether they may be used.
+        const bool startStop = c.id == startButton(false) || c.id == startButton(true) ||
+                               c.id == stopButton(false) || c.id == stopButton(true);
+        const QString picture =
+            toQString(c.text) + (startStop ? QStringLiteral("_enabled") : QString());
+        face = new PictureBox(name + QStringLiteral("_Pic"), picture, {3, 3, 16, 16}, button);
+    } else {
+        auto* text = new QLabel(toQString(c.text), button);
+        text->setObjectName(name + QStringLiteral("_Pic"));
+        text->setGeometry(6, 5, c.width - 12, c.height - 10);
+        text->setAlignment(Qt::AlignCenter);
+        QPalette white = text->palette();
+        white.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf2));
+        text->setPalette(white);
+        face = text;
+    }
+    face->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const Id id = c.id;
+    button->onPress = [this, id, button](Qt::MouseButton b) {
+        if (b == Qt::LeftButton)
+            buttonPressed(id, button);
+    };
+    button->onRelease = [this, id, button](Qt::MouseButton b) {
+        if (b == Qt::LeftButton)
+            buttonReleased(id, button);
+    };
+    return button;
+}
+
+void FileDlg::place(const FileDialogControl& c) {
+    const QString name = toQString(c.name);
+    // A preview panel's controls sit in it; the panels come before them.
+    QWidget* parent = c.panel == Id::Dialog ? this : control(c.panel);
+    const QRect geometry(c.left, c.top, c.width, c.height);
+    QWidget* w = nullptr;
+    switch (c.kind) {
+    case Kind::Label: {
+        auto* l = new QLabel(toQString(c.text), parent);
+        l->move(c.left, c.top);
+        l->adjustSize();
+        w = l;
+        break;
+    }
+    case Kind::NameBox:
+        name_ = new QLineEdit(parent);
+        name_->setGeometry(geometry);
+        connect(name_, &QLineEdit::returnPressed, this, &FileDlg::okClicked);
+        w = name_;
+        break;
+    case Kind::FileList:
+        w = makeFileList(geometry, parent);
+        break;
+    case Kind::DirList:
+        w = makeDirList(geometry, parent);
+        break;
+    case Kind::DropList:
+        w = makeDropList(c, geometry, parent);
+        break;
+    case Kind::Button3D:
+    case Kind::DialogButton:
+        w = makeButton(c, geometry, parent);
+        break;
+    case Kind::Panel: {
+        auto* panel = new PictureBox(name, panelPicture(c.name), geometry, parent);
+        panel->hide();
+        w = panel;
+        break;
+    }
+    case Kind::LedCheck:
+    case Kind::LedOption: {
+        Led& led = leds_[size_t(c.id)];
+        led.option = c.kind == Kind::LedOption;
+        led.box = new PictureBox(name, pictureName({Picture::Set::Led, 0}), geometry, parent);
+        const Id id = c.id;
+        led.box->onPress = [this, id](Qt::MouseButton b) {
+            if (b == Qt::LeftButton)
+                ledClicked(id);
+        };
+        w = led.box;
+        break;
+    }
+    case Kind::Miniature:
+        w = new Miniature(previewCells_, geometry, parent);
+        break;
+    case Kind::Picture:
+        w = new PictureBox(name, toQString(c.text), geometry, parent);
+        break;
+    case Kind::Print:
+        break;
+    }
+    if (!w)
+        return;
+    w->setObjectName(name);
+    widgets_[size_t(c.id)] = w;
+}
+
+void FileDlg::buttonPressed(FileDialogControlId id, QWidget* button) {
+    switch (id) {
+    case Id::FD_Button_Updir:
+        updirPressed();
+        break;
+    case Id::FD_Button_Newdir:
+        newdirPressed();
+        break;
+    case Id::FD_Button_Delete:
+        deletePressed();
+        break;
+    case Id::FD_SYX_Button_Start:
+    case Id::FD_SEQ_Button_Start:
+        startClicked(id == Id::FD_SEQ_Button_Start);
+        break;
+    case Id::FD_SYX_Button_Stop:
+    case Id::FD_SEQ_Button_Stop:
+        stopPressed(id == Id::FD_SEQ_Button_Stop);
+        break;
+    case Id::FD_Button_Ok:
+    case Id::FD_Button_Cancel:
+        Press_Dialog_Button(button);
+        break;
+    default:
+        break;
     }
 }
 
-QWidget* FileDlg::control(const std::string& name) const {
-    for (const auto& [n, w] : controls_)
-        if (n == name)
-            return w;
-    return nullptr;
+void FileDlg::buttonReleased(FileDialogControlId id, QWidget* button) {
+    switch (id) {
+    case Id::FD_SYX_Button_Stop:
+    case Id::FD_SEQ_Button_Stop:
+        stopReleased(id == Id::FD_SEQ_Button_Stop);
+        break;
+    case Id::FD_Button_Updir:
+        Release_Button_3D(button);
+        break;
+    case Id::FD_Button_Ok:
+        Release_Dialog_Button(button);
+        okClicked();
+        break;
+    case Id::FD_Button_Cancel:
+        Release_Dialog_Button(button);
+        closeDialog();
+        break;
+    default:
+        break;
+    }
 }
 
-const FileDlg::Led* FileDlg::findLed(const std::string& name) const {
-    for (const auto& [n, led] : leds_)
-        if (n == name)
-            return &led;
-    return nullptr;
+const FileDlg::Led* FileDlg::findLed(FileDialogControlId id) const {
+    const Led& led = leds_[size_t(id)];
+    return led.box ? &led : nullptr;
 }
 
-FileDlg::Led* FileDlg::findLed(const std::string& name) {
-    return const_cast<Led*>(std::as_const(*this).findLed(name));
+FileDlg::Led* FileDlg::findLed(FileDialogControlId id) {
+    return const_cast<Led*>(std::as_const(*this).findLed(id));
 }
 
-int FileDlg::tag(const std::string& name) const {
-    const Led* led = findLed(name);
+int FileDlg::tag(FileDialogControlId id) const {
+    const Led* led = findLed(id);
     return led ? led->tag : -1;
 }
 
-bool FileDlg::ledEnabled(const std::string& name) const {
-    const Led* led = findLed(name);
+bool FileDlg::ledEnabled(FileDialogControlId id) const {
+    const Led* led = findLed(id);
     return led && led->enabled;
 }
 
@@ -408,26 +444,26 @@ void FileDlg::showLed(const Led& led) {
     led.box->setPicture(pictureName({Picture::Set::Led, led.enabled ? led.tag : 5}));
 }
 
-void FileDlg::setLedEnabled(const std::string& name, bool on) {
-    if (Led* led = findLed(name)) {
+void FileDlg::setLedEnabled(FileDialogControlId id, bool on) {
+    if (Led* led = findLed(id)) {
         led->enabled = on;
         showLed(*led);
     }
 }
 
-void FileDlg::setLedTag(const std::string& name, int tag) {
-    if (Led* led = findLed(name)) {
+void FileDlg::setLedTag(FileDialogControlId id, int tag) {
+    if (Led* led = findLed(id)) {
         led->tag = tag;
         showLed(*led);
     }
 }
 
 void FileDlg::selectOption(int option) {
-    const std::string chosen = option == 0 ? "FD_SYX_OB_Soundcheck0" : "FD_SYX_OB_Soundcheck1";
+    const Id chosen = option == 0 ? Id::FD_SYX_OB_Soundcheck0 : Id::FD_SYX_OB_Soundcheck1;
     if (!ledEnabled(chosen))
         return;
-    for (auto& [n, led] : leds_)
-        if (led.option && led.enabled) {
+    for (Led& led : leds_)
+        if (led.box && led.option && led.enabled) {
             led.tag = 0;
             showLed(led);
         }
@@ -439,14 +475,13 @@ bool FileDlg::sequenceAvailable() const {
 }
 
 void FileDlg::showStartStop(bool seqPanel, bool enabled) {
-    const char* start = seqPanel ? "FD_SEQ_Button_Start" : "FD_SYX_Button_Start";
-    const char* stop = seqPanel ? "FD_SEQ_Button_Stop" : "FD_SYX_Button_Stop";
     const QString state = enabled ? QStringLiteral("_enabled") : QStringLiteral("_disabled");
-    for (const auto& [name, symbol] : {std::pair{start, "start"}, std::pair{stop, "stop"}})
-        if (QWidget* button = control(name))
-            if (auto* icon =
-                    button->findChild<PictureBox*>(toQString(name) + QStringLiteral("_Pic")))
-                icon->setPicture(toQString(symbol) + state);
+    for (const Id id : {startButton(seqPanel), stopButton(seqPanel)}) {
+        const FileDialogControl& c = fileDialogControl(id);
+        if (auto* icon =
+                control(id)->findChild<PictureBox*>(toQString(c.name) + QStringLiteral("_Pic")))
+            icon->setPicture(toQString(c.text) + state);
+    }
 }
 
 // Which previews may be chosen now. Without MIDI output nothing can be heard:
@@ -456,66 +491,37 @@ void FileDlg::previewAvailability() {
     const bool midi = p_.midiOut.MidiEnabled;
     const bool autoplay = p_.settings.Autoplay == 1;
     if (!midi) {
-        for (const char* n : {"FD_SYX_CB_Autosend", "FD_SYX_CB_Autoplay", "FD_SYX_OB_Soundcheck0",
-                              "FD_SYX_OB_Soundcheck1", "FD_SEQ_CB_Autoplay"})
-            setLedEnabled(n, false);
+        for (const Id id : PreviewLeds)
+            setLedEnabled(id, false);
         noteList_->setEnabled(false);
         velocityList_->setEnabled(false);
         showStartStop(false, false);
         showStartStop(true, false);
         return;
     }
-    setLedTag("FD_SEQ_CB_Autoplay", autoplay ? 3 : 0);
-    setLedEnabled("FD_SYX_OB_Soundcheck0", autoplay);
-    setLedEnabled("FD_SYX_OB_Soundcheck1", autoplay && sequenceAvailable());
+    setLedTag(Id::FD_SEQ_CB_Autoplay, autoplay ? 3 : 0);
+    setLedEnabled(Id::FD_SYX_OB_Soundcheck0, autoplay);
+    setLedEnabled(Id::FD_SYX_OB_Soundcheck1, autoplay && sequenceAvailable());
     noteList_->setEnabled(autoplay);
     velocityList_->setEnabled(autoplay);
     showStartStop(true, autoplay);
 }
 
 void FileDlg::applyMode(FileDialogMode mode) {
-    mode_ = mode;
-    const ModeRow& row = modeRow(mode);
-    setWindowTitle(toQString(row.caption));
+    logic_.setMode(mode);
+    const FileDialogModeRules& rules = logic_.rules();
+    setWindowTitle(toQString(rules.caption));
     filter_->clear();
-    filter_->addItem(toQString(row.filter));
+    filter_->addItem(toQString(rules.filter));
     filter_->addItem(QStringLiteral("All Files (*.*)"));
-    for (int i = 0; i < 3; ++i)
-        panels_[i]->setVisible(i == row.panel);
+    const Id shown = previewPanel(rules.preview);
+    for (const Id panel : {Id::FD_SYX, Id::FD_SEQ, Id::FD_OSC})
+        control(panel)->setVisible(panel == shown);
     filter_->setCurrentIndex(0);
-    filterClicked(0);
-    defaultExtension_ = defaultExtension(mode);
-}
-
-std::string& FileDlg::folderSetting() {
-    if (mode_ == FileDialogMode::Open_OSC)
-        return p_.settings.OscillatorDirectory;
-    if (mode_ == FileDialogMode::Open_SEQ || mode_ == FileDialogMode::SaveAs_SEQ)
-        return p_.settings.SequenceDirectory;
-    return p_.settings.ToneDirectory;
-}
-
-bool FileDlg::patternIsOwnType() const {
-    const QString pattern = toQString(pattern_).toUpper();
-    return pattern == QLatin1String("*.SYX") || pattern == QLatin1String("*.SEQ") ||
-           pattern == QLatin1String("*.OSC");
-}
-
-int FileDlg::driveIndexFor(const std::string& path) const {
-    int best = 0;
-    size_t length = 0;
-    for (size_t i = 0; i < driveEntries_.size(); ++i) {
-        const std::string& d = driveEntries_[i].path;
-        if (path.compare(0, d.size(), d) == 0 && d.size() > length) {
-            best = int(i);
-            length = d.size();
-        }
-    }
-    return best;
 }
 
 void FileDlg::load(FileDialogMode mode, const FileDialogStart& startAt) {
-    // 1. Where it opens, and the rest of the program frozen.
+    // Where it opens, and the rest of the program frozen.
     Unhighlight_Focused(p_);
     QPoint at(0, 0);
     if (p_.settings.SavePositions)
@@ -531,41 +537,30 @@ void FileDlg::load(FileDialogMode mode, const FileDialogStart& startAt) {
         Begin_Modal_Dialog(p_, this, ModalDialog::File_Dlg);
     }
 
-    // 2. The mode.
     applyMode(mode);
 
-    // 3. Drives, the sound-check choices and the check boxes.
-    driveEntries_ = browsableDrives();
+    // Drives, the sound-check choices and the check boxes.
+    logic_.setDrives(browsableDrives());
     drives_->clear();
-    for (const DriveEntry& d : driveEntries_)
+    for (const DriveEntry& d : logic_.drives())
         drives_->addItem(toQString(d.label));
     noteList_->setCurrentIndex(soundcheckNoteEntry(p_.settings.SoundcheckNote));
     velocityList_->setCurrentIndex(soundcheckVelocityPlayed(p_.settings.SoundcheckVelocity));
-    setLedTag("FD_SYX_CB_Autoplay", p_.settings.Autoplay == 1 ? 3 : 0);
-    setLedTag("FD_SYX_CB_Autosend", p_.settings.Autosend == 1 ? 3 : 0);
+    setLedTag(Id::FD_SYX_CB_Autoplay, p_.settings.Autoplay == 1 ? 3 : 0);
+    setLedTag(Id::FD_SYX_CB_Autosend, p_.settings.Autosend == 1 ? 3 : 0);
     // The option the stored value chooses is shown selected.
-    setLedTag("FD_SYX_OB_Soundcheck0", p_.settings.Soundcheck == 1 ? 0 : 1);
-    setLedTag("FD_SYX_OB_Soundcheck1", p_.settings.Soundcheck == 1 ? 1 : 0);
+    setLedTag(Id::FD_SYX_OB_Soundcheck0, p_.settings.Soundcheck == 1 ? 0 : 1);
+    setLedTag(Id::FD_SYX_OB_Soundcheck1, p_.settings.Soundcheck == 1 ? 1 : 0);
 
-    // 4.-6. What can be previewed.
+    // What can be previewed.
     const bool midi = p_.midiOut.MidiEnabled;
     showStartStop(false, midi && sequenceAvailable());
     previewAvailability();
 
-    // 7. The folder the caller asks for, else the folder last used for this
-    // type; the working folder the first time.
-    std::string start = startAt.folder;
-    if (start.empty() || !isFolder(start))
-        start = folderSetting();
-    if (start.empty() || !isFolder(start))
-        start = currentFolder();
-    folder_ = withTrailingSeparator(cleanPath(absolutePath(start)));
-    rememberedDrive_ = driveIndexFor(folder_);
-    drives_->setCurrentIndex(rememberedDrive_);
-    refreshDirs();
-    refreshFiles();
+    // The folder and both lists.
+    logic_.start(startAt);
 
-    // 8. The name offered, if any, selected as a whole.
+    // The name offered, if any, selected as a whole.
     if (!startAt.name.empty())
         name_->setText(toQString(startAt.name));
     selectNameText();
@@ -587,17 +582,13 @@ void FileDlg::closeDialog() {
         return;
     }
     closed_ = true;
-    // 1. No sound-check note comes after the dialog.
+    // No sound-check note comes after the dialog, and none is left sounding.
     audition_->cancel();
-    // 2.
     MIDI_AllNotesOff(p_);
-    // 3.
+    // The sound check's note and velocity, the folder, the place.
     p_.settings.SoundcheckNote = soundcheckEntryNote(noteList_->currentIndex());
     p_.settings.SoundcheckVelocity = uint8_t(velocityList_->currentIndex());
-    // 4.
-    if (patternIsOwnType())
-        folderSetting() = folder_;
-    // 5.
+    logic_.remember();
     if (p_.settings.SavePositions) {
         const QPoint at = area_ ? area_->mapFromGlobal(pos()) : pos();
         p_.settings.FileDialogPos = {at.x(), at.y()};
@@ -636,42 +627,33 @@ void FileDlg::selectNameText() {
     name_->selectAll();
 }
 
-namespace {
-
-// The entries of a folder as the lists show them: sorted by their shown
-// names in any letter case, each item holding the name's own bytes (a name
-// that is not UTF-8 shows a replacement character but opens as it is).
-struct ListedName {
-    std::string bytes;
-    QString shown;
-};
-std::vector<ListedName> listedNames(const std::string& folder, bool files,
-                                    const QString& pattern = {}) {
-    // Every file for "*" and "*.*"; patterns match in any letter case.
-    const bool all =
-        pattern.isEmpty() || pattern == QLatin1String("*") || pattern == QLatin1String("*.*");
-    const QRegularExpression match =
-        all ? QRegularExpression() : QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
-    std::vector<ListedName> names;
-    for (std::string& name : folderEntries(folder, files)) {
-        QString shown = toQString(name);
-        if (all || match.match(shown).hasMatch())
-            names.push_back({std::move(name), std::move(shown)});
-    }
-    std::stable_sort(names.begin(), names.end(), [](const ListedName& a, const ListedName& b) {
-        return a.shown.toLower() < b.shown.toLower();
-    });
-    return names;
+std::vector<std::string> FileDlg::listNames(const std::string& folder, bool files,
+                                            const std::string& pattern) const {
+    return listedNames(folder, files, toQString(pattern));
 }
 
-} // namespace
+bool FileDlg::driveReady(const std::string& path) const {
+    return QStorageInfo(toQString(path)).isReady();
+}
 
-void FileDlg::refreshFiles() {
+void FileDlg::filesChanged() {
     files_->clear();
-    for (const ListedName& name : listedNames(folder_, true, toQString(pattern_))) {
-        auto* item = new QListWidgetItem(name.shown, files_);
-        item->setData(Qt::UserRole, QByteArray::fromStdString(name.bytes));
+    for (const std::string& name : logic_.files()) {
+        auto* item = new QListWidgetItem(toQString(name), files_);
+        item->setData(Qt::UserRole, QByteArray::fromStdString(name));
     }
+}
+
+void FileDlg::foldersChanged() {
+    dirs_->clear();
+    for (const FolderEntry& f : logic_.folders())
+        dirs_->addItem(f.depth == 0 ? QStringLiteral("/")
+                                    : QString(f.depth * 2, QLatin1Char(' ')) + toQString(f.name));
+    dirs_->setCurrentRow(logic_.currentFolderRow());
+}
+
+void FileDlg::driveShown(int index) {
+    drives_->setCurrentIndex(index);
 }
 
 std::string FileDlg::listedFile(const QString& shown) const {
@@ -689,115 +671,22 @@ std::string FileDlg::nameBoxText() const {
     // The clicked file's name stands in the box as shown: it means that
     // file's bytes, also where they are not UTF-8.
     const QString text = name_->text().trimmed();
-    if (!selectedIsDir_ && !selectedItem_.empty() && text == toQString(selectedItem_))
-        return selectedItem_;
+    const std::string& selected = logic_.selectedItem();
+    if (!logic_.selectedIsDir() && !selected.empty() && text == toQString(selected))
+        return selected;
     return fromQString(text);
-}
-
-void FileDlg::refreshDirs() {
-    dirs_->clear();
-    dirPaths_.clear();
-    // The path down to the folder, then its sub-folders one step further in.
-    const std::string clean = cleanPath(folder_);
-    std::string path = "/";
-    dirPaths_.push_back(path);
-    dirs_->addItem(QStringLiteral("/"));
-    int depth = 1;
-    for (size_t start = 1; start < clean.size();) {
-        const size_t end = std::min(clean.find('/', start), clean.size());
-        const std::string part = clean.substr(start, end - start);
-        path += part + "/";
-        dirPaths_.push_back(path);
-        dirs_->addItem(QString(depth * 2, QLatin1Char(' ')) + toQString(part));
-        ++depth;
-        start = end + 1;
-    }
-    const int current = int(dirPaths_.size()) - 1;
-    for (const ListedName& sub : listedNames(clean, false)) {
-        dirPaths_.push_back(folder_ + sub.bytes + "/");
-        dirs_->addItem(QString(depth * 2, QLatin1Char(' ')) + sub.shown);
-    }
-    dirs_->setCurrentRow(current);
 }
 
 void FileDlg::showSequencePreview() {
     previewCells_ = sequencePreview(p_.sequence.SequenceData);
-    if (QWidget* mini = control("FD_SEQ_Preview"))
+    if (QWidget* mini = control(Id::FD_SEQ_Preview))
         mini->update();
 }
 
-std::string FileDlg::chosenPath(const std::string& text) const {
-    if (!text.empty() && text.front() == '/')
-        return text;
-    return folder_ + text;
-}
-
-void FileDlg::reportMissing(const std::string& text) {
-    if (p_.services.prompter)
-        p_.services.prompter->message(text + " : File not found", {}, Icon::Warning, Buttons::Ok);
-}
-
-// What the typed text says about where to look: a folder part takes the
-// lists there, a wildcard makes the rest the file list's pattern, a folder's
-// name opens it. Returns the path of the file it names, "" when it named none.
-std::string FileDlg::followText(const std::string& text) {
-    std::string name = text;
-    const size_t slash = text.rfind('/');
-    if (slash != std::string::npos) {
-        const std::string dir = chosenPath(text.substr(0, slash + 1));
-        // A folder that is not there names no file here either.
-        if (!isFolder(dir))
-            return hasWildcard(text) ? std::string() : dir + text.substr(slash + 1);
-        changeFolder(dir);
-        name = text.substr(slash + 1);
-    }
-    // A pattern only lists: it is never a file to open or write.
-    if (hasWildcard(name)) {
-        pattern_ = name;
-        refreshFiles();
-        return {};
-    }
-    if (name.empty())
-        return {};
-    const std::string path = folder_ + name;
-    if (isFolder(path)) {
-        changeFolder(path);
-        return {};
-    }
-    return path;
-}
-
-void FileDlg::openBranch(const std::string& text) {
-    const std::string path = followText(text);
-    if (path.empty())
-        return;
-    if (!File_Exists(path)) {
-        reportMissing(text);
-        return;
-    }
-    fileDialogAccept(p_, mode_, path);
-}
-
-void FileDlg::saveBranch(const std::string& text) {
-    const std::string path = followText(text);
-    if (path.empty())
-        return;
-    fileDialogAccept(p_, mode_, path);
-    refreshFiles();
-}
-
 void FileDlg::okClicked() {
-    p_.windows.FileDialogDone = false;
-    std::string text = nameBoxText();
-    text = withDefaultExtension(text, defaultExtension_);
+    const std::string text = withDefaultExtension(nameBoxText(), logic_.defaultExt());
     name_->setText(toQString(text));
-    if (!text.empty()) {
-        if (isOpenMode(mode_))
-            openBranch(text);
-        else if (isSaveMode(mode_))
-            saveBranch(text);
-    }
-    if (p_.windows.FileDialogDone)
+    if (logic_.accept(text))
         closeDialog();
     else
         selectNameText();
@@ -805,197 +694,117 @@ void FileDlg::okClicked() {
 
 void FileDlg::fileClicked(const QString& clicked) {
     name_->setText(clicked);
-    selectedItem_ = listedFile(clicked);
-    selectedIsDir_ = false;
-    selectedFileFolder_ = folder_;
-    if (selectedItem_.empty())
-        return;
-    const std::string path = folder_ + selectedItem_;
-    if (mode_ == FileDialogMode::Open_SEQ) {
+    const FileDialogLogic::Click click = logic_.clickFile(listedFile(clicked));
+    const std::string path = click.path;
+    switch (click.preview) {
+    case FileDialogPreview::Sequence:
         Load_Sequence(p_, path, LoadMode::Soundcheck);
         if (p_.settings.Autoplay == 1 && p_.sequence.SequenceLoaded && p_.midiOut.MidiEnabled) {
             if (playback_)
                 playback_->Preview_Sequence_Stop();
             startClicked(true);
         }
-    } else if (mode_ == FileDialogMode::Open_SYX) {
+        break;
+    case FileDialogPreview::Tone:
         audition_->audition([this, path] { return Load_SYX(p_, path, LoadMode::Soundcheck); });
+        break;
+    case FileDialogPreview::Oscillator:
+    case FileDialogPreview::None:
+        break;
     }
 }
 
 void FileDlg::fileDoubleClicked(const QString& clicked) {
-    p_.windows.FileDialogDone = false;
-    if (mode_ == FileDialogMode::Open_SYX || mode_ == FileDialogMode::Open_SEQ ||
-        mode_ == FileDialogMode::Open_BANK) {
+    bool done = false;
+    if (logic_.doubleClickOpens()) {
         const std::string text = nameBoxText();
         if (!text.empty())
-            openBranch(text);
-    } else if (mode_ == FileDialogMode::SaveAs_SYX) {
+            done = logic_.open(text);
+    } else if (logic_.doubleClickNames()) {
         name_->setText(clicked);
     }
-    if (p_.windows.FileDialogDone) {
+    if (done) {
         closeDialog();
         return;
     }
-    name_->setText(toQString(withDefaultExtension(nameBoxText(), defaultExtension_)));
+    name_->setText(toQString(withDefaultExtension(nameBoxText(), logic_.defaultExt())));
     selectNameText();
 }
 
 void FileDlg::filterClicked(int index) {
-    const ModeRow& row = modeRow(mode_);
-    // "All Files (*.*)" lists every file and keeps the mode.
-    pattern_ = index == 0 ? row.pattern : "*";
-    if (loaded_)
-        refreshFiles();
+    logic_.chooseFilter(index);
 }
 
 void FileDlg::changeFolder(const std::string& path) {
-    const std::string target = withTrailingSeparator(cleanPath(path));
-    while (!isFolder(target)) {
-        const Answer a = p_.services.prompter
-                             ? p_.services.prompter->message("Drive not ready or not available.",
-                                                             {}, Icon::Error, Buttons::RetryCancel)
-                             : Answer::Cancel;
-        if (a != Answer::Retry) {
-            refreshDirs();
-            return;
-        }
-    }
-    folder_ = target;
-    refreshDirs();
-    refreshFiles();
-    drives_->setCurrentIndex(driveIndexFor(folder_));
+    logic_.changeFolder(path);
 }
 
 void FileDlg::dirHighlighted(int row) {
-    if (row < 0 || row >= int(dirPaths_.size()))
-        return;
-    selectedItem_ = dirPaths_[row];
-    selectedIsDir_ = true;
+    logic_.highlightFolder(row);
 }
 
 void FileDlg::driveChanged(int index) {
-    if (index < 0 || index >= int(driveEntries_.size()))
-        return;
-    const QString path = toQString(driveEntries_[index].path);
-    while (!isFolder(driveEntries_[index].path) || !QStorageInfo(path).isReady()) {
-        const Answer a = p_.services.prompter
-                             ? p_.services.prompter->message("Drive not ready or unavailable.", {},
-                                                             Icon::Error, Buttons::RetryCancel)
-                             : Answer::Cancel;
-        if (a != Answer::Retry) {
-            drives_->setCurrentIndex(rememberedDrive_);
-            return;
-        }
-    }
-    rememberedDrive_ = index;
-    changeFolder(driveEntries_[index].path);
+    logic_.chooseDrive(index);
 }
 
 void FileDlg::updirPressed() {
-    Press_Button_3D(control("FD_Button_Updir"));
-    if (selectedItem_.empty()) {
-        if (p_.services.prompter)
-            p_.services.prompter->beep();
-    } else {
-        const int row = dirs_->currentRow();
-        std::string highlighted =
-            row >= 0 && row < int(dirPaths_.size()) ? dirPaths_[row] : folder_;
-        // Up to and including its last "/" once the trailing one is gone; the
-        // root stays the root.
-        if (highlighted.size() > 1)
-            highlighted.pop_back();
-        const size_t slash = highlighted.rfind('/');
-        const std::string parent =
-            slash == std::string::npos ? "/" : highlighted.substr(0, slash + 1);
-        changeFolder(parent);
-        selectedItem_ = folder_;
-        selectedIsDir_ = true;
-    }
+    Press_Button_3D(control(Id::FD_Button_Updir));
+    logic_.up(dirs_->currentRow());
 }
 
 void FileDlg::newdirPressed() {
-    QWidget* button = control("FD_Button_Newdir");
+    QWidget* button = control(Id::FD_Button_Newdir);
     Press_Button_3D(button);
-    Prompter* prompter = p_.services.prompter;
-    if (selectedItem_.empty()) {
-        if (prompter)
-            prompter->beep();
-    } else if (prompter) {
-        // A folder goes into the folder chosen, or beside the file chosen.
-        const std::string base = selectedIsDir_ ? selectedItem_ : folder_;
-        std::string name = prompter->input("Please enter a name for the new folder in:\n" + base,
-                                           "Create new folder", "folder");
-        auto made = [&base](const std::string& n) {
-            const std::string path = n.front() == '/' ? n : withTrailingSeparator(base) + n;
-            return ::mkdir(path.c_str(), 0777) == 0;
-        };
-        while (!name.empty() && !made(name))
-            name = prompter->input(
-                "A folder or file of the given name already exists!!\n\nPlease enter another name:",
-                "Create new directory", name);
-        refreshDirs();
-    }
+    logic_.newFolder();
     Release_Button_3D(button);
 }
 
 void FileDlg::deletePressed() {
-    QWidget* button = control("FD_Button_Delete");
+    QWidget* button = control(Id::FD_Button_Delete);
     Press_Button_3D(button);
-    Prompter* prompter = p_.services.prompter;
-    if (selectedItem_.empty()) {
-        if (prompter)
-            prompter->beep();
-    } else if (prompter && prompter->message("Delete " + displayUpper(selectedItem_) + " ?", {},
-                                             Icon::Question, Buttons::YesNo) == Answer::Yes) {
-        if (!selectedIsDir_) {
-            // The file clicked, by its name as it stands (never a pattern),
-            // in the folder it was clicked in.
-            if (::unlink((selectedFileFolder_ + selectedItem_).c_str()) != 0)
-                prompter->show(displayUpper(selectedItem_) + " could not be deleted.");
-            else
-                refreshFiles();
-        } else if (::rmdir(selectedItem_.c_str()) != 0) {
-            prompter->show(displayUpper(selectedItem_) +
-                           " could not be removed. The directory is not empty.");
-        } else {
-            if (!isFolder(folder_))
-                folder_ = withTrailingSeparator(folderPart(cleanPath(folder_)));
-            refreshDirs();
-            refreshFiles();
-            selectedItem_ = folder_;
-        }
-    }
+    logic_.deleteChosen();
     Release_Button_3D(button);
 }
 
-void FileDlg::ledClicked(const std::string& name) {
-    if (!ledEnabled(name))
+void FileDlg::ledClicked(FileDialogControlId id) {
+    if (!ledEnabled(id))
         return;
-    if (name == "FD_SYX_CB_Autosend") {
-        const bool on = tag(name) == 0;
-        setLedTag(name, on ? 3 : 0);
+    switch (id) {
+    case Id::FD_SYX_CB_Autosend: {
+        const bool on = tag(id) == 0;
+        setLedTag(id, on ? 3 : 0);
         p_.settings.Autosend = on ? 1 : 0;
-    } else if (name == "FD_SYX_CB_Autoplay") {
-        const bool on = tag(name) == 0;
-        setLedTag(name, on ? 3 : 0);
+        break;
+    }
+    case Id::FD_SYX_CB_Autoplay: {
+        const bool on = tag(id) == 0;
+        setLedTag(id, on ? 3 : 0);
         p_.settings.Autoplay = on ? 1 : 0;
         previewAvailability();
-    } else if (name == "FD_SEQ_CB_Autoplay") {
-        const bool on = tag(name) == 0;
-        setLedTag(name, on ? 3 : 0);
+        break;
+    }
+    case Id::FD_SEQ_CB_Autoplay: {
+        const bool on = tag(id) == 0;
+        setLedTag(id, on ? 3 : 0);
         p_.settings.Autoplay = on ? 1 : 0;
-        setLedTag("FD_SYX_CB_Autoplay", on ? 3 : 0);
+        setLedTag(Id::FD_SYX_CB_Autoplay, on ? 3 : 0);
         previewAvailability();
-    } else if (name == "FD_SYX_OB_Soundcheck0" || name == "FD_SYX_OB_Soundcheck1") {
-        const int option = name == "FD_SYX_OB_Soundcheck1" ? 1 : 0;
+        break;
+    }
+    case Id::FD_SYX_OB_Soundcheck0:
+    case Id::FD_SYX_OB_Soundcheck1: {
+        const int option = id == Id::FD_SYX_OB_Soundcheck1 ? 1 : 0;
         selectOption(option);
         p_.settings.Soundcheck = uint8_t(option);
+        break;
+    }
+    default:
+        break;
     }
 }
 
 void FileDlg::startClicked(bool seqPanel) {
-    QWidget* button = control(seqPanel ? "FD_SEQ_Button_Start" : "FD_SYX_Button_Start");
+    QWidget* button = control(startButton(seqPanel));
     Press_Button_3D(button);
     if (p_.midiOut.MidiEnabled && p_.sequence.SequenceLoaded && playback_) {
         playback_->Preview_Sequence_Start();
@@ -1005,14 +814,14 @@ void FileDlg::startClicked(bool seqPanel) {
 }
 
 void FileDlg::stopPressed(bool seqPanel) {
-    Press_Button_3D(control(seqPanel ? "FD_SEQ_Button_Stop" : "FD_SYX_Button_Stop"));
+    Press_Button_3D(control(stopButton(seqPanel)));
 }
 
 void FileDlg::stopReleased(bool seqPanel) {
     if (playback_)
         playback_->Preview_Sequence_Stop();
-    Release_Button_3D(control(seqPanel ? "FD_SEQ_Button_Stop" : "FD_SYX_Button_Stop"));
-    Release_Button_3D(control(seqPanel ? "FD_SEQ_Button_Start" : "FD_SYX_Button_Start"));
+    Release_Button_3D(control(stopButton(seqPanel)));
+    Release_Button_3D(control(startButton(seqPanel)));
 }
 
 void FileDlg::noteChosen(int index) {
@@ -1025,27 +834,27 @@ void FileDlg::velocityChosen(int index) {
 
 // The Alt keys; true when the key was one of the table's.
 bool FileDlg::altKey(int key) {
-    const bool syx = panels_[0]->isVisible();
+    const bool syx = control(Id::FD_SYX)->isVisible();
     switch (key) {
     case Qt::Key_C:
-        if (syx && ledEnabled("FD_SYX_OB_Soundcheck0")) {
+        if (syx && ledEnabled(Id::FD_SYX_OB_Soundcheck0)) {
             selectOption(0);
             p_.settings.Soundcheck = 0;
         }
         break;
     case Qt::Key_Q:
-        if (syx && ledEnabled("FD_SYX_OB_Soundcheck1") && p_.sequence.SequenceLoaded) {
+        if (syx && ledEnabled(Id::FD_SYX_OB_Soundcheck1) && p_.sequence.SequenceLoaded) {
             selectOption(1);
             p_.settings.Soundcheck = 1;
         }
         break;
     case Qt::Key_P:
         if (syx)
-            ledClicked("FD_SYX_CB_Autoplay");
+            ledClicked(Id::FD_SYX_CB_Autoplay);
         break;
     case Qt::Key_S:
         if (syx)
-            ledClicked("FD_SYX_CB_Autosend");
+            ledClicked(Id::FD_SYX_CB_Autosend);
         break;
     case Qt::Key_N:
         break;
@@ -1093,8 +902,8 @@ bool FileDlg::eventFilter(QObject* watched, QEvent* event) {
             }
             if (watched == dirs_ && key->key() == Qt::Key_Space) {
                 const int row = dirs_->currentRow();
-                if (row >= 0 && row < int(dirPaths_.size()))
-                    changeFolder(dirPaths_[row]);
+                if (row >= 0 && row < int(logic_.folders().size()))
+                    changeFolder(logic_.folders()[row].path);
                 return true;
             }
         }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/file_dialog.h"
+#include "core/file_dialog_logic.h"
 #include "core/program.h"
 #include "panel/display.h"
 
@@ -28,6 +29,21 @@ namespace kw {
 class Playback;
 class PictureBox;
 class ToneAudition;
+
+// The dialog's controls, one id per row of the control table, in its order;
+// Dialog stands for the dialog's own area (the panel of the rows outside the
+// preview panels).
+enum class FileDialogControlId {
+    Dialog,
+#define FD_CONTROL(name, kind, panel, left, top, width, height, text) name,
+#include "filedialog/file_dialog_controls.def"
+#undef FD_CONTROL
+};
+inline constexpr int FileDialogControlCount = 1
+#define FD_CONTROL(name, kind, panel, left, top, width, height, text) +1
+#include "filedialog/file_dialog_controls.def"
+#undef FD_CONTROL
+    ;
 
 // One row of the control table.
 struct FileDialogControl {
@@ -46,9 +62,10 @@ struct FileDialogControl {
         Picture,
         Print,
     };
-    const char* name;
+    FileDialogControlId id;
+    const char* name; // the widget's object name
     Kind kind;
-    const char* panel; // "Dialog", "FD_SYX", "FD_SEQ" or "FD_OSC"
+    FileDialogControlId panel; // Dialog, FD_SYX, FD_SEQ or FD_OSC
     int left;
     int top;
     int width;
@@ -56,27 +73,14 @@ struct FileDialogControl {
     const char* text;
 };
 const std::vector<FileDialogControl>& fileDialogControls();
-
-// One cell of the dialog's sequence miniature: where its picture sits, in
-// pixels, and which picture (FD_SEQ_Pics index) it shows.
-struct PreviewCell {
-    int x;
-    int y;
-    int picture;
-};
-// The miniature of a sequence: one 8-pixel cell per step and row, in cell
-// order; 127 shows picture 2, 63 picture 3, any other value picture 0.
-std::array<PreviewCell, SequenceCells> sequencePreview(const SequenceRecord& sequence);
+// The row of a control.
+const FileDialogControl& fileDialogControl(FileDialogControlId id);
 
 // The file systems a user can browse: the root, the home folder and mounted
 // removable media, each once, the root first.
-struct DriveEntry {
-    std::string path; // with a trailing "/"
-    std::string label;
-};
 std::vector<DriveEntry> browsableDrives();
 
-class FileDlg : public QDialog, private SequenceObserver {
+class FileDlg : public QDialog, private SequenceObserver, private FileDialogView {
     Q_OBJECT
 public:
     // The dialog's own area.
@@ -97,14 +101,15 @@ public:
     // was shown with WA_DeleteOnClose).
     void closeDialog();
 
-    FileDialogMode mode() const { return mode_; }
+    FileDialogMode mode() const { return logic_.mode(); }
     // The folder the file list shows, with a trailing "/".
-    const std::string& folder() const { return folder_; }
+    const std::string& folder() const { return logic_.folder(); }
     // The file list's pattern ("*.SYX", "*" for every file, or a typed one).
-    const std::string& pattern() const { return pattern_; }
-    const std::string& defaultExt() const { return defaultExtension_; }
-    const std::string& selectedItem() const { return selectedItem_; }
-    bool selectedIsDir() const { return selectedIsDir_; }
+    const std::string& pattern() const { return logic_.pattern(); }
+    const std::string& defaultExt() const { return logic_.defaultExt(); }
+    const std::string& selectedItem() const { return logic_.selectedItem(); }
+    bool selectedIsDir() const { return logic_.selectedIsDir(); }
+    const FileDialogLogic& logic() const { return logic_; }
 
     QLineEdit* nameBox() const { return name_; }
     QListWidget* fileList() const { return files_; }
@@ -114,12 +119,13 @@ public:
     QComboBox* noteList() const { return noteList_; }
     QComboBox* velocityList() const { return velocityList_; }
     ToneAudition& audition() { return *audition_; }
-    // A control by its table name (the LED boxes and buttons are pictures).
-    QWidget* control(const std::string& name) const;
+    // A control's widget (the LED boxes and buttons are pictures); null for
+    // a printed label.
+    QWidget* control(FileDialogControlId id) const { return widgets_[size_t(id)]; }
     // The Tag of an LED check box or option button: 0 off, 1 (options) or 3
     // (check boxes) on; and whether it takes clicks.
-    int tag(const std::string& name) const;
-    bool ledEnabled(const std::string& name) const;
+    int tag(FileDialogControlId id) const;
+    bool ledEnabled(FileDialogControlId id) const;
 
     // The handlers, as the controls call them.
     void okClicked();
@@ -133,7 +139,7 @@ public:
     void updirPressed();
     void newdirPressed();
     void deletePressed();
-    void ledClicked(const std::string& name);
+    void ledClicked(FileDialogControlId id);
     void startClicked(bool seqPanel);
     void stopPressed(bool seqPanel);
     void stopReleased(bool seqPanel);
@@ -151,6 +157,14 @@ protected:
 private:
     // While the dialog is open, a sequence loaded shows in its miniature.
     void previewChanged() override { showSequencePreview(); }
+    // What the logic asks of the window.
+    std::vector<std::string> listNames(const std::string& folder, bool files,
+                                       const std::string& pattern) const override;
+    bool driveReady(const std::string& path) const override;
+    void filesChanged() override;
+    void foldersChanged() override;
+    void driveShown(int index) override;
+
     struct Led {
         PictureBox* box = nullptr;
         int tag = 0;
@@ -158,53 +172,39 @@ private:
         bool option = false;
     };
     void build();
-    QWidget* parentFor(const FileDialogControl& c) const;
+    void place(const FileDialogControl& c);
+    QWidget* makeFileList(const QRect& geometry, QWidget* parent);
+    QWidget* makeDirList(const QRect& geometry, QWidget* parent);
+    QWidget* makeDropList(const FileDialogControl& c, const QRect& geometry, QWidget* parent);
+    QWidget* makeButton(const FileDialogControl& c, const QRect& geometry, QWidget* parent);
+    void buttonPressed(FileDialogControlId id, QWidget* button);
+    void buttonReleased(FileDialogControlId id, QWidget* button);
     void applyMode(FileDialogMode mode);
-    void refreshFiles();
-    void refreshDirs();
     void selectNameText();
-    const Led* findLed(const std::string& name) const;
-    Led* findLed(const std::string& name);
+    Led* findLed(FileDialogControlId id);
+    const Led* findLed(FileDialogControlId id) const;
     void showLed(const Led& led);
-    void setLedEnabled(const std::string& name, bool on);
-    void setLedTag(const std::string& name, int tag);
+    void setLedEnabled(FileDialogControlId id, bool on);
+    void setLedTag(FileDialogControlId id, int tag);
     void selectOption(int option);
     void previewAvailability();
     void showStartStop(bool seqPanel, bool enabled);
     bool sequenceAvailable() const;
     bool altKey(int key);
-    std::string followText(const std::string& text);
-    // OK's branches for the text in the name box.
-    void openBranch(const std::string& text);
-    void saveBranch(const std::string& text);
-    void reportMissing(const std::string& text);
-    std::string chosenPath(const std::string& text) const;
     // The bytes of the listed file shown as `shown`; the text of the file
     // name box, as bytes.
     std::string listedFile(const QString& shown) const;
     std::string nameBoxText() const;
-    std::string& folderSetting();
-    bool patternIsOwnType() const;
-    int driveIndexFor(const std::string& path) const;
 
     Program& p_;
     Playback* playback_;
     QPointer<ValueDisplay> display_;
     QPointer<QWidget> area_;
-    FileDialogMode mode_ = FileDialogMode::Open_SYX;
-    std::string folder_;
-    std::string pattern_ = "*";
-    std::string defaultExtension_;
-    std::string selectedItem_;
-    bool selectedIsDir_ = false;
-    std::string selectedFileFolder_; // where the selected file was clicked
-    int rememberedDrive_ = 0;
+    FileDialogLogic logic_;
     bool loaded_ = false;
     bool closed_ = false;
     bool modal_ = false;     // this dialog froze the program
     bool outerOpen_ = false; // FileDialogOpen as it was before the load
-    std::vector<DriveEntry> driveEntries_;
-    std::vector<std::string> dirPaths_; // the folder list's entries
     QLineEdit* name_ = nullptr;
     QListWidget* files_ = nullptr;
     QListWidget* dirs_ = nullptr;
@@ -212,10 +212,9 @@ private:
     QComboBox* drives_ = nullptr;
     QComboBox* noteList_ = nullptr;
     QComboBox* velocityList_ = nullptr;
-    QWidget* panels_[3] = {};
     std::array<PreviewCell, SequenceCells> previewCells_ = sequencePreview(SequenceRecord{});
-    std::vector<std::pair<std::string, QWidget*>> controls_;
-    std::vector<std::pair<std::string, Led>> leds_;
+    std::array<QWidget*, FileDialogControlCount> widgets_{};
+    std::array<Led, FileDialogControlCount> leds_{};
     ToneAudition* audition_ = nullptr;
     bool keyMoving_ = false; // the file list is handling a key press
 };

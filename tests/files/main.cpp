@@ -13,6 +13,7 @@ std::vector<std::unique_ptr<QObject>> fileSuites() {
     s.emplace_back(makeSequenceFileTest());
     s.emplace_back(makeIniFileTest());
     s.emplace_back(makeSettingsTest());
+    s.emplace_back(makeFileDialogLogicTest());
     s.emplace_back(makeFileDialogTest());
     return s;
 }

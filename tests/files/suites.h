@@ -13,4 +13,5 @@ QObject* makeIniFileTest();
 QObject* makeSettingsTest();
 QObject* makeFileIoTest();
 QObject* makeFileDialogTest();
+QObject* makeFileDialogLogicTest();
 } // namespace kw::test

@@ -29,6 +29,7 @@
 
 using namespace kw;
 using namespace kw::test;
+using Fd = FileDialogControlId;
 
 namespace {
 
@@ -68,8 +69,8 @@ struct DialogFixture {
         QVERIFY2(item, qPrintable(name));
         emit dlg->fileList()->itemPressed(item);
     }
-    void press(const char* name) {
-        auto* box = qobject_cast<PictureBox*>(dlg->control(name));
+    void press(FileDialogControlId id) {
+        auto* box = qobject_cast<PictureBox*>(dlg->control(id));
         QVERIFY(box);
         QTest::mousePress(box, Qt::LeftButton, {}, {5, 5});
         QTest::mouseRelease(box, Qt::LeftButton, {}, {5, 5});
@@ -113,7 +114,7 @@ private slots:
         QCOMPARE(d.size(), QSize(416, 273));
         int placed = 0;
         for (const FileDialogControl& c : fileDialogControls()) {
-            QWidget* w = d.control(c.name);
+            QWidget* w = d.control(c.id);
             if (c.kind == FileDialogControl::Kind::Print) {
                 QVERIFY(!w);
                 continue;
@@ -128,11 +129,11 @@ private slots:
         }
         QCOMPARE(placed, 30);
         // The three panels share one place; the labels' access keys.
-        QCOMPARE(d.control("FD_SEQ")->geometry(), QRect(260, 77, 150, 165));
-        QCOMPARE(d.control("FD_SYX_Button_Stop")->geometry(), QRect(121, 128, 22, 22));
-        QCOMPARE(qobject_cast<QLabel*>(d.control("Label_Type"))->text(),
+        QCOMPARE(d.control(Fd::FD_SEQ)->geometry(), QRect(260, 77, 150, 165));
+        QCOMPARE(d.control(Fd::FD_SYX_Button_Stop)->geometry(), QRect(121, 128, 22, 22));
+        QCOMPARE(qobject_cast<QLabel*>(d.control(Fd::Label_Type))->text(),
                  QString("List Files of &Type:"));
-        QCOMPARE(qobject_cast<QLabel*>(d.control("Label_Drives"))->text(), QString("Dri&ves:"));
+        QCOMPARE(qobject_cast<QLabel*>(d.control(Fd::Label_Drives))->text(), QString("Dri&ves:"));
     }
 
     void modesSetCaptionFiltersAndPanel_data() {
@@ -179,8 +180,8 @@ private slots:
         QCOMPARE(d.filterList()->itemText(0), filter);
         QCOMPARE(d.filterList()->itemText(1), QString("All Files (*.*)"));
         QCOMPARE(d.filterList()->currentIndex(), 0);
-        for (const char* name : {"FD_SYX", "FD_SEQ", "FD_OSC"})
-            QCOMPARE(d.control(name)->isVisible(), panel == name);
+        for (const Fd id : {Fd::FD_SYX, Fd::FD_SEQ, Fd::FD_OSC})
+            QCOMPARE(d.control(id)->isVisible(), panel == fileDialogControl(id).name);
         QCOMPARE(toQString(d.defaultExt()), extension);
         QCOMPARE(toQString(d.pattern()), "*" + extension.toUpper());
         QCOMPARE(toQString(d.folder()), toQString(f.t.path() + "/"));
@@ -539,7 +540,7 @@ private slots:
         QVERIFY(f.tp.p.sequence.SequenceLoaded);
         QVERIFY(f.timer.on); // the preview plays
         QVERIFY(f.tp.p.sequence.SequenceFileName.empty());
-        f.press("FD_SEQ_Button_Stop");
+        f.press(Fd::FD_SEQ_Button_Stop);
         QVERIFY(!f.timer.on);
         // A preview keeps playing after the dialog closes.
         f.click("groove.seq");
@@ -555,18 +556,19 @@ private slots:
         f.tp.p.settings.Autosend = 1;
         f.tp.p.sequence.SequenceLoaded = true;
         FileDlg& d = f.open(FileDialogMode::Open_SYX);
-        for (const char* n : {"FD_SYX_CB_Autosend", "FD_SYX_CB_Autoplay", "FD_SYX_OB_Soundcheck0",
-                              "FD_SYX_OB_Soundcheck1", "FD_SEQ_CB_Autoplay"}) {
-            QVERIFY2(!d.ledEnabled(n), n);
+        for (const Fd n :
+             {Fd::FD_SYX_CB_Autosend, Fd::FD_SYX_CB_Autoplay, Fd::FD_SYX_OB_Soundcheck0,
+              Fd::FD_SYX_OB_Soundcheck1, Fd::FD_SEQ_CB_Autoplay}) {
+            QVERIFY2(!d.ledEnabled(n), fileDialogControl(n).name);
             QCOMPARE(qobject_cast<PictureBox*>(d.control(n))->picture(), QString("led_5"));
         }
         QVERIFY(!d.noteList()->isEnabled());
         QVERIFY(!d.velocityList()->isEnabled());
-        d.ledClicked("FD_SYX_CB_Autosend");
+        d.ledClicked(Fd::FD_SYX_CB_Autosend);
         QCOMPARE(int(f.tp.p.settings.Autosend), 1);
-        f.press("FD_SYX_Button_Start");
+        f.press(Fd::FD_SYX_Button_Start);
         QVERIFY(!f.timer.on);
-        QCOMPARE(qobject_cast<PictureBox*>(d.control("FD_SYX_Button_Start"))->picture(),
+        QCOMPARE(qobject_cast<PictureBox*>(d.control(Fd::FD_SYX_Button_Start))->picture(),
                  QString("button_up3d"));
         d.closeDialog();
         QCOMPARE(int(f.tp.p.settings.Autoplay), 1);
@@ -581,25 +583,25 @@ private slots:
         s.Soundcheck = 1;
         f.tp.p.sequence.SequenceLoaded = true;
         FileDlg& d = f.open(FileDialogMode::Open_SYX);
-        QCOMPARE(d.tag("FD_SYX_CB_Autoplay"), 3);
-        QCOMPARE(d.tag("FD_SYX_CB_Autosend"), 0);
-        QCOMPARE(d.tag("FD_SYX_OB_Soundcheck1"), 1); // the stored choice shows
-        QCOMPARE(d.tag("FD_SYX_OB_Soundcheck0"), 0);
-        QCOMPARE(qobject_cast<PictureBox*>(d.control("FD_SYX_CB_Autoplay"))->picture(),
+        QCOMPARE(d.tag(Fd::FD_SYX_CB_Autoplay), 3);
+        QCOMPARE(d.tag(Fd::FD_SYX_CB_Autosend), 0);
+        QCOMPARE(d.tag(Fd::FD_SYX_OB_Soundcheck1), 1); // the stored choice shows
+        QCOMPARE(d.tag(Fd::FD_SYX_OB_Soundcheck0), 0);
+        QCOMPARE(qobject_cast<PictureBox*>(d.control(Fd::FD_SYX_CB_Autoplay))->picture(),
                  QString("led_3"));
-        d.ledClicked("FD_SYX_OB_Soundcheck0");
+        d.ledClicked(Fd::FD_SYX_OB_Soundcheck0);
         QCOMPARE(int(s.Soundcheck), 0);
-        QCOMPARE(qobject_cast<PictureBox*>(d.control("FD_SYX_OB_Soundcheck0"))->picture(),
+        QCOMPARE(qobject_cast<PictureBox*>(d.control(Fd::FD_SYX_OB_Soundcheck0))->picture(),
                  QString("led_1"));
-        d.ledClicked("FD_SYX_CB_Autosend");
+        d.ledClicked(Fd::FD_SYX_CB_Autosend);
         QCOMPARE(int(s.Autosend), 1);
-        d.ledClicked("FD_SYX_CB_Autoplay");
+        d.ledClicked(Fd::FD_SYX_CB_Autoplay);
         QCOMPARE(int(s.Autoplay), 0);
-        QVERIFY(!d.ledEnabled("FD_SYX_OB_Soundcheck0"));
-        QVERIFY(!d.ledEnabled("FD_SYX_OB_Soundcheck1"));
-        QCOMPARE(d.tag("FD_SEQ_CB_Autoplay"), 0);
-        d.ledClicked("FD_SYX_CB_Autoplay");
-        QVERIFY(d.ledEnabled("FD_SYX_OB_Soundcheck1"));
+        QVERIFY(!d.ledEnabled(Fd::FD_SYX_OB_Soundcheck0));
+        QVERIFY(!d.ledEnabled(Fd::FD_SYX_OB_Soundcheck1));
+        QCOMPARE(d.tag(Fd::FD_SEQ_CB_Autoplay), 0);
+        d.ledClicked(Fd::FD_SYX_CB_Autoplay);
+        QVERIFY(d.ledEnabled(Fd::FD_SYX_OB_Soundcheck1));
     }
 
     void closeStoresNoteVelocityFolderAndPosition_data() {
@@ -670,26 +672,26 @@ private slots:
         f.tp.p.settings.Autoplay = 0;
         // Nothing clicked yet: a typed pattern is nothing to delete.
         d.nameBox()->setText("*.syx");
-        f.press("FD_Button_Delete");
+        f.press(Fd::FD_Button_Delete);
         QCOMPARE(f.tp.prompter.beeps, 1);
         // Clicked, then a pattern typed: only the clicked file goes.
         f.click("a.syx");
         d.nameBox()->setText("*.syx");
         f.tp.prompter.expect("Delete A.SYX ?", Answer::Yes);
-        f.press("FD_Button_Delete");
+        f.press(Fd::FD_Button_Delete);
         QCOMPARE(f.t.names(), (std::vector<std::string>{"*.syx", "b.syx", "other"}));
         QCOMPARE(f.files(), (QStringList{"*.syx", "b.syx"}));
         // The file really named "*.syx" goes only when it is clicked.
         f.click("*.syx");
         f.tp.prompter.expect("Delete *.SYX ?", Answer::Yes);
-        f.press("FD_Button_Delete");
+        f.press(Fd::FD_Button_Delete);
         QCOMPARE(f.t.names(), (std::vector<std::string>{"b.syx", "other"}));
         // Clicked, then another folder opened: still the file clicked, not
         // one of the same name there.
         f.click("b.syx");
         d.changeFolder(other);
         f.tp.prompter.expect("Delete B.SYX ?", Answer::Yes);
-        f.press("FD_Button_Delete");
+        f.press(Fd::FD_Button_Delete);
         QCOMPARE(f.t.names(), std::vector<std::string>{"other"});
         QVERIFY(QFileInfo::exists(toQString(other + "/b.syx")));
     }
@@ -713,10 +715,10 @@ private slots:
         f.tp.prompter.expect("Delete " + upper + " ?", Answer::Yes);
         f.tp.prompter.expect(upper + " could not be removed. The directory is not empty.",
                              Answer::Ok);
-        f.press("FD_Button_Delete");
+        f.press(Fd::FD_Button_Delete);
         d.dirHighlighted(row(empty));
         f.tp.prompter.expect("Delete " + displayUpper(empty + "/") + " ?", Answer::Yes);
-        f.press("FD_Button_Delete");
+        f.press(Fd::FD_Button_Delete);
         QVERIFY(!QFileInfo::exists(toQString(empty)));
         QCOMPARE(row(empty), -1);
         QCOMPARE(d.selectedItem(), f.t.path() + "/");
@@ -727,20 +729,20 @@ private slots:
         QFile::remove(toQString(f.t.path("gone.seq")));
         f.tp.prompter.expect("Delete GONE.SEQ ?", Answer::Yes);
         f.tp.prompter.expect("GONE.SEQ could not be deleted.", Answer::Ok);
-        f.press("FD_Button_Delete");
+        f.press(Fd::FD_Button_Delete);
     }
 
     void newFolderAsksAgainForATakenName() {
         DialogFixture f;
         f.t.folder("sub");
         FileDlg& d = f.open(FileDialogMode::Open_SYX);
-        f.press("FD_Button_Newdir");
+        f.press(Fd::FD_Button_Newdir);
         QCOMPARE(f.tp.prompter.beeps, 1); // nothing chosen yet
         d.dirHighlighted(d.dirList()->currentRow());
         const std::string base = f.t.path() + "/";
         f.tp.prompter.expectInput("sub");
         f.tp.prompter.expectInput("Neue Klänge");
-        f.press("FD_Button_Newdir");
+        f.press(Fd::FD_Button_Newdir);
         QCOMPARE(f.tp.prompter.inputs.size(), size_t(2));
         QCOMPARE(f.tp.prompter.inputs[0].message,
                  "Please enter a name for the new folder in:\n" + base);
@@ -755,7 +757,7 @@ private slots:
         QVERIFY(!d.dirList()->findItems("Neue Klänge", Qt::MatchContains).isEmpty());
         // An empty answer stops.
         f.tp.prompter.expectInput("");
-        f.press("FD_Button_Newdir");
+        f.press(Fd::FD_Button_Newdir);
         QCOMPARE(f.tp.prompter.inputs.size(), size_t(3));
     }
 
@@ -766,14 +768,14 @@ private slots:
         FileDlg& d = f.open(FileDialogMode::Open_SEQ);
         d.changeFolder(deep);
         d.dirHighlighted(d.dirList()->currentRow());
-        f.press("FD_Button_Updir");
+        f.press(Fd::FD_Button_Updir);
         QCOMPARE(d.folder(), f.t.path() + "/a/");
         QCOMPARE(d.selectedItem(), f.t.path() + "/a/");
         d.changeFolder("/");
         d.dirHighlighted(0);
-        f.press("FD_Button_Updir");
+        f.press(Fd::FD_Button_Updir);
         QCOMPARE(d.folder(), std::string("/"));
-        f.press("FD_Button_Updir");
+        f.press(Fd::FD_Button_Updir);
         QCOMPARE(d.folder(), std::string("/"));
     }
 

@@ -154,16 +154,16 @@ private slots:
         std::string a = f.t.file("A.seq", seqFile("SEQ1", 40, 36, 1));
         std::string b = f.t.file("b.seq", seqFile("SEQ1", 60, 60, 2));
         f.p.sequence.SequenceSaved = false;
-        QVERIFY(Load_Sequence(f.p, a, LoadMode::Open));
+        const bool opened = Load_Sequence(f.p, a, LoadMode::Open);
+        QVERIFY(opened);
         QCOMPARE(f.p.sequence.SequenceFileName, a);
         QVERIFY(f.p.sequence.SequenceSaved);
         QVERIFY(shellStateOf(f.p).Menu_File_Seq_Save.enabled);
         QVERIFY(shellStateOf(f.p).seqButtonsEnabled);
-        QVERIFY(f.p.windows.FileDialogDone);
+        QVERIFY(opened);
         QCOMPARE(f.p.sequence.RecentSequences[0], a);
 
         // A preview, then the dialog is cancelled: the previewed data stays.
-        f.p.windows.FileDialogDone = false;
         f.p.sequence.SequenceSaved = false;
         f.p.sequence.SequenceHasFile = false;
         QVERIFY(Load_Sequence(f.p, b, LoadMode::Soundcheck));
@@ -174,7 +174,6 @@ private slots:
         QCOMPARE(f.p.sequence.SequenceFileName, a);
         QVERIFY(!f.p.sequence.SequenceSaved);
         QVERIFY(!shellStateOf(f.p).Menu_File_Seq_Save.enabled);
-        QVERIFY(!f.p.windows.FileDialogDone);
         QCOMPARE(f.p.sequence.RecentSequences[0], a);
         QVERIFY(f.p.sequence.RecentSequences[1].empty());
     }
@@ -362,7 +361,7 @@ private slots:
         QCOMPARE(int(f.tp.prompter.boxes[0].icon), int(Icon::Error));
         QCOMPARE(f.p.sequence.SequenceFileName, std::string("/x/earlier.seq"));
         QCOMPARE(readAll(target), textBytes("keep"));
-        QVERIFY(!f.p.windows.FileDialogDone);
+        QVERIFY(!f.accepted);
     }
 
     void newSequenceEmptiesIt() {

@@ -102,7 +102,8 @@ private slots:
         New_Tone(f.p);
         f.forgetRefreshes();
         f.p.tone.markSaved(false); // the load leaves this as it is
-        QVERIFY(Load_SYX(f.p, path, LoadMode::Open));
+        const bool opened = Load_SYX(f.p, path, LoadMode::Open);
+        QVERIFY(opened);
         QVERIFY(f.p.tone.ToneData() == sampleTone(4));
         QVERIFY(f.p.tone.PatchData() == samplePatch(4));
         QCOMPARE(f.p.tone.ToneNameText(), std::string("BRAS"));
@@ -110,7 +111,7 @@ private slots:
         QCOMPARE(f.p.toneFile.ToneFileName, path); // as given, not upper-cased
         QVERIFY(shellStateOf(f.p).Menu_File_SYX_Save.enabled);
         QVERIFY(!f.p.tone.ToneSaved());
-        QVERIFY(f.p.windows.FileDialogDone);
+        QVERIFY(opened);
         QCOMPARE(f.toneRefreshes, 1);
         f.checkDisplaySuppression();
         // Sent after each message: first with the patch still the old one.
@@ -274,7 +275,8 @@ private slots:
         f.p.toneFile.ToneFileName = "/earlier.syx";
         std::string path = f.t.file("bad.syx", file);
         f.tp.prompter.expect("Wrong MIDI system exclusive data!", Answer::Ok);
-        QVERIFY(!Load_SYX(f.p, path, LoadMode::Open));
+        const bool opened = Load_SYX(f.p, path, LoadMode::Open);
+        QVERIFY(!opened);
         f.tp.prompter.verifyDone();
         QCOMPARE(int(f.tp.prompter.boxes[0].icon), int(Icon::Error));
         QVERIFY(f.p.tone.ToneData() == sampleTone(7));
@@ -282,7 +284,7 @@ private slots:
         QCOMPARE(f.p.toneFile.ToneFileName, std::string("/earlier.syx"));
         QCOMPARE(shellStateOf(f.p).Caption, std::string("Knobwerk"));
         QVERIFY(f.p.toneFile.RecentTones[0].empty());
-        QVERIFY(!f.p.windows.FileDialogDone);
+        QVERIFY(!opened);
         // The value display is not left suppressed.
         f.checkDisplaySuppression();
     }
@@ -308,7 +310,6 @@ private slots:
         QCOMPARE(f.p.toneFile.ToneFileName, std::string("/x/earlier.syx"));
         QCOMPARE(shellStateOf(f.p).Caption, std::string("Knobwerk - /X/EARLIER.SYX"));
         QVERIFY(f.p.toneFile.RecentTones[0].empty());
-        QVERIFY(!f.p.windows.FileDialogDone);
         f.checkDisplaySuppression();
     }
 
@@ -756,12 +757,12 @@ private slots:
             QCOMPARE(hexDump(readAll(target)), hexDump(imageOf(4)));
             QCOMPARE(f.p.toneFile.ToneFileName, target); // the name's case kept
             QVERIFY(f.p.tone.ToneSaved());
-            QVERIFY(f.p.windows.FileDialogDone);
+            QVERIFY(f.accepted);
         } else {
             QCOMPARE(readAll(target), old);
             QCOMPARE(f.p.toneFile.ToneFileName, std::string("/x/before.syx"));
             QVERIFY(!f.p.tone.ToneSaved());
-            QVERIFY(!f.p.windows.FileDialogDone);
+            QVERIFY(!f.accepted);
         }
     }
 

@@ -143,7 +143,7 @@ Bytes operator+(Bytes a, const Bytes& b) {
 void FileFixture::dialogAccepts(FileDialogMode mode, const std::string& path) {
     dialog.onShow = [this, mode, path](FileDialogMode asked) {
         QCOMPARE(int(asked), int(mode));
-        fileDialogAccept(p, asked, path);
+        accepted = fileDialogAccept(p, asked, path);
     };
 }
 

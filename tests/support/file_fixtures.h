@@ -78,6 +78,9 @@ struct FileFixture {
     FileFixture() { p.services.fileDialog = &dialog; }
     // The dialog, asked in `mode`, takes `path` as the user's choice.
     void dialogAccepts(FileDialogMode mode, const std::string& path);
+    // What fileDialogAccept returned for the dialog's last choice: whether
+    // the dialog may close.
+    bool accepted = false;
 
     TestProgram tp;
     Program& p = tp.p;
