@@ -104,6 +104,11 @@ QString parameterToolTip(const PanelBinding& b, const QWidget* widget) {
             value = spokenControl(b, controlNameOf(b, widget)).value;
     }
     QString text = toQString(paramText(*info));
+    // A lamp of a selector names itself too.
+    const auto& leds = b.leds.leds;
+    for (size_t i = 0; i < leds.size(); ++i)
+        if (dynamic_cast<const QWidget*>(leds[i]) == widget)
+            text += QStringLiteral("\nThis lamp: ") + toQString(positionName(*info, int(i)));
     if (!value.isEmpty())
         text += QStringLiteral("\nValue: ") + value;
     return text;
