@@ -157,8 +157,10 @@ std::string searchForm(std::string_view text) {
 
 std::vector<const ParamInfo*> keywordParams(const HelpTopicTable& topics,
                                             std::string_view keyword) {
+    // One letter is where typing a topic's name starts (the envelopes' A, D,
+    // S and R are found by their descriptions).
     const std::string key = searchForm(keyword);
-    if (key.empty())
+    if (key.size() < 2)
         return {};
     for (const HelpTopic& t : topics)
         if (!t.name.empty() && searchForm(t.name) == key)

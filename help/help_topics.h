@@ -42,7 +42,8 @@ std::string topicDescription(const HelpTopicTable& topics, std::string_view name
 // control's printed name ("Key Follow" names VCF, ENV-1 and ENV-2 KEY
 // FOLLOW), its description ("VCF key follow"), its name in the oscillator's
 // list or its control name ("VCF_Keyfollow"). None when the keyword is a
-// topic's name, so every topic is still found by its own name. Tone
+// topic's name, so every topic is still found by its own name, and none for
+// a single letter, where typing a topic's name starts. Tone
 // parameters first, each table in number order.
 std::vector<const ParamInfo*> keywordParams(const HelpTopicTable& topics, std::string_view keyword);
 
