@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "art/artwork.h"
 #include "core/program.h"
@@ -202,7 +203,22 @@ Oscillator::Oscillator(Program& p, QWidget* parent)
     setTabOrder(interval_, targets_);
     engine_.load();
     showState();
-    installToolTips(this, oscillatorTips());
+    // A scroll control tells the number shown below it.
+    installToolTips(this, oscillatorTips(), [this](const QWidget* w) {
+        const std::pair<const QWidget*, OscBinding> bars[] = {{offset_, OscBinding::Offset},
+                                                              {amplitude_, OscBinding::Amplitude},
+                                                              {interval_, OscBinding::Interval}};
+        for (auto [bar, binding] : bars)
+            if (w == bar) {
+                const ScrollRange r = rangeOf(binding);
+                const int value = r.toValue(static_cast<const QScrollBar*>(bar)->value());
+                return QStringLiteral("Value: %1 (%2 to %3)")
+                    .arg(value)
+                    .arg(std::min(r.top, r.bottom))
+                    .arg(std::max(r.top, r.bottom));
+            }
+        return QString();
+    });
 }
 
 Oscillator::~Oscillator() {

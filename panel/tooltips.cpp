@@ -44,6 +44,12 @@ QString widgetValue(const QWidget* w) {
             .arg(s->maximum());
     if (const auto* c = qobject_cast<const QComboBox*>(w))
         return c->currentIndex() < 0 ? QString() : QStringLiteral("Value: ") + c->currentText();
+    // A lamp: dark, or lit in any of its colours.
+    if (const auto* lamp = qobject_cast<const PictureBox*>(w);
+        lamp && lamp->picture().startsWith(QLatin1String("led_")))
+        return QStringLiteral("Value: ") + (lamp->picture() == QLatin1String("led_0")
+                                                ? QStringLiteral("off")
+                                                : QStringLiteral("on"));
     if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && b->isCheckable())
         return QStringLiteral("Value: ") +
                (b->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));

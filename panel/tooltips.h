@@ -33,8 +33,8 @@ using ToolTipValue = std::function<QString(const QWidget* control)>;
 QString parameterToolTip(const PanelBinding& b, const QWidget* widget);
 
 // The tooltip of `widget` now: a parameter's, else its tip with its value
-// (a scroll bar's or slider's number, a list's choice, a box's check, or what
-// `value` tells); "" when it has none.
+// (what `value` tells, else a scroll bar's or slider's number, a list's
+// choice, a lamp or box on or off); "" when it has none.
 QString controlToolTip(const QWidget* widget, std::span<const ControlTip> tips,
                        const ToolTipValue& value = {});
 

@@ -100,6 +100,16 @@ private slots:
             << "Seq_Keys(3)"
             << "MIDI keyboard: click with the left button to play notes. Click with the right "
                "mouse button to stop playing the notes.";
+        QTest::newRow("sequencer lamp")
+            << "Menu_MIDI_Seq"
+            << "Seq_Directions(0)"
+            << "DIRECTION of the sequence cycle: forwards (FWD), backwards (BWD), to and fro "
+               "(PING), randomized during a cycle (R1), after a cycle (R2) or at every step "
+               "(RND).\nValue: on";
+        QTest::newRow("oscillator scroll")
+            << "Menu_MIDI_Osc"
+            << "Osc_Time"
+            << "Interval: the time between two values sent.\nValue: ";
         QTest::newRow("oscillator target list")
             << "Menu_MIDI_Osc"
             << "Combo1"
