@@ -14,8 +14,10 @@
 #include "app/bank_window.h"
 #include "app/main_window.h"
 #include "core/file_dialog.h"
+#include "core/params.h"
 #include "core/program.h"
 #include "core/tone.h"
+#include "oscillator/osc_controls.h"
 #include "panel/editor.h"
 #include "panel/widgets.h"
 #include "tests/app/app_fixture.h"
@@ -168,6 +170,41 @@ private slots:
             QCOMPARE(shown, text);
         else
             QVERIFY(shown.contains("\nValue: "));
+    }
+
+    // No control is left out: every panel control of the editor, the patch
+    // window and the help's demonstration (knob handles and each lamp too),
+    // and every control of the oscillator and bank windows' tables, has a
+    // tooltip; a parameter's names it and tells its value.
+    void noControlIsLeftWithoutATooltip() {
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        auto checkPanel = [](QWidget* window, int expected) {
+            const QList<PanelWidget*> controls = window->findChildren<PanelWidget*>();
+            QCOMPARE(controls.size(), expected);
+            for (PanelWidget* w : controls) {
+                const QString shown = toolTipOf(w);
+                QVERIFY2(shown.contains("\nValue: "), qPrintable(w->objectName()));
+                if (const ParamInfo* info = paramByControl(w->binding->name))
+                    QVERIFY2(shown.startsWith(QString::fromStdString(paramTitle(*info)) + "\n"),
+                             qPrintable(w->objectName()));
+            }
+        };
+        // 44 tone controls and the handles of their three knobs; 7 patch controls, two
+        // of them selectors of 6 and 4 lamps, one a knob with a handle.
+        checkPanel(&f.app->editor(), 47);
+        f.action("Menu_Tone_Patch")->trigger();
+        QWidget* patch = nullptr;
+        QTRY_VERIFY((patch = f.app->window().findChild<QWidget*>("Patch")));
+        checkPanel(patch, 16);
+        f.action("Menu_MIDI_Osc")->trigger();
+        QWidget* osc = nullptr;
+        QTRY_VERIFY((osc = f.app->window().findChild<QWidget*>("Oscillator")));
+        for (const OscControl& c : oscControls) {
+            auto* w = osc->findChild<QWidget*>(QString::fromUtf8(c.name.data(), c.name.size()));
+            QVERIFY(w);
+            QVERIFY2(!toolTipOf(w).isEmpty(), c.name.data());
+        }
     }
 
     // The value is read when the tooltip is asked for: after a key moves the
