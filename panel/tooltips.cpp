@@ -5,6 +5,7 @@
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QHelpEvent>
+#include <QPointer>
 #include <QToolTip>
 #include <QWidget>
 #include <vector>
@@ -73,7 +74,8 @@ protected:
         if (event->type() != QEvent::ToolTip)
             return false;
         for (const Watched& w : watched_) {
-            if (w.eventsOf != object)
+            // A control that is gone may leave its address to another object.
+            if (!w.eventsOf || !w.control || w.eventsOf != object)
                 continue;
             const QString text = controlToolTip(w.control, tips_, value_);
             if (text.isEmpty())
@@ -86,8 +88,8 @@ protected:
 
 private:
     struct Watched {
-        QWidget* eventsOf;
-        QWidget* control;
+        QPointer<QWidget> eventsOf;
+        QPointer<QWidget> control;
     };
     std::span<const ControlTip> tips_;
     ToolTipValue value_;
