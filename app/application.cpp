@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <cerrno>
@@ -240,7 +241,13 @@ void Application::wireMenus() {
         openHelpWindow(p_, window_->mdiArea(), display_.get(), page);
     };
     on(MenuId::Help_Howto, [help] { help(HelpPage::Howto); });
-    on(MenuId::Help_Search, [help] { help(HelpPage::Search); });
+    on(MenuId::Help_Search, [this] {
+        // F1 on a panel control opens the search on what that control does.
+        const QPointer<QWidget> focused = QApplication::focusWidget();
+        if (HelpWindow* h =
+                openHelpWindow(p_, window_->mdiArea(), display_.get(), HelpPage::Search))
+            h->searchControl(focused);
+    });
     on(MenuId::Help_About, [help] { help(HelpPage::About); });
     if (QMenu* tone = window_->menu(MenuId::File_SYX))
         connect(tone, &QMenu::aboutToShow, this, &Application::stopPlayingSequence);

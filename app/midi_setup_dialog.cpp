@@ -16,6 +16,7 @@
 #include "midi/tone_receive.h"
 #include "panel/modal.h"
 #include "panel/qt_text.h"
+#include "panel/tooltips.h"
 
 namespace kw {
 
@@ -47,6 +48,29 @@ void selectEntry(QComboBox* list, int index) {
 
 } // namespace
 
+namespace {
+
+// What the window's controls do.
+std::span<const ControlTip> midiSetupTips() {
+    static constexpr ControlTip tips[] = {
+        {"Input_Devices",
+         "Input Device: the MIDI input the JX-8P's MIDI OUT is connected to (to receive tones)."},
+        {"Output_Devices", "Output Device: the MIDI output where your JX-8P is connected."},
+        {"SynthesizerType",
+         "Synthesizer: builds the messages in the JX-8P's or the MKS-70's form."},
+        {"Channel", "MIDI Channel: the instrument's MIDI channel."},
+        {"Enable", "MIDI Enabled: if Knobwerk sends to the instrument at all."},
+        {"AutoSend",
+         "Automatic Send SysEx Data: if Knobwerk should automatically send the data to the JX-8P."},
+        {"AutoPlay", "Automatic Preview Play: plays a note or the actual Sequencer file when a "
+                     "file is selected in the File Dialog."},
+        {"Cmd_Ok", "OK: keeps these settings and closes the window."},
+    };
+    return tips;
+}
+
+} // namespace
+
 MidiSetupDialog::MidiSetupDialog(Program& p) : p_(p) {
     setObjectName("MIDI_Setup");
     setWindowTitle("MIDI Setup");
@@ -63,6 +87,7 @@ MidiSetupDialog::MidiSetupDialog(Program& p) : p_(p) {
     ok_->setDefault(true);
     grid->addWidget(ok_, 7, 0, 1, 2, Qt::AlignRight);
     grid->setSizeConstraint(QLayout::SetFixedSize);
+    installToolTips(this, midiSetupTips());
 }
 
 MidiSetupDialog* MidiSetupDialog::open(Program& p, QMdiArea* area) {

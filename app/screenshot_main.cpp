@@ -1,9 +1,13 @@
 // Renders the tone editor and the patch window, with a tone on their panels,
-// to PNG files. Run it with QT_SCALE_FACTOR=2 for the pictures at twice the
+// to PNG files, and when asked the editor with the tooltip of its VCF cutoff
+// slider showing. Run it with QT_SCALE_FACTOR=2 for the pictures at twice the
 // device pixel ratio; scripts/screenshot.sh makes both.
 //
-//   knobwerk_screenshot EDITOR.png PATCH.png
+//   knobwerk_screenshot EDITOR.png PATCH.png [TOOLTIP.png]
 #include <QApplication>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
 #include <cstdio>
 
 #include "core/params.h"
@@ -57,12 +61,51 @@ void demoPatch(kw::PatchRecord& patch) {
         patch[kw::paramNumber(n)] = static_cast<uint8_t>(v);
 }
 
+// The editor with the tooltip that shows while the pointer rests on
+// `control`, drawn over it where it stands, as one picture.
+kw::Step savedWithToolTip(QWidget& editor, const char* control, const char* path) {
+    auto* slider = editor.findChild<QWidget*>(control);
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            tip = w;
+    if (!slider || !tip)
+        return kw::Step::Fail;
+    const QRect tipPlace(editor.mapFromGlobal(tip->pos()), tip->size());
+    const QRect all = editor.rect().united(tipPlace);
+    const qreal ratio = editor.devicePixelRatioF();
+    QPixmap shot(all.size() * ratio);
+    shot.setDevicePixelRatio(ratio);
+    shot.fill(Qt::transparent);
+    QPainter painter(&shot);
+    painter.drawPixmap(-all.topLeft(), editor.grab());
+    painter.drawPixmap(tipPlace.topLeft() - all.topLeft(), tip->grab());
+    painter.end();
+    if (!shot.save(kw::toQString(path), "PNG")) {
+        std::fprintf(stderr, "knobwerk_screenshot: cannot write %s\n", path);
+        return kw::Step::Fail;
+    }
+    std::printf("%s: %dx%d pixels at device pixel ratio %g\n", path, shot.width(), shot.height(),
+                ratio);
+    return kw::Step::Next;
+}
+
+// Asks `control` for its tooltip as Qt does when the pointer rests on it.
+void askToolTip(QWidget& editor, const char* control) {
+    if (auto* w = editor.findChild<QWidget*>(control)) {
+        const QPoint at = w->rect().center();
+        QHelpEvent event(QEvent::ToolTip, at, w->mapToGlobal(at));
+        QApplication::sendEvent(w, &event);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     kw::offscreenUnlessTold();
     QApplication app(argc, argv);
-    if (!kw::hasArguments(argc, 3, "knobwerk_screenshot EDITOR.png PATCH.png"))
+    const char* usage = "knobwerk_screenshot EDITOR.png PATCH.png [TOOLTIP.png]";
+    if (argc != 4 && !kw::hasArguments(argc, 3, usage))
         return 2;
     kw::Program program;
     kw::PanelEngine panel{program}; // the panel engine behind the windows
@@ -79,8 +122,16 @@ int main(int argc, char** argv) {
     kw::PatchWindow patchWindow(program, &display);
     patchWindow.Refresh_Patch_Panel();
     patchWindow.show();
-    return kw::runSteps({
+    std::vector<std::function<kw::Step()>> steps = {
         [&] { return kw::saved(editor, argv[1], "knobwerk_screenshot"); },
         [&] { return kw::saved(patchWindow, argv[2], "knobwerk_screenshot"); },
-    });
+    };
+    if (argc == 4) {
+        steps.push_back([&] {
+            askToolTip(editor, "VCF_CutoffF");
+            return kw::Step::Next;
+        });
+        steps.push_back([&] { return savedWithToolTip(editor, "VCF_CutoffF", argv[3]); });
+    }
+    return kw::runSteps(steps);
 }

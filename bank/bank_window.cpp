@@ -14,8 +14,25 @@
 #include "midi/midi_output.h"
 #include "panel/modal.h"
 #include "panel/qt_text.h"
+#include "panel/tooltips.h"
 
 namespace kw {
+
+namespace {
+
+// What the window's controls do.
+std::span<const ControlTip> bankTips() {
+    static constexpr ControlTip tips[] = {
+        {"Bank_List", "The tones of the bank: number, bank slot and name. Selecting one plays it "
+                      "on the instrument."},
+        {"Bank_Button_Take", "Take: the selected tone becomes the current tone."},
+        {"Bank_Button_Cancel", "Cancel: the tone from before comes back."},
+        {"Bank_Button_SaveAs", "Save selected as...: writes the selected tone to a tone file."},
+    };
+    return tips;
+}
+
+} // namespace
 
 BankWindow::BankWindow(Program& p, ToneBank bank, std::function<void()> startSequence)
     : p_(p), session_(p, std::move(bank)), audition_(p, std::move(startSequence)) {
@@ -62,6 +79,7 @@ BankWindow::BankWindow(Program& p, ToneBank bank, std::function<void()> startSeq
     connect(button(BankAction::Take), &QPushButton::clicked, this, &BankWindow::takeSelected);
     connect(button(BankAction::Cancel), &QPushButton::clicked, this, &BankWindow::cancel);
     connect(button(BankAction::SaveAs), &QPushButton::clicked, this, &BankWindow::saveSelectedAs);
+    installToolTips(this, bankTips());
 }
 
 BankWindow::~BankWindow() {

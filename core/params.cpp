@@ -38,6 +38,20 @@ constexpr bool rowsFitTheirKinds(std::span<const ParamInfo> table) {
 static_assert(rowsFitTheirKinds(toneParams()));
 static_assert(rowsFitTheirKinds(patchParams()));
 
+// Every control says what it does.
+constexpr bool controlsSayWhatTheyDo(std::span<const ParamInfo> table) {
+    for (const ParamInfo& info : table)
+        if (info.kind != Kind::Name && info.kind != Kind::Unassigned && info.does.empty())
+            return false;
+    return true;
+}
+static_assert(controlsSayWhatTheyDo(toneParams()));
+static_assert(controlsSayWhatTheyDo(patchParams()));
+
+std::string signedNumber(int n) {
+    return n > 0 ? "+" + std::to_string(n) : std::to_string(n);
+}
+
 // Lowest byte of each semitone band, -12..+12.
 constexpr std::array<int, 25> kTuneBandStart = {0,  8,  12,  16,  20,  24,  32, 36, 40,
                                                 44, 48, 52,  56,  72,  76,  80, 84, 88,
@@ -126,6 +140,86 @@ int Slider_Display(int byte) {
     if (byte < 0 || byte > 127)
         return 0;
     return byte * 99 / 127;
+}
+
+const ParamInfo* paramByControl(std::string_view control) {
+    if (control.empty())
+        return nullptr;
+    for (const ParamInfo& info : toneParams())
+        if (info.control == control)
+            return &info;
+    for (const ParamInfo& info : patchParams())
+        if (info.control == control)
+            return &info;
+    return nullptr;
+}
+
+std::string paramTitle(const ParamInfo& info) {
+    std::string title(info.description);
+    if (!title.empty() && title[0] >= 'a' && title[0] <= 'z')
+        title[0] = char(title[0] - 'a' + 'A');
+    if (!info.label.empty()) {
+        std::string printed(info.label);
+        std::replace(printed.begin(), printed.end(), '\n', ' ');
+        title += " (" + printed + ")";
+    }
+    return title;
+}
+
+std::string positionName(const ParamInfo& info, int position) {
+    if (position < 0 || position >= info.positions.count)
+        return {};
+    std::string name(info.positions.at[size_t(position)].name);
+    for (const LampGroup& g : info.groups.all())
+        if (position >= g.first && position <= g.last)
+            name += " " + std::string(g.label);
+    return name;
+}
+
+std::string paramRange(const ParamInfo& info) {
+    switch (info.kind) {
+    case Kind::Level:
+        return "Range: 0 to 99";
+    case Kind::Tune:
+        return "Range: -12 to +12 semitones";
+    case Kind::Fine:
+        return "Range: " + signedNumber(Fine_To_Cents(0)) + " to " +
+               signedNumber(Fine_To_Cents(127)) + " cents";
+    case Kind::Switch4:
+    case Kind::Switch3:
+    case Kind::Switch2:
+    case Kind::Choice: {
+        std::string all = info.kind == Kind::Choice ? "Lamps: " : "Positions, from the lowest up: ";
+        for (int i = 0; i < info.positions.count; ++i)
+            all += (i ? ", " : "") + positionName(info, i);
+        return all;
+    }
+    default:
+        return {};
+    }
+}
+
+std::string paramValueText(const ParamInfo& info, int byte) {
+    switch (info.kind) {
+    case Kind::Level:
+        return std::to_string(Slider_Display(byte));
+    case Kind::Tune:
+        return std::to_string(Tune_To_Semitones(byte)) + " semitones";
+    case Kind::Fine:
+        return std::to_string(Fine_To_Cents(byte)) + " cents";
+    case Kind::Switch4:
+    case Kind::Switch3:
+    case Kind::Switch2:
+        return positionName(info, switchPosition(info.kind, byte));
+    case Kind::Choice:
+        return positionName(info, choiceLamp(info, byte));
+    default:
+        return {};
+    }
+}
+
+std::string paramText(const ParamInfo& info) {
+    return paramTitle(info) + "\n" + std::string(info.does) + "\n" + paramRange(info);
 }
 
 } // namespace kw

@@ -1,12 +1,14 @@
 // The tone and patch parameter tables, built from the rows of params.def:
 // number, panel control, oscillator list text, kind, (for selector lamps) the
-// codes, position names and what the panel prints. The typed ids ToneParam and
-// PatchParam name a parameter wherever the program addresses one.
+// codes, position names, what the panel prints and what the control does. The
+// typed ids ToneParam and PatchParam name a parameter wherever the program
+// addresses one.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/types.h"
@@ -64,6 +66,7 @@ struct ParamInfo {
     std::string_view label{}; // the printed name, lines from the top split at '\n'
     std::string_view scale{}; // numbers printed at a slider's 0, 50, 100 %, split at ' '
     LampGroups groups{};      // selectors: lamps printed as one group
+    std::string_view does{};  // what the control does to the sound, one sentence
 };
 
 namespace params_detail {
@@ -103,15 +106,15 @@ inline constexpr LampGroups noGroups{};
 inline constexpr std::array<ParamInfo, ToneSize> kToneParams = {{
 #define TONE_NAME(n) {n, "Tone_Name", "", "tone name character", Kind::Name},
 #define TONE_NONE(n) {n, "", "", "unassigned", Kind::Unassigned},
-#define TONE(n, id, osc, description, kind, positions, label, scale) \
-    {n, #id, osc, description, Kind::kind, {}, 0, positions, label, scale},
+#define TONE(n, id, osc, description, kind, positions, label, scale, does) \
+    {n, #id, osc, description, Kind::kind, {}, 0, positions, label, scale, {}, does},
 #include "core/params.def"
 }};
 
 inline constexpr std::array<ParamInfo, PatchParams> kPatchParams = {{
-#define PATCH(n, id, osc, description, kind, codes, positions, label, scale, groups) \
+#define PATCH(n, id, osc, description, kind, codes, positions, label, scale, groups, does) \
     {n, #id, osc, description, Kind::kind, (codes).at, (codes).count, positions, label, scale, \
-     groups},
+     groups, does},
 #include "core/params.def"
 }};
 // clang-format on
@@ -194,6 +197,26 @@ constexpr int switchPositions(Kind kind) {
 
 // Lamp lit for a choice byte; a code that is not in the list lights lamp 0.
 int choiceLamp(const ParamInfo& info, int byte);
+
+// A parameter by its control's name ("VCF_CutoffF"), nullptr when no row has it.
+const ParamInfo* paramByControl(std::string_view control);
+
+// What the musician reads about a parameter's control (its tooltip, the help's
+// search), UTF-8. The title: the description with a capital first letter and
+// the name printed with the control, "VCF cutoff frequency (CUTOFF FREQ)".
+std::string paramTitle(const ParamInfo& info);
+// The name of a switch position or selector lamp, with its group's printed
+// label when it has one ("POLY 1").
+std::string positionName(const ParamInfo& info, int position);
+// The values the control takes, as the display shows them: "Range: 0 to 99",
+// "Range: -12 to +12 semitones", "Positions, from the lowest up: OFF, 1, 2, 3".
+std::string paramRange(const ParamInfo& info);
+// One value as the display shows it, with its unit: "83", "-3 semitones",
+// "12 cents", a position's or lamp's name; "" for a switch byte above every
+// band.
+std::string paramValueText(const ParamInfo& info, int byte);
+// Title, what it does and its range, one line each.
+std::string paramText(const ParamInfo& info);
 
 int Tune_To_Semitones(int byte);
 uint8_t Semitones_To_Tune(int semitones);

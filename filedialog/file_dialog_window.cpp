@@ -25,6 +25,7 @@
 #include "panel/engine.h"
 #include "panel/modal.h"
 #include "panel/qt_text.h"
+#include "panel/tooltips.h"
 #include "panel/widgets.h"
 #include "sequencer/playback.h"
 
@@ -163,6 +164,40 @@ std::vector<std::string> listedNames(const std::string& folder, bool files,
     return names;
 }
 
+// What the window's controls do.
+std::span<const ControlTip> fileDialogTips() {
+    static constexpr ControlTip tips[] = {
+        {"FD_FileName", "File Name: the name of the file to open or save."},
+        {"FD_List_Files",
+         "The files of the directory. Clicking one (or moving to it with the cursor keys) displays "
+         "it, and you hear it, depending on the preview setting."},
+        {"FD_List_Dirs", "Directory: double-click a folder to open it."},
+        {"FD_Button_Updir", "Goes up to the folder above."},
+        {"FD_Button_Newdir", "Makes a new folder here."},
+        {"FD_Button_Delete", "Deletes the selected file."},
+        {"FD_List_Filter", "List Files of Type: which files the list shows."},
+        {"FD_List_Drives", "Drives: the drive or place to browse."},
+        {"FD_Button_Ok", "OK: opens or saves the file named."},
+        {"FD_Button_Cancel", "Cancel: closes the dialog; the tone from before comes back."},
+        {"FD_SYX_CB_Autosend",
+         "Autosend: sends the tone of the selected file to the JX-8P automatically."},
+        {"FD_SYX_CB_Autoplay",
+         "Autoplay: plays a note or the actual Sequencer file when a file is selected."},
+        {"FD_SYX_OB_Soundcheck0", "Autoplay plays a note: the key and velocity below."},
+        {"FD_SYX_SoundCheck_Note_List", "Key: the note Autoplay plays."},
+        {"FD_SYX_SoundCheck_Velocity_List", "Velocity: how hard Autoplay plays the note."},
+        {"FD_SYX_OB_Soundcheck1", "Autoplay plays the actual Sequencer file."},
+        {"FD_SYX_Button_Start", "Start: plays the note or sequence with the selected tone."},
+        {"FD_SYX_Button_Stop", "Stop: stops the notes playing."},
+        {"FD_SEQ_CB_Autoplay", "Autoplay: plays the selected sequence file at once."},
+        {"FD_SEQ_Button_Start", "Start: plays the selected sequence."},
+        {"FD_SEQ_Button_Stop", "Stop: stops the sequence."},
+        {"FD_SEQ_Preview", "Preview of the selected sequence's matrix."},
+        {"FD_OSC_Preview", "Preview of the selected oscillator curve."},
+    };
+    return tips;
+}
+
 } // namespace
 
 FileDlg::FileDlg(Program& p, Playback* playback, ValueDisplay* display, QWidget* area,
@@ -183,6 +218,7 @@ FileDlg::FileDlg(Program& p, Playback* playback, ValueDisplay* display, QWidget*
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
+    installToolTips(this, fileDialogTips());
 }
 
 FileDlg::~FileDlg() {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/params.h"
+
 namespace kw {
 
 namespace {
@@ -129,6 +131,65 @@ std::string topicDescription(const HelpTopicTable& topics, std::string_view name
         if (!t.name.empty() && t.name == name)
             return t.description;
     return {};
+}
+
+namespace {
+
+// Upper case, one space for every run of spaces, line breaks and underscores,
+// none at the ends.
+std::string searchForm(std::string_view text) {
+    std::string out;
+    bool space = false;
+    for (char c : upperAscii(text)) {
+        if (c == ' ' || c == '\n' || c == '_' || c == '\t') {
+            space = !out.empty();
+            continue;
+        }
+        if (space)
+            out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<const ParamInfo*> keywordParams(const HelpTopicTable& topics,
+                                            std::string_view keyword) {
+    // One letter is where typing a topic's name starts (the envelopes' A, D,
+    // S and R are found by their descriptions).
+    const std::string key = searchForm(keyword);
+    if (key.size() < 2)
+        return {};
+    for (const HelpTopic& t : topics)
+        if (!t.name.empty() && searchForm(t.name) == key)
+            return {};
+    std::vector<const ParamInfo*> found;
+    auto scan = [&](const auto& table) {
+        for (const ParamInfo& info : table) {
+            if (info.kind == Kind::Name || info.kind == Kind::Unassigned)
+                continue;
+            for (std::string_view name : {info.label, info.description, info.oscName, info.control})
+                if (!name.empty() && searchForm(name) == key) {
+                    found.push_back(&info);
+                    break;
+                }
+        }
+    };
+    scan(toneParams());
+    scan(patchParams());
+    return found;
+}
+
+std::string paramsDescription(const std::vector<const ParamInfo*>& params) {
+    std::string text;
+    for (const ParamInfo* info : params) {
+        if (!text.empty())
+            text += "\n\n";
+        text += paramText(*info);
+    }
+    return text;
 }
 
 std::string topicName(const HelpTopicTable& topics, int number) {

@@ -10,6 +10,8 @@
 
 namespace kw {
 
+struct ParamInfo;
+
 // Help numbers run from 0 to 100; a panel control carries its number as its
 // help context, and the search starts from the topic of the focused control.
 inline constexpr int HelpTopicSlots = 101;
@@ -34,6 +36,20 @@ int keywordEntry(const std::vector<std::string>& names, std::string_view keyword
 
 // The description of the first slot named `name`, "" when none is.
 std::string topicDescription(const HelpTopicTable& topics, std::string_view name);
+
+// The parameters a keyword names by their panel controls: the keyword, with
+// letter case, line breaks, underscores and runs of spaces not counted, is a
+// control's printed name ("Key Follow" names VCF, ENV-1 and ENV-2 KEY
+// FOLLOW), its description ("VCF key follow"), its name in the oscillator's
+// list or its control name ("VCF_Keyfollow"). None when the keyword is a
+// topic's name, so every topic is still found by its own name, and none for
+// a single letter, where typing a topic's name starts. Tone
+// parameters first, each table in number order.
+std::vector<const ParamInfo*> keywordParams(const HelpTopicTable& topics, std::string_view keyword);
+
+// What the search shows for those parameters: each one's title, what it does
+// and its range, a blank line between two.
+std::string paramsDescription(const std::vector<const ParamInfo*>& params);
 
 // The name of topic `number`, "" for an empty slot or a number outside 0..100.
 std::string topicName(const HelpTopicTable& topics, int number);

@@ -24,6 +24,7 @@
 #include "panel/engine.h"
 #include "panel/modal.h"
 #include "panel/qt_text.h"
+#include "panel/tooltips.h"
 #include "panel/widgets.h"
 
 namespace kw {
@@ -198,6 +199,39 @@ private:
 
 } // namespace
 
+namespace {
+
+// What the window's controls do.
+std::span<const ControlTip> helpTips() {
+    static constexpr ControlTip tips[] = {
+        {"Cmd_About", "About: shows what Knobwerk is and who it thanks."},
+        {"Cmd_Search", "Search: finds a help topic, or a panel control by its name, by keyword."},
+        {"Cmd_Howto", "How to use Knobwerk: try each kind of panel control and read how it is "
+                      "operated."},
+        {"Pos_Sw", "Lever switch to try, positions 1 to 4 from the top. Drag it up or down, or "
+                   "use up/down, page up/down, home/end, +/-."},
+        {"Tune", "Knob to try, -12 to +12 in semitones, as DCO tune. Drag left or right, or use "
+                 "left/right, page up/down, home/end, +/-."},
+        {"Tune_Knopf", "Knob to try, -12 to +12 in semitones, as DCO tune. Drag left or right, or "
+                       "use left/right, page up/down, home/end, +/-."},
+        {"Slider", "Slider to try, 0 to 99 as the display shows it. Drag it up or down, or use "
+                   "cursor up/down, page up/down, home/end, +/-."},
+        {"Switch", "Switch to try, ON or OFF: click to change, as VCA Mode and Portamento Switch."},
+        {"LED_SW", "Lamps to try, A to D: click one to choose it, as After Touch and Key Mode."},
+        {"HName", "The demonstration display: shows the value of the control you change."},
+        {"Help_Keyword", "Enter a keyword: a topic's name, or a panel control's name as printed "
+                         "(\"Key Follow\") to read what the control does."},
+        {"Help_KeyList", "The help topics, sorted: select one to read its description."},
+        {"Help_Description", "The description of the selected topic or of the controls the "
+                             "keyword names."},
+        {"About", "What Knobwerk is."},
+        {"Credits", "What Knobwerk is built with: select one to read what it gave."},
+    };
+    return tips;
+}
+
+} // namespace
+
 HelpWindow::HelpWindow(Program& p, ValueDisplay* display, QWidget* parent)
     : QWidget(parent), p_(p), display_(display) {
     installPanelAccessibility();
@@ -256,6 +290,16 @@ HelpWindow::HelpWindow(Program& p, ValueDisplay* display, QWidget* parent)
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
+
+    // The demonstration controls tell their value as the display box shows it.
+    installToolTips(this, helpTips(), [](const QWidget* w) {
+        const auto* demo = qobject_cast<const PanelWidget*>(w);
+        if (!demo || !demo->binding || !demo->binding->hooks)
+            return QString();
+        const PanelBinding& b = *demo->binding;
+        return QStringLiteral("Value: ") +
+               toQString(demoDisplayText(b.parameter, b.hooks->Value(b.parameter)));
+    });
 }
 
 HelpWindow::~HelpWindow() {
@@ -528,9 +572,27 @@ void HelpWindow::fillAbout() {
 }
 
 void HelpWindow::keywordChanged(const QString& text) {
+    // A keyword that names panel controls shows what they do; no topic is
+    // meant, so none stays selected.
+    const std::vector<const ParamInfo*> params = keywordParams(topics_, fromQString(text));
+    if (!params.empty()) {
+        keyList_->setCurrentRow(-1);
+        keyList_->clearSelection();
+        description_->setText(toQString(paramsDescription(params)));
+        return;
+    }
     const int row = keywordEntry(names_, fromQString(text));
     if (row >= 0)
         keyList_->setCurrentRow(row);
+}
+
+void HelpWindow::searchControl(const QWidget* control) {
+    const auto* panel = qobject_cast<const PanelWidget*>(control);
+    if (!panel || !panel->binding)
+        return;
+    const ParamInfo* info = paramByControl(fromQString(controlNameOf(*panel->binding, panel)));
+    if (info)
+        keyword_->setText(toQString(info->description));
 }
 
 void HelpWindow::topicSelected(int row) {

@@ -61,6 +61,9 @@ public:
     HelpPage page() const { return page_; }
     QTimer& blinkTimer() { return blink_; }
     const DemoHooks& demo() const { return demo_; }
+    // F1 on a panel control: the search shows what that control does (its
+    // description becomes the keyword). Other widgets leave the search as it is.
+    void searchControl(const QWidget* control);
     const HelpTopicTable& topics() const { return topics_; }
 
 protected:

@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "art/artwork.h"
 #include "core/program.h"
@@ -17,6 +18,7 @@
 #include "panel/engine.h"
 #include "panel/modal.h"
 #include "panel/qt_text.h"
+#include "panel/tooltips.h"
 
 namespace kw {
 
@@ -140,6 +142,40 @@ void showScroll(QScrollBar* bar, int position) {
 
 } // namespace
 
+namespace {
+
+// What the window's controls do.
+std::span<const ControlTip> oscillatorTips() {
+    static constexpr ControlTip tips[] = {
+        {"Picture1", "The modulation curve: draw it with the mouse; the oscillator plays it from "
+                     "left to right."},
+        {"VScrollDelta", "Offset: moves the whole curve up or down."},
+        {"VScrollA", "Amplitude: how far the curve swings."},
+        {"Osc_Time", "Interval: the time between two values sent."},
+        {"Label3", "The offset."},
+        {"Label4", "The amplitude."},
+        {"Label1", "The interval."},
+        {"Label2", "The level now played or drawn."},
+        {"Combo1", "The parameter the oscillator sweeps (two for a cross-fade)."},
+        {"Osc_Invert", "Invert: turns the curve upside down."},
+        {"Osc_Wave_0", "Curve shape 1: fills the drawing area with it."},
+        {"Osc_Wave_1", "Curve shape 2: fills the drawing area with it."},
+        {"Osc_Wave_2", "Curve shape 3: fills the drawing area with it."},
+        {"Osc_Wave_3", "Curve shape 4: fills the drawing area with it."},
+        {"Osc_Wave_4", "Curve shape 5: fills the drawing area with it."},
+        {"Osc_Wave_5", "Curve shape 6: fills the drawing area with it."},
+        {"Osc_Wave_6", "Curve shape 7: fills the drawing area with it."},
+        {"Osc_Wave_7", "Curve shape 8: fills the drawing area with it."},
+        {"Osc_Wave_8", "Curve shape 9: fills the drawing area with it."},
+        {"Osc_Wave_9", "Curve shape 10: fills the drawing area with it."},
+        {"Osc_Start", "Start: sweeps the chosen parameter along the curve."},
+        {"Osc_Stop", "Stop: ends the sweep."},
+    };
+    return tips;
+}
+
+} // namespace
+
 Oscillator::Oscillator(Program& p, QWidget* parent)
     : QWidget(parent), p_(p), engine_([this, &p] {
           OscillatorPorts ports = oscillatorPorts(p);
@@ -167,6 +203,22 @@ Oscillator::Oscillator(Program& p, QWidget* parent)
     setTabOrder(interval_, targets_);
     engine_.load();
     showState();
+    // A scroll control tells the number shown below it.
+    installToolTips(this, oscillatorTips(), [this](const QWidget* w) {
+        const std::pair<const QWidget*, OscBinding> bars[] = {{offset_, OscBinding::Offset},
+                                                              {amplitude_, OscBinding::Amplitude},
+                                                              {interval_, OscBinding::Interval}};
+        for (auto [bar, binding] : bars)
+            if (w == bar) {
+                const ScrollRange r = rangeOf(binding);
+                const int value = r.toValue(static_cast<const QScrollBar*>(bar)->value());
+                return QStringLiteral("Value: %1 (%2 to %3)")
+                    .arg(value)
+                    .arg(std::min(r.top, r.bottom))
+                    .arg(std::max(r.top, r.bottom));
+            }
+        return QString();
+    });
 }
 
 Oscillator::~Oscillator() {

@@ -32,17 +32,6 @@ std::string_view view(const QByteArray& bytes) {
     return {bytes.constData(), size_t(bytes.size())};
 }
 
-const ParamInfo* paramByControl(const QString& controlName) {
-    const QByteArray name = controlName.toUtf8();
-    for (const ParamInfo& info : toneParams())
-        if (info.control == view(name))
-            return &info;
-    for (const ParamInfo& info : patchParams())
-        if (info.control == view(name))
-            return &info;
-    return nullptr;
-}
-
 QAccessible::Role roleOf(const PanelBinding& b) {
     if (isSlider(b) || isLever(b) || isToggle(b))
         return QAccessible::Slider; // Qt has no role of its own for a lever switch
@@ -51,14 +40,6 @@ QAccessible::Role roleOf(const PanelBinding& b) {
     if (isLed(b))
         return QAccessible::RadioButton;
     return QAccessible::NoRole;
-}
-
-QString controlNameOf(const PanelBinding& b, const QWidget* widget) {
-    if (!b.name.empty())
-        return toQString(b.name);
-    if (const auto* control = dynamic_cast<const QWidget*>(b.control))
-        return control->objectName();
-    return widget->objectName();
 }
 
 // A panel control: slider, lever switch, knob (body and handle) or LED.
@@ -195,6 +176,14 @@ QAccessibleInterface* panelFactory(const QString& className, QObject* object) {
 
 } // namespace
 
+QString controlNameOf(const PanelBinding& b, const QWidget* widget) {
+    if (!b.name.empty())
+        return toQString(b.name);
+    if (const auto* control = dynamic_cast<const QWidget*>(b.control))
+        return control->objectName();
+    return widget->objectName();
+}
+
 void installPanelAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(panelFactory);
@@ -206,7 +195,8 @@ void installPanelAccessibility() {
 SpokenControl spokenControl(const PanelBinding& b, const QString& controlName) {
     SpokenControl s;
     s.role = roleOf(b);
-    const ParamInfo* info = paramByControl(controlName);
+    const QByteArray name = controlName.toUtf8();
+    const ParamInfo* info = paramByControl(view(name));
     if (!info)
         return s;
     s.name = toQString(info->description);

@@ -36,6 +36,10 @@ struct SpokenControl {
 // knob's name).
 SpokenControl spokenControl(const PanelBinding& b, const QString& controlName);
 
+// The name in the tables of the control a widget of binding `b` shows (a knob
+// handle goes by its knob's name).
+QString controlNameOf(const PanelBinding& b, const QWidget* widget);
+
 // The tone name display's spoken form: what it shows (the tone's name, or
 // for a second after an edit the edited value).
 QString spokenToneName(const QString& shown);

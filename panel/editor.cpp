@@ -14,6 +14,7 @@
 #include "panel/display.h"
 #include "panel/panel_builder.h"
 #include "panel/qt_text.h"
+#include "panel/tooltips.h"
 #include "panel/widgets.h"
 
 namespace kw {
@@ -82,6 +83,7 @@ Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
     p_.panel->FocusedControl = dco1Range_;
     dco1Range_->setFocus(Qt::OtherFocusReason);
     timer1_.start();
+    installToolTips(this, editorTips());
 }
 
 Editor::~Editor() {

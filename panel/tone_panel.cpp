@@ -99,6 +99,21 @@ std::span<const EditorButton> editorButtons() {
     return kButtons;
 }
 
+std::span<const ControlTip> editorTips() {
+    static constexpr ControlTip tips[] = {
+        {"ED_Seq_Start", "Start: plays the sequence of the Sequencer window with this tone."},
+        {"ED_Seq_Stop", "Stop: stops the sequence and the notes playing; while a tone is being "
+                        "received, it cancels the wait."},
+        {"Keys_Pic", "MIDI keyboard: click with the left button to play some notes. If the "
+                     "Sequencer matrix is filled, then the notes of the first column in the "
+                     "Sequencer matrix will be played. Click with the right mouse button to stop "
+                     "the notes playing."},
+        {"Tone_Name", "The tone's name, and for a second after an edit the edited value. Click "
+                      "it or press a key on it to rename the tone."},
+    };
+    return tips;
+}
+
 void Send_Tone_Parameter(Program& p, int parameter) {
     sendPairMessage(p, toneParamMessage(p, parameter));
 }

@@ -10,6 +10,7 @@
 
 #include "panel/control_table.h"
 #include "panel/engine.h"
+#include "panel/tooltips.h"
 
 namespace kw {
 
@@ -28,6 +29,8 @@ struct EditorButton {
 // handles have a place of their own, see handleTab).
 std::span<const ControlRow> editorControls();
 std::span<const EditorButton> editorButtons();
+// What the editor's controls that set no parameter do.
+std::span<const ControlTip> editorTips();
 
 inline constexpr int EditorWidth = 528;
 inline constexpr int EditorHeight = 456;

@@ -16,6 +16,7 @@
 #include "panel/modal.h"
 #include "panel/panel_builder.h"
 #include "panel/qt_text.h"
+#include "panel/tooltips.h"
 #include "panel/widgets.h"
 
 namespace kw {
@@ -36,6 +37,7 @@ PatchWindow::PatchWindow(Program& p, ValueDisplay* display, QWidget* parent)
         };
     }
     buildControls();
+    installToolTips(this, {});
     // The window sees Escape before its controls do.
     installEventFilter(this);
     for (PanelWidget* w : controls_.widgets)

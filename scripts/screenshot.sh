@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders the real tone editor to docs/editor.png (1x) and docs/editor@2x.png
-# (2x device pixel ratio), the real patch window to docs/patch.png and
+# (2x device pixel ratio), the editor with the VCF cutoff slider's tooltip
+# showing to docs/editor-tooltip.png (and @2x), the real patch window to docs/patch.png and
 # docs/patch@2x.png, the sequencer window to docs/sequencer.png and
 # docs/sequencer@2x.png, the help window's three pages to docs/help-howto.png,
 # docs/help-search.png, docs/help-about.png (and @2x), the oscillator window
@@ -17,8 +18,10 @@ cmake --build build --target knobwerk_screenshot knobwerk_help_screenshot knobwe
   knobwerk_file_dialog_screenshot
 mkdir -p docs
 export QT_QPA_PLATFORM=offscreen
-QT_SCALE_FACTOR=1 build/bin/knobwerk_screenshot docs/editor.png docs/patch.png
-QT_SCALE_FACTOR=2 build/bin/knobwerk_screenshot docs/editor@2x.png docs/patch@2x.png
+QT_SCALE_FACTOR=1 build/bin/knobwerk_screenshot docs/editor.png docs/patch.png \
+  docs/editor-tooltip.png
+QT_SCALE_FACTOR=2 build/bin/knobwerk_screenshot docs/editor@2x.png docs/patch@2x.png \
+  docs/editor-tooltip@2x.png
 # The sequencer window, with a short pattern in its grid.
 cmake --build build --target knobwerk_sequencer_screenshot
 QT_SCALE_FACTOR=1 build/bin/knobwerk_sequencer_screenshot docs/sequencer.png

@@ -21,6 +21,7 @@
 #include "midi/midi_output.h"
 #include "panel/modal.h"
 #include "panel/qt_text.h"
+#include "panel/tooltips.h"
 #include "panel/widgets.h"
 #include "sequencer/layout.h"
 #include "sequencer/window_logic.h"
@@ -133,6 +134,31 @@ void SeqMatrix::mousePressEvent(QMouseEvent* event) {
 
 // ---------------------------------------------------------------- the window
 
+namespace {
+
+// What the window's controls do.
+std::span<const ControlTip> sequencerTips() {
+    static constexpr ControlTip tips[] = {
+        {"Seq_Matrix",
+         "Matrix: simply click with the left or right mouse button onto the matrix to set notes."},
+        {"Seq_Keys", "MIDI keyboard: click with the left button to play notes. Click with the "
+                     "right mouse button to stop playing the notes."},
+        {"Seq_Clock", "Shows the step the sequence is playing."},
+        {"Seq_New", "NEW: clears the matrix for a new sequence."},
+        {"Seq_Tempo", "TEMPO: how fast the sequence steps."},
+        {"Seq_Range", "RANGE: selection of the base octave of the Matrix and the MIDI keyboard."},
+        {"Seq_Trans", "TRANSPOSE: selection of the base note of the Matrix and the MIDI Keyboard."},
+        {"Seq_Directions",
+         "DIRECTION of the sequence cycle: forwards (FWD), backwards (BWD), to and fro (PING), "
+         "randomized during a cycle (R1), after a cycle (R2) or at every step (RND)."},
+        {"Seq_Start", "Start: plays the sequence."},
+        {"Seq_Stop", "Stop: stops the sequence and the notes playing."},
+    };
+    return tips;
+}
+
+} // namespace
+
 SequencerWindow::SequencerWindow(Program& p, Playback& playback)
     : p_(p), playback_(playback), dark_(seqPicsName(PicEmpty)), lit_(seqPicsName(PicLit)) {
     setObjectName(QStringLiteral("Sequencer"));
@@ -143,6 +169,7 @@ SequencerWindow::SequencerWindow(Program& p, Playback& playback)
     setStyleSheet(toQString(ControlStyle));
     buildWidgets();
     qApp->installEventFilter(this);
+    installToolTips(this, sequencerTips());
 }
 
 SequencerWindow::~SequencerWindow() {

@@ -70,7 +70,7 @@ private slots:
         QVERIFY(f.sent().empty());
     }
 
-    void f1FromAnEditorControlOpensAnEmptySearch() {
+    void f1FromAnEditorControlShowsWhatThatControlDoes() {
         Fixture f;
         QVERIFY(f.app->startUp());
         MainWindow& w = f.app->window();
@@ -86,15 +86,21 @@ private slots:
         QCOMPARE(help->page(), HelpPage::Search);
         auto* keyword = help->findChild<QLineEdit*>("Help_Keyword");
         QTRY_VERIFY(keyword->hasFocus());
-        QCOMPARE(keyword->text(), QString());
+        // The keyword names the control, whose text the description shows;
+        // the topics stay as they are and none is selected.
+        QCOMPARE(keyword->text(), QString("DCO1 range"));
         auto* list = help->findChild<QListWidget*>("Help_KeyList");
         QCOMPARE(list->count(), 23);
         QVERIFY(!list->currentItem());
         QVERIFY(list->selectedItems().isEmpty());
-        QCOMPARE(help->findChild<QLabel*>("Help_Description")->text(), QString());
+        QCOMPARE(help->findChild<QLabel*>("Help_Description")->text(),
+                 QString("DCO1 range (RANGE)\n"
+                         "Sets the octave DCO-1 sounds in, from 16' (lowest) to 2' (highest).\n"
+                         "Positions, from the lowest up: 16', 8', 4', 2'"));
         // F1 again is frozen with the Help menu; typing starts the search.
         QTest::keyClick(keyword, Qt::Key_F1);
         QCOMPARE(w.mdiArea()->findChildren<HelpWindow*>().size(), qsizetype(1));
+        keyword->clear();
         QTest::keyClicks(keyword, "m");
         QCOMPARE(list->currentItem()->text(), QString("Matrix"));
         QTest::keyClick(keyword, Qt::Key_Escape);

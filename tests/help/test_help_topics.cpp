@@ -2,6 +2,7 @@
 // about text and the demonstration panel's texts, without any window.
 #include <QTest>
 
+#include "core/params.h"
 #include "help/demo_panel.h"
 #include "help/help_topics.h"
 #include "tests/help/suites.h"
@@ -224,6 +225,56 @@ private slots:
         const int row = keywordEntry(names, keyword.toUtf8().toStdString());
         QVERIFY(row >= 0);
         QCOMPARE(q(names[row]), selected);
+    }
+
+    // The search finds the parameters by their panel controls' names, and
+    // leaves every keyword that is a topic's name, or where typing one
+    // starts, to the topics.
+    void keywordNamesPanelControls_data() {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("controls");
+        QTest::newRow("printed name")
+            << "Key Follow" << QStringList{"VCF_Keyfollow", "ENV1_Keyfollow", "ENV2_Keyfollow"};
+        QTest::newRow("letter case and spaces")
+            << "  key   FOLLOW "
+            << QStringList{"VCF_Keyfollow", "ENV1_Keyfollow", "ENV2_Keyfollow"};
+        QTest::newRow("two lines printed") << "cutoff freq" << QStringList{"VCF_CutoffF"};
+        QTest::newRow("description") << "VCF key follow" << QStringList{"VCF_Keyfollow"};
+        QTest::newRow("oscillator name") << "VCF Cutoff" << QStringList{"VCF_CutoffF"};
+        QTest::newRow("control name") << "ENV2_Keyfollow" << QStringList{"ENV2_Keyfollow"};
+        QTest::newRow("patch") << "Portamento" << QStringList{"Portamento_Switch"};
+        QTest::newRow("tone and patch") << "after-touch" << QStringList{"After_Touch"};
+        QTest::newRow("one letter") << "s" << QStringList{};
+        QTest::newRow("topic's start") << "Key" << QStringList{};
+        QTest::newRow("topic's name") << "Keyboard" << QStringList{};
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("part of a name") << "Key Foll" << QStringList{};
+    }
+    void keywordNamesPanelControls() {
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, controls);
+        QStringList found;
+        for (const ParamInfo* info : keywordParams(filled(), keyword.toStdString()))
+            found << q(info->control);
+        QCOMPARE(found, controls);
+    }
+
+    // What the search shows for them: each control's title, what it does and
+    // its range, a blank line between two.
+    void keyFollowSaysWhatEachDoes() {
+        const QString text = q(paramsDescription(keywordParams(filled(), "Key Follow")));
+        QCOMPARE(text, QString("VCF key follow (KEY FOLLOW)\n"
+                               "How much the cutoff frequency follows the key played: higher "
+                               "notes sound brighter.\n"
+                               "Range: 0 to 99\n\n"
+                               "ENV1 key follow (KEY FOLLOW)\n"
+                               "How much higher notes shorten the times of ENV-1: off or steps 1 "
+                               "to 3.\n"
+                               "Positions, from the lowest up: OFF, 1, 2, 3\n\n"
+                               "ENV2 key follow (KEY FOLLOW)\n"
+                               "How much higher notes shorten the times of ENV-2: off or steps 1 "
+                               "to 3.\n"
+                               "Positions, from the lowest up: OFF, 1, 2, 3"));
     }
 
     void keywordOnAnEmptyListSelectsNothing() { QCOMPARE(keywordEntry({}, "m"), -1); }

@@ -493,6 +493,35 @@ private slots:
         QVERIFY(description->text().startsWith("This is the main window of Knobwerk."));
     }
 
+    // "Key Follow" is no topic: the three KEY FOLLOW controls say what they
+    // do, and the topics stay as they are; typing on finds the topics again.
+    void keywordNamingControlsShowsWhatTheyDo() {
+        QVERIFY(f->open(HelpPage::Search));
+        auto* box = f->w<QLineEdit>("Help_Keyword");
+        QTRY_VERIFY(box->hasFocus());
+        auto* list = f->w<QListWidget>("Help_KeyList");
+        auto* description = f->w<QLabel>("Help_Description");
+        QTest::keyClicks(box, "Key Follow");
+        QCOMPARE(list->count(), 23);
+        QVERIFY(!list->currentItem());
+        QVERIFY(list->selectedItems().isEmpty());
+        const QStringList blocks = description->text().split("\n\n");
+        QCOMPARE(blocks.size(), 3);
+        const char* const titles[] = {"VCF key follow (KEY FOLLOW)\n",
+                                      "ENV1 key follow (KEY FOLLOW)\n",
+                                      "ENV2 key follow (KEY FOLLOW)\n"};
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(blocks[i].startsWith(titles[i]), qPrintable(blocks[i]));
+        QVERIFY(blocks[0].contains("How much the cutoff frequency follows the key played"));
+        // One more letter and the keyword names no control: the topic search.
+        QTest::keyClicks(box, "s");
+        QCOMPARE(list->currentItem()->text(), QString("Keyboard"));
+        QCOMPARE(description->text(), QString("Please press the 'How to use Knobwerk' button for "
+                                              "details."));
+        box->clear();
+        QCOMPARE(list->currentItem()->text(), QString("Editor"));
+    }
+
     void topicsListedSortedAndClickedShowTheirDescription() {
         QVERIFY(f->open(HelpPage::Search));
         auto* list = f->w<QListWidget>("Help_KeyList");
