@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/observers.h"
 #include "core/sysex.h"
 #include "core/tone.h"
 #include "core/types.h"
@@ -247,7 +248,7 @@ struct ProgramHooks {
     // The wait for a tone began (true) or ended: the editor's sequence buttons and menus show it.
     std::function<void(bool)> receivingChanged;
     // The windows that show the sequence (SequenceObserver), told of each change.
-    std::vector<SequenceObserver*> sequenceObservers;
+    ObserverList<SequenceObserver> sequenceObservers;
 };
 
 // The services the program talks to the outside world through; not owned.

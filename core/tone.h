@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/observers.h"
 #include "core/types.h"
 
 namespace kw {
@@ -58,12 +59,10 @@ public:
     void removeObserver(ToneObserver* observer);
 
 private:
-    template <typename Call> void notify(Call call);
-
     ToneRecord tone_{};
     PatchRecord patch_{};
     bool saved_ = true;
-    std::vector<ToneObserver*> observers_;
+    ObserverList<ToneObserver> observers_;
 };
 
 // The tone of start-up and File > New: blank name, both tunes at 0
