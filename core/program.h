@@ -241,8 +241,6 @@ struct ProgramHooks {
     std::function<void(ByteView)> sendLong;
     // Playback stops the sequence if one plays (timer off, step 0, output closed, button up).
     std::function<void()> stopSequence;
-    // The open patch window shows the whole patch record again.
-    std::function<void()> refreshPatchPanel;
     // The main window applies settings.MainWindow now (Reset Settings).
     std::function<void()> mainGeometryChanged;
     // The wait for a tone began (true) or ended: the editor's sequence buttons and menus show it.

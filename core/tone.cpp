@@ -42,15 +42,23 @@ void ToneModel::setPatchParameter(int number, uint8_t value) {
     markSaved(false);
 }
 
-void ToneModel::replace(const ToneRecord& tone, const PatchRecord& patch) {
+void ToneModel::replace(const ToneRecord& tone, const PatchRecord& patch, Replacing how) {
     tone_ = tone;
     patch_ = patch;
     observers_.notify([](ToneObserver& o) { o.toneReplaced(); });
+    if (how == Replacing::Kept)
+        observers_.notify([](ToneObserver& o) { o.patchReplaced(); });
 }
 
-void ToneModel::replacePatch(const PatchRecord& patch) {
+void ToneModel::replaceTone(const ToneRecord& tone) {
+    tone_ = tone;
+    observers_.notify([](ToneObserver& o) { o.toneReplaced(); });
+}
+
+void ToneModel::replacePatch(const PatchRecord& patch, Replacing how) {
     patch_ = patch;
-    observers_.notify([](ToneObserver& o) { o.patchReplaced(); });
+    if (how == Replacing::Kept)
+        observers_.notify([](ToneObserver& o) { o.patchReplaced(); });
 }
 
 void writeToneName(ToneRecord& tone, std::string_view name) {
@@ -67,7 +75,6 @@ void ToneModel::markSaved(bool saved) {
     if (saved_ == saved)
         return;
     saved_ = saved;
-    observers_.notify([saved](ToneObserver& o) { o.savedChanged(saved); });
 }
 
 void Set_Tone_Name(ToneModel& tone, std::string_view text) {

@@ -98,7 +98,7 @@ Editor::~Editor() {
 
 void Editor::buildControls() {
     for (const ControlRow& c : editorControls()) {
-        PanelBinding& b = controls_.add(p_, c, announcing_, SliderPageStep, this);
+        PanelBinding& b = controls_.add(p_, c, hooks_, announcer_, SliderPageStep, this);
         if (isToggle(b))
             b.keyRule = [this, &b](PanelKey key) {
                 vcaModeKey(b, key);
@@ -175,7 +175,7 @@ void Editor::Refresh_Tone_Panel() {
         // would hand the keyboard focus on to the next control.
         placeControl(*b, v);
     }
-    announcing_.announceChanges();
+    announcer_.announceChanges();
 }
 
 void Editor::windowActivated() {

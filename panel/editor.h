@@ -37,7 +37,7 @@ public:
     QTimer& Timer1() { return timer1_; }
     DisplayBox* toneName() const { return toneName_; }
     // What the controls tell assistive tools about their values.
-    AnnouncingHooks& announcer() { return announcing_; }
+    ControlAnnouncer& announcer() { return announcer_; }
 
     // A click or a key on the tone name box while no modal dialog is open
     // (the name dialog opens).
@@ -72,7 +72,7 @@ private:
 
     Program& p_;
     ToneEditorHooks hooks_;
-    AnnouncingHooks announcing_{hooks_}; // what the controls use: tells assistive tools
+    ControlAnnouncer announcer_{p_.tone, ParamTable::Tone};
     PanelControls controls_;
     QTimer timer1_;
     DisplayBox* toneName_ = nullptr;

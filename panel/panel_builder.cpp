@@ -87,11 +87,11 @@ void chainFocusOrder(std::vector<std::pair<int, QWidget*>> stops) {
         QWidget::setTabOrder(stops[i - 1].second, stops[i].second);
 }
 
-PanelBinding& PanelControls::add(Program& p, const ControlRow& c, AnnouncingHooks& announcing,
-                                 int pageStep, QWidget* parent) {
-    BuiltControl built = buildControl(p, c, &announcing, pageStep, parent);
+PanelBinding& PanelControls::add(Program& p, const ControlRow& c, PanelHooks& hooks,
+                                 ControlAnnouncer& announcer, int pageStep, QWidget* parent) {
+    BuiltControl built = buildControl(p, c, &hooks, pageStep, parent);
     for (PanelWidget* w : built.widgets) {
-        announcing.watch(built.binding->parameter, w);
+        announcer.watch(built.binding->parameter, w);
         widgets.push_back(w);
     }
     stops.insert(stops.end(), built.stops.begin(), built.stops.end());

@@ -45,10 +45,11 @@ struct PanelControls {
     std::vector<PanelWidget*> widgets;
     std::vector<std::pair<int, QWidget*>> stops;
 
-    // Builds row `c` (see buildControl); its widgets tell assistive tools
-    // about their values through `announcing`, which also holds the values.
-    PanelBinding& add(Program& p, const ControlRow& c, AnnouncingHooks& announcing, int pageStep,
-                      QWidget* parent);
+    // Builds row `c` (see buildControl), its values read and written
+    // through `hooks`; `announcer` tells assistive tools about its widgets'
+    // values.
+    PanelBinding& add(Program& p, const ControlRow& c, PanelHooks& hooks,
+                      ControlAnnouncer& announcer, int pageStep, QWidget* parent);
     // The widgets outlive the bindings: events during their teardown must
     // not reach the engine.
     void unbind();

@@ -41,9 +41,7 @@ PatchWindow::PatchWindow(Program& p, ValueDisplay* display, QWidget* parent)
     for (PanelWidget* w : controls_.widgets)
         w->installEventFilter(this);
 
-    p_.hooks.refreshPatchPanel = [this] {
-        Refresh_Patch_Panel();
-    };
+    p_.tone.addObserver(this);
     p_.panel->freeze.setPatchWindowEnabled = [this](bool enabled) {
         frame()->setEnabled(enabled);
         if (enabled)
@@ -52,7 +50,7 @@ PatchWindow::PatchWindow(Program& p, ValueDisplay* display, QWidget* parent)
 }
 
 PatchWindow::~PatchWindow() {
-    p_.hooks.refreshPatchPanel = nullptr;
+    p_.tone.removeObserver(this);
     p_.panel->freeze.setPatchWindowEnabled = nullptr;
     p_.windows.PatchOpen = false;
     // The children outlive the bindings: events during their teardown must
@@ -62,7 +60,7 @@ PatchWindow::~PatchWindow() {
 
 void PatchWindow::buildControls() {
     for (const ControlRow& c : patchControls()) {
-        PanelBinding& b = controls_.add(p_, c, announcing_, PatchSliderPageStep, this);
+        PanelBinding& b = controls_.add(p_, c, hooks_, announcer_, PatchSliderPageStep, this);
         if (c.parameter == PatchParam::Pitch_Bend_Range)
             b.keyRule = [this, &b](PanelKey key) {
                 Pitch_Bend_Range_Key(p_, b, key);
@@ -119,7 +117,12 @@ void PatchWindow::Refresh_Patch_Panel() {
         // would hand the keyboard focus on to the next control.
         placeControl(*b, v);
     }
-    announcing_.announceChanges();
+    announcer_.announceChanges();
+}
+
+void PatchWindow::patchReplaced() {
+    if (p_.windows.PatchOpen)
+        Refresh_Patch_Panel();
 }
 
 QWidget* PatchWindow::frame() {
