@@ -169,12 +169,7 @@ void Editor::showToneName() {
 
 void Editor::Refresh_Tone_Panel() {
     showToneName();
-    for (const auto& b : controls_.bindings) {
-        const int v = p_.tone.ToneData()[b->parameter];
-        // A knob's handle moves where it is, never hidden: a hidden handle
-        // would hand the keyboard focus on to the next control.
-        placeControl(*b, v);
-    }
+    controls_.place(p_, p_.tone.ToneData());
     announcer_.announceChanges();
 }
 

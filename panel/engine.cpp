@@ -366,6 +366,13 @@ void placeControl(PanelBinding& b, int value) {
         placeHandle(b, Fine_To_Cents(value));
     else if (isCoarseKnob(b))
         placeHandle(b, Tune_To_Semitones(value));
+    else if (isLed(b)) {
+        // The LED of the value, LED 0 for a value no LED has.
+        const auto& values = b.leds.values;
+        const auto lit = std::find(values.begin(), values.end(), value);
+        b.leds.selection = lit == values.end() ? 0 : static_cast<int>(lit - values.begin());
+        showLedSelection(b);
+    }
 }
 
 void Select_Led(Program& p, PanelBinding& b, int index) {

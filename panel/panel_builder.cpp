@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "core/program.h"
 #include "panel/control_geometry.h"
 #include "panel/qt_text.h"
 #include "panel/widgets.h"
@@ -97,6 +98,17 @@ PanelBinding& PanelControls::add(Program& p, const ControlRow& c, PanelHooks& ho
     stops.insert(stops.end(), built.stops.begin(), built.stops.end());
     bindings.push_back(std::move(built.binding));
     return *bindings.back();
+}
+
+void PanelControls::place(Program& p, std::span<const uint8_t> values) {
+    for (const auto& b : bindings) {
+        // A knob's handle moves where it is, never hidden: a hidden handle
+        // would hand the keyboard focus on to the next control.
+        placeControl(*b, values[b->parameter]);
+        const auto& leds = b->leds.leds;
+        if (isLed(*b) && std::find(leds.begin(), leds.end(), p.panel->FocusedControl) != leds.end())
+            p.panel->FocusedControl = focusTarget(*b);
+    }
 }
 
 void PanelControls::unbind() {

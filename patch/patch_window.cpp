@@ -98,25 +98,7 @@ void PatchWindow::load() {
 }
 
 void PatchWindow::Refresh_Patch_Panel() {
-    const PatchRecord& patch = p_.tone.PatchData();
-    for (const auto& b : controls_.bindings) {
-        const int v = patch[b->parameter];
-        if (isLed(*b)) {
-            LedGroup& g = b->leds;
-            const auto focused = std::find(g.leds.begin(), g.leds.end(), p_.panel->FocusedControl);
-            g.selection = choiceLamp(patchParams()[b->parameter], v);
-            for (size_t i = 0; i < g.leds.size(); ++i)
-                g.leds[i]->showPicture({Picture::Set::Led, 0});
-            g.leds[size_t(g.selection)]->showPicture({Picture::Set::Led, 1});
-            // The blink follows the selection.
-            if (focused != g.leds.end())
-                p_.panel->FocusedControl = g.leds[size_t(g.selection)];
-            continue;
-        }
-        // A knob's handle moves where it is, never hidden: a hidden handle
-        // would hand the keyboard focus on to the next control.
-        placeControl(*b, v);
-    }
+    controls_.place(p_, p_.tone.PatchData());
     announcer_.announceChanges();
 }
 
