@@ -25,7 +25,7 @@ constexpr int BlinkMilliseconds = 250;
 } // namespace
 
 Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
-    : QWidget(parent), p_(p), hooks_(p) {
+    : QWidget(parent), p_(p), hooks_(p, ParamTable::Tone) {
     setObjectName(QStringLiteral("Editor"));
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(EditorWidth, EditorHeight);

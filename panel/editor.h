@@ -13,6 +13,7 @@
 #include "panel/accessibility.h"
 #include "panel/engine.h"
 #include "panel/panel_builder.h"
+#include "panel/parameter_hooks.h"
 #include "panel/tone_panel.h"
 
 namespace kw {
@@ -71,7 +72,7 @@ private:
     void nameChanged() override { showToneName(); }
 
     Program& p_;
-    ToneEditorHooks hooks_;
+    ParameterHooks hooks_;
     ControlAnnouncer announcer_{p_.tone, ParamTable::Tone};
     PanelControls controls_;
     QTimer timer1_;

@@ -21,12 +21,15 @@
 namespace kw {
 
 PatchWindow::PatchWindow(Program& p, ValueDisplay* display, QWidget* parent)
-    : QWidget(parent), p_(p), hooks_(p) {
+    : QWidget(parent), p_(p), hooks_(p, ParamTable::Patch) {
     setObjectName(QStringLiteral("Patch"));
     setWindowTitle(QStringLiteral("Patch Parameter"));
     setFixedSize(PatchWidth, PatchHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     installPanelAccessibility();
+    // The display timer restarts on every commit, also while a whole tone
+    // is put on the panel and for the entries that show no number.
+    hooks_.restartTimerWhileLoading = true;
     if (display) {
         hooks_.showDisplayValue = [display](const std::string& text) {
             display->Show_Display_Value(toQString(text));

@@ -13,6 +13,7 @@
 #include "panel/accessibility.h"
 #include "panel/engine.h"
 #include "panel/panel_builder.h"
+#include "panel/parameter_hooks.h"
 #include "patch/patch_panel.h"
 
 class QMdiArea;
@@ -56,7 +57,7 @@ private:
     void patchReplaced() override;
 
     Program& p_;
-    PatchWindowHooks hooks_;
+    ParameterHooks hooks_;
     ControlAnnouncer announcer_{p_.tone, ParamTable::Patch};
     PanelControls controls_; // in focus order
     bool closed_ = false;
