@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/observers.h"
 #include "core/sysex.h"
 #include "core/tone.h"
 #include "core/types.h"
@@ -238,14 +239,12 @@ struct ProgramHooks {
     std::function<void(ByteView)> sendLong;
     // Playback stops the sequence if one plays (timer off, step 0, output closed, button up).
     std::function<void()> stopSequence;
-    // The open patch window shows the whole patch record again.
-    std::function<void()> refreshPatchPanel;
     // The main window applies settings.MainWindow now (Reset Settings).
     std::function<void()> mainGeometryChanged;
     // The wait for a tone began (true) or ended: the editor's sequence buttons and menus show it.
     std::function<void(bool)> receivingChanged;
     // The windows that show the sequence (SequenceObserver), told of each change.
-    std::vector<SequenceObserver*> sequenceObservers;
+    ObserverList<SequenceObserver> sequenceObservers;
 };
 
 // The services the program talks to the outside world through; not owned.

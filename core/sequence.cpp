@@ -42,26 +42,18 @@ SequenceFileBytes sequenceFileBytes(const SequenceRecord& s) {
 
 namespace {
 
-// Tells every observer, in the order they came; one that goes away while
-// another is told is not told.
 void notify(Program& p, void (SequenceObserver::*call)()) {
-    const std::vector<SequenceObserver*> observers = p.hooks.sequenceObservers;
-    const auto& now = p.hooks.sequenceObservers;
-    for (SequenceObserver* o : observers)
-        if (std::find(now.begin(), now.end(), o) != now.end())
-            (o->*call)();
+    p.hooks.sequenceObservers.notify([call](SequenceObserver& o) { (o.*call)(); });
 }
 
 } // namespace
 
 void addSequenceObserver(Program& p, SequenceObserver* observer) {
-    auto& list = p.hooks.sequenceObservers;
-    if (std::find(list.begin(), list.end(), observer) == list.end())
-        list.push_back(observer);
+    p.hooks.sequenceObservers.add(observer);
 }
 
 void removeSequenceObserver(Program& p, SequenceObserver* observer) {
-    std::erase(p.hooks.sequenceObservers, observer);
+    p.hooks.sequenceObservers.remove(observer);
 }
 
 int stepIntervalFor(int tempo) {

@@ -30,35 +30,35 @@ std::string ToneModel::ToneNameText() const {
     return toneNameFromRecord(tone_);
 }
 
-template <typename Call> void ToneModel::notify(Call call) {
-    // An observer may go away while it is told: work on a copy.
-    const std::vector<ToneObserver*> observers = observers_;
-    for (ToneObserver* o : observers)
-        if (std::find(observers_.begin(), observers_.end(), o) != observers_.end())
-            call(*o);
-}
-
 void ToneModel::setParameter(int number, uint8_t value) {
     tone_.at(number) = value;
-    notify([number](ToneObserver& o) { o.parameterChanged(number); });
+    observers_.notify([number](ToneObserver& o) { o.parameterChanged(number); });
     markSaved(false);
 }
 
 void ToneModel::setPatchParameter(int number, uint8_t value) {
     patch_.at(number) = value;
-    notify([number](ToneObserver& o) { o.patchParameterChanged(number); });
+    observers_.notify([number](ToneObserver& o) { o.patchParameterChanged(number); });
     markSaved(false);
 }
 
-void ToneModel::replace(const ToneRecord& tone, const PatchRecord& patch) {
+void ToneModel::replace(const ToneRecord& tone, const PatchRecord& patch, Replacing how) {
     tone_ = tone;
     patch_ = patch;
-    notify([](ToneObserver& o) { o.toneReplaced(); });
+    observers_.notify([](ToneObserver& o) { o.toneReplaced(); });
+    if (how == Replacing::Kept)
+        observers_.notify([](ToneObserver& o) { o.patchReplaced(); });
 }
 
-void ToneModel::replacePatch(const PatchRecord& patch) {
+void ToneModel::replaceTone(const ToneRecord& tone) {
+    tone_ = tone;
+    observers_.notify([](ToneObserver& o) { o.toneReplaced(); });
+}
+
+void ToneModel::replacePatch(const PatchRecord& patch, Replacing how) {
     patch_ = patch;
-    notify([](ToneObserver& o) { o.patchReplaced(); });
+    if (how == Replacing::Kept)
+        observers_.notify([](ToneObserver& o) { o.patchReplaced(); });
 }
 
 void writeToneName(ToneRecord& tone, std::string_view name) {
@@ -68,14 +68,13 @@ void writeToneName(ToneRecord& tone, std::string_view name) {
 
 void ToneModel::setName(std::string_view name) {
     writeToneName(tone_, name);
-    notify([](ToneObserver& o) { o.nameChanged(); });
+    observers_.notify([](ToneObserver& o) { o.nameChanged(); });
 }
 
 void ToneModel::markSaved(bool saved) {
     if (saved_ == saved)
         return;
     saved_ = saved;
-    notify([saved](ToneObserver& o) { o.savedChanged(saved); });
 }
 
 void Set_Tone_Name(ToneModel& tone, std::string_view text) {
@@ -83,12 +82,11 @@ void Set_Tone_Name(ToneModel& tone, std::string_view text) {
 }
 
 void ToneModel::addObserver(ToneObserver* observer) {
-    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
-        observers_.push_back(observer);
+    observers_.add(observer);
 }
 
 void ToneModel::removeObserver(ToneObserver* observer) {
-    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+    observers_.remove(observer);
 }
 
 } // namespace kw

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/observers.h"
 #include "core/types.h"
 
 namespace kw {
@@ -16,18 +17,24 @@ namespace kw {
 class ToneObserver {
 public:
     virtual ~ToneObserver() = default;
-    // The whole record and patch data were replaced (a file, File > New,
-    // Random, Undo, a tone received).
+    // The tone record was replaced as a whole (a file, File > New, Random,
+    // Undo, a tone received, a preview): the editor shows it.
     virtual void toneReplaced() {}
-    // The patch parameters were replaced as a whole (a file's patch message).
+    // The patch parameters were replaced as a whole by a tone that stays (a
+    // file's patch message, File > New, Random, Undo): the patch window
+    // shows them. A preview leaves the patch window as it is.
     virtual void patchReplaced() {}
-    // One tone parameter (a name byte too) or one patch parameter changed.
+    // One tone parameter (a name byte too) or one patch parameter changed:
+    // assistive tools hear of the control's new value.
     virtual void parameterChanged(int /*number*/) {}
     virtual void patchParameterChanged(int /*number*/) {}
     // The name bytes were rewritten as a whole.
     virtual void nameChanged() {}
-    virtual void savedChanged(bool /*saved*/) {}
 };
+
+// A tone put in place to stay, or only to be heard before the user takes it
+// (a file previewed in the file dialog, a bank's tone auditioned).
+enum class Replacing { Kept, Preview };
 
 class ToneModel {
 public:
@@ -46,10 +53,14 @@ public:
     void setParameter(int number, uint8_t value);
     // An edit of one patch parameter, likewise.
     void setPatchParameter(int number, uint8_t value);
-    // A whole tone put in place; the saved flag stays as it is.
-    void replace(const ToneRecord& tone, const PatchRecord& patch);
-    // The patch parameters put in place; the saved flag stays as it is.
-    void replacePatch(const PatchRecord& patch);
+    // A whole tone put in place, the record and the patch parameters; the
+    // saved flag stays as it is.
+    void replace(const ToneRecord& tone, const PatchRecord& patch, Replacing how = Replacing::Kept);
+    // The record alone put in place (a tone message without a patch
+    // message); likewise.
+    void replaceTone(const ToneRecord& tone);
+    // The patch parameters put in place; likewise.
+    void replacePatch(const PatchRecord& patch, Replacing how = Replacing::Kept);
     // Writes `name` into bytes 0..9, padded with spaces and cut at ten.
     void setName(std::string_view name);
     void markSaved(bool saved);
@@ -58,12 +69,10 @@ public:
     void removeObserver(ToneObserver* observer);
 
 private:
-    template <typename Call> void notify(Call call);
-
     ToneRecord tone_{};
     PatchRecord patch_{};
     bool saved_ = true;
-    std::vector<ToneObserver*> observers_;
+    ObserverList<ToneObserver> observers_;
 };
 
 // The tone of start-up and File > New: blank name, both tunes at 0

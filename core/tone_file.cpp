@@ -127,13 +127,13 @@ bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode) 
             }
         }
         toneFound = true;
-        p.tone.replace(tone, p.tone.PatchData());
+        p.tone.replaceTone(tone);
         return true;
     };
     walk.patch = [&](const PatchValues& values) {
-        p.tone.replacePatch(withPatchValues(p.tone.PatchData(), values));
-        if (mode == LoadMode::Open && p.windows.PatchOpen)
-            callHook(p.hooks.refreshPatchPanel);
+        // A preview's patch stays off the patch window.
+        p.tone.replacePatch(withPatchValues(p.tone.PatchData(), values),
+                            mode == LoadMode::Open ? Replacing::Kept : Replacing::Preview);
     };
     walk.message = [&] {
         if (p.settings.Autosend == 1)
@@ -206,7 +206,7 @@ void reportNoTone(Program& p) {
 
 void putToneInPlace(Program& p, const ToneRecord& tone, const PatchRecord& patch) {
     suppressDisplay(p, true);
-    p.tone.replace(tone, patch);
+    p.tone.replace(tone, patch, Replacing::Preview);
     suppressDisplay(p, false);
 }
 
@@ -278,8 +278,6 @@ void Menu_File_SYX_New(Program& p) {
         return;
     suppressDisplay(p, true);
     New_Tone(p);
-    if (p.windows.PatchOpen)
-        callHook(p.hooks.refreshPatchPanel);
     suppressDisplay(p, false);
     Send_Tone(p);
 }

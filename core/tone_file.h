@@ -88,8 +88,10 @@ bool readToneFile(Program& p, const std::string& path, Bytes& data);
 // error icon.
 void reportNoTone(Program& p);
 
-// A whole tone put on the panels, with edits kept out of the value display
-// meanwhile; the saved flag stays as it is.
+// A whole tone put in place to be heard (a bank's tone auditioned, or the
+// tone from before the audition back): on the editor, with edits kept out of
+// the value display meanwhile, while the patch window keeps what it shows; the
+// saved flag stays as it is.
 void putToneInPlace(Program& p, const ToneRecord& tone, const PatchRecord& patch);
 
 // Before a tone file replaces the current tone: "Save actual TONE first?"

@@ -509,14 +509,8 @@ void HelpWindow::Prepare_Help_Window(QWidget* window, HelpPage page) {
 void HelpWindow::prepareDemo() {
     demo_.DemoValues = DemoInitialValues;
     for (const auto& b : bindings_) {
-        const int v = demo_.DemoValues[b->parameter];
-        if (isLed(*b)) {
-            b->leds.selection = v;
-            for (size_t i = 0; i < b->leds.leds.size(); ++i)
-                b->leds.leds[i]->showPicture({Picture::Set::Led, int(i) == v ? 1 : 0});
-        } else {
-            placeControl(*b, v);
-        }
+        // An LED's value is its index.
+        placeControl(*b, demo_.DemoValues[b->parameter]);
     }
     hName_->setText(toQString(DemoStartText));
 }

@@ -131,7 +131,7 @@ void Receive_Data(Program& p, ByteView message) {
     std::copy_n(message.begin() + ToneMessageHead, ToneSize, tone.begin());
     // The values the panel moves to stay out of the value display.
     p.windows.PanelLoading = true;
-    p.tone.replace(tone, p.tone.PatchData());
+    p.tone.replaceTone(tone);
     p.windows.PanelLoading = false;
     Receive_Toggle(p);
 }

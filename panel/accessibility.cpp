@@ -253,33 +253,41 @@ QString spokenToneName(const QString& shown) {
     return shown.trimmed();
 }
 
-void AnnouncingHooks::watch(uint8_t parameter, PanelWidget* widget) {
+ControlAnnouncer::ControlAnnouncer(ToneModel& tone, ParamTable table) : tone_(tone), table_(table) {
+    tone_.addObserver(this);
+}
+
+ControlAnnouncer::~ControlAnnouncer() {
+    tone_.removeObserver(this);
+}
+
+void ControlAnnouncer::watch(uint8_t parameter, PanelWidget* widget) {
     watched_.push_back({parameter, widget, {}});
     announce(watched_.back()); // only remembers the value: nothing changed yet
 }
 
-void AnnouncingHooks::Commit(uint8_t parameter, uint8_t value) {
-    inner_.Commit(parameter, value);
-    announceParameter(parameter);
+void ControlAnnouncer::parameterChanged(int number) {
+    if (table_ == ParamTable::Tone)
+        announceParameter(number);
 }
 
-void AnnouncingHooks::Store(uint8_t parameter, uint8_t value) {
-    inner_.Store(parameter, value);
-    announceParameter(parameter);
+void ControlAnnouncer::patchParameterChanged(int number) {
+    if (table_ == ParamTable::Patch)
+        announceParameter(number);
 }
 
-void AnnouncingHooks::announceChanges() {
+void ControlAnnouncer::announceChanges() {
     for (Watched& w : watched_)
         announce(w);
 }
 
-void AnnouncingHooks::announceParameter(uint8_t parameter) {
+void ControlAnnouncer::announceParameter(int parameter) {
     for (Watched& w : watched_)
         if (w.parameter == parameter)
             announce(w);
 }
 
-void AnnouncingHooks::announce(Watched& w) {
+void ControlAnnouncer::announce(Watched& w) {
     if (!w.widget || !w.widget->binding)
         return;
     const PanelBinding& b = *w.widget->binding;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/params.h"
+#include "core/tone.h"
 #include "panel/engine.h"
 
 namespace kw {
@@ -44,21 +46,22 @@ QString controlNameOf(const PanelBinding& b, const QWidget* widget);
 // for a second after an edit the edited value).
 QString spokenToneName(const QString& shown);
 
-// Passes every call on to the window's own hooks and tells assistive tools
-// when a watched control's value has changed.
-class AnnouncingHooks : public PanelHooks {
+// Tells assistive tools when a watched control's value has changed: after
+// an edit of its parameter, which it hears from the tone model, and after the
+// window put the whole panel on show again (announceChanges).
+class ControlAnnouncer : private ToneObserver {
 public:
-    explicit AnnouncingHooks(PanelHooks& inner) : inner_(inner) {}
+    // Watches the parameters of `table` (the tone's or the patch's).
+    ControlAnnouncer(ToneModel& tone, ParamTable table);
+    ~ControlAnnouncer() override;
+    ControlAnnouncer(const ControlAnnouncer&) = delete;
+    ControlAnnouncer& operator=(const ControlAnnouncer&) = delete;
+
     // A widget that shows `parameter` (a knob has two: body and handle).
     void watch(uint8_t parameter, PanelWidget* widget);
     // Announces every watched control whose value differs from the last
     // one told (after the whole panel was refreshed).
     void announceChanges();
-
-    uint8_t Value(uint8_t parameter) override { return inner_.Value(parameter); }
-    void Commit(uint8_t parameter, uint8_t value) override;
-    void Store(uint8_t parameter, uint8_t value) override;
-    void Send(uint8_t parameter) override { inner_.Send(parameter); }
 
     // Where the announcements go: Qt, which hands them to the assistive
     // tools when a bridge to them is active (tests listen here instead).
@@ -73,10 +76,13 @@ private:
         QString told; // the value last announced
         bool known = false;
     };
+    void parameterChanged(int number) override;
+    void patchParameterChanged(int number) override;
     void announce(Watched& w);
-    void announceParameter(uint8_t parameter);
+    void announceParameter(int parameter);
 
-    PanelHooks& inner_;
+    ToneModel& tone_;
+    ParamTable table_;
     std::vector<Watched> watched_;
 };
 

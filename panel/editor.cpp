@@ -26,7 +26,7 @@ constexpr int BlinkMilliseconds = 250;
 } // namespace
 
 Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
-    : QWidget(parent), p_(p), hooks_(p) {
+    : QWidget(parent), p_(p), hooks_(p, ParamTable::Tone) {
     setObjectName(QStringLiteral("Editor"));
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(EditorWidth, EditorHeight);
@@ -100,7 +100,7 @@ Editor::~Editor() {
 
 void Editor::buildControls() {
     for (const ControlRow& c : editorControls()) {
-        PanelBinding& b = controls_.add(p_, c, announcing_, SliderPageStep, this);
+        PanelBinding& b = controls_.add(p_, c, hooks_, announcer_, SliderPageStep, this);
         if (isToggle(b))
             b.keyRule = [this, &b](PanelKey key) {
                 vcaModeKey(b, key);
@@ -171,13 +171,8 @@ void Editor::showToneName() {
 
 void Editor::Refresh_Tone_Panel() {
     showToneName();
-    for (const auto& b : controls_.bindings) {
-        const int v = p_.tone.ToneData()[b->parameter];
-        // A knob's handle moves where it is, never hidden: a hidden handle
-        // would hand the keyboard focus on to the next control.
-        placeControl(*b, v);
-    }
-    announcing_.announceChanges();
+    controls_.place(p_, p_.tone.ToneData());
+    announcer_.announceChanges();
 }
 
 void Editor::windowActivated() {

@@ -13,6 +13,7 @@
 #include "panel/accessibility.h"
 #include "panel/engine.h"
 #include "panel/panel_builder.h"
+#include "panel/parameter_hooks.h"
 #include "panel/tone_panel.h"
 
 namespace kw {
@@ -37,7 +38,7 @@ public:
     QTimer& Timer1() { return timer1_; }
     DisplayBox* toneName() const { return toneName_; }
     // What the controls tell assistive tools about their values.
-    AnnouncingHooks& announcer() { return announcing_; }
+    ControlAnnouncer& announcer() { return announcer_; }
 
     // A click or a key on the tone name box while no modal dialog is open
     // (the name dialog opens).
@@ -71,8 +72,8 @@ private:
     void nameChanged() override { showToneName(); }
 
     Program& p_;
-    ToneEditorHooks hooks_;
-    AnnouncingHooks announcing_{hooks_}; // what the controls use: tells assistive tools
+    ParameterHooks hooks_;
+    ControlAnnouncer announcer_{p_.tone, ParamTable::Tone};
     PanelControls controls_;
     QTimer timer1_;
     DisplayBox* toneName_ = nullptr;

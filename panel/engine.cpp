@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/numbers.h"
 #include "core/params.h"
@@ -170,35 +171,55 @@ PanelControl* focusTarget(PanelBinding& b) {
     return b.control;
 }
 
-void Slider_Key(Program&, PanelBinding& b, PanelKey key) {
-    double v = valueOf(b);
-    bool handled = true;
+namespace {
+
+// What the keys do to a control's value: Up and Down (and the keypad's + and
+// -; Right and Left too where `sideways`) step by `step`, Page Up and Page
+// Down by `page`, Home and End go to `high` and `low`, 0 to `zero` where the
+// control has one. The result stays within low..high.
+struct KeyScale {
+    int step, page, low, high;
+    bool sideways = false;
+    std::optional<int> zero;
+};
+
+// The value after `key`, or nullopt for a key the control does not use.
+std::optional<int> keyValue(int v, PanelKey key, const KeyScale& s) {
     switch (key) {
     case PanelKey::PageUp:
-        v += b.pageStep;
-        break;
+        return std::clamp(v + s.page, s.low, s.high);
     case PanelKey::PageDown:
-        v -= b.pageStep;
-        break;
+        return std::clamp(v - s.page, s.low, s.high);
     case PanelKey::Home:
-        v = 127;
-        break;
+        return s.high;
     case PanelKey::End:
-        v = 0;
-        break;
+        return s.low;
+    case PanelKey::Right:
+        if (!s.sideways)
+            return std::nullopt;
+        [[fallthrough]];
     case PanelKey::Up:
     case PanelKey::KeypadPlus:
-        v += 1;
-        break;
+        return std::clamp(v + s.step, s.low, s.high);
+    case PanelKey::Left:
+        if (!s.sideways)
+            return std::nullopt;
+        [[fallthrough]];
     case PanelKey::Down:
     case PanelKey::KeypadMinus:
-        v -= 1;
-        break;
+        return std::clamp(v - s.step, s.low, s.high);
+    case PanelKey::Zero:
+        return s.zero;
     default:
-        handled = false;
+        return std::nullopt;
     }
-    if (handled)
-        commit(b, clampValue(v));
+}
+
+} // namespace
+
+void Slider_Key(Program&, PanelBinding& b, PanelKey key) {
+    if (const auto v = keyValue(valueOf(b), key, {1, b.pageStep, 0, 127, false, std::nullopt}))
+        commit(b, *v);
     Place_Slider(b);
 }
 
@@ -212,31 +233,10 @@ void Place_Slider(PanelBinding& b) {
 }
 
 void Switch_Key(Program&, PanelBinding& b, PanelKey key) {
-    int v = valueOf(b);
-    bool handled = true;
-    switch (key) {
-    case PanelKey::PageUp:
-    case PanelKey::Up:
-    case PanelKey::KeypadPlus:
-        v = v < 127 ? v + 32 : 127;
-        break;
-    case PanelKey::PageDown:
-    case PanelKey::Down:
-    case PanelKey::KeypadMinus:
-        v = v > 31 ? v - 32 : 0;
-        break;
-    case PanelKey::End:
-        v = 0;
-        break;
-    case PanelKey::Home:
-        v = 127;
-        break;
-    default:
-        handled = false;
-    }
-    v = std::min<int>(v, b.keyMaximum);
-    if (handled)
-        commit(b, v);
+    // A position up or down is 32; a three-position switch's keys stop at
+    // its middle band's value.
+    if (const auto v = keyValue(valueOf(b), key, {32, 32, 0, 127, false, std::nullopt}))
+        commit(b, std::min<int>(*v, b.keyMaximum));
     Place_Switch(b);
 }
 
@@ -293,44 +293,12 @@ void Toggle_Switch(Program&, PanelBinding& b) {
 namespace {
 
 // A knob's scale: semitones for coarse knobs, bytes for fine knobs.
-struct KnobScale {
-    int page, low, high, zero;
-};
-constexpr KnobScale CoarseScale{6, -12, 12, 0};
-constexpr KnobScale FineScale{10, 0, 127, 63};
+const KeyScale CoarseScale{1, 6, -12, 12, true, 0};
+const KeyScale FineScale{1, 10, 0, 127, true, 63};
 
 // The value on the scale after a key; a key the knob does not use leaves it.
-int knobKeyValue(int v, PanelKey key, KnobScale scale) {
-    switch (key) {
-    case PanelKey::PageUp:
-        v += scale.page;
-        break;
-    case PanelKey::PageDown:
-        v -= scale.page;
-        break;
-    case PanelKey::End:
-        v = scale.low;
-        break;
-    case PanelKey::Home:
-        v = scale.high;
-        break;
-    case PanelKey::Left:
-    case PanelKey::Down:
-    case PanelKey::KeypadMinus:
-        v -= 1;
-        break;
-    case PanelKey::Right:
-    case PanelKey::Up:
-    case PanelKey::KeypadPlus:
-        v += 1;
-        break;
-    case PanelKey::Zero:
-        v = scale.zero;
-        break;
-    default:
-        break;
-    }
-    return std::clamp(v, scale.low, scale.high);
+int knobKeyValue(int v, PanelKey key, const KeyScale& scale) {
+    return std::clamp(keyValue(v, key, scale).value_or(v), scale.low, scale.high);
 }
 
 // How far a knob drag moved since the previous step, in the drag's units;
@@ -398,6 +366,13 @@ void placeControl(PanelBinding& b, int value) {
         placeHandle(b, Fine_To_Cents(value));
     else if (isCoarseKnob(b))
         placeHandle(b, Tune_To_Semitones(value));
+    else if (isLed(b)) {
+        // The LED of the value, LED 0 for a value no LED has.
+        const auto& values = b.leds.values;
+        const auto lit = std::find(values.begin(), values.end(), value);
+        b.leds.selection = lit == values.end() ? 0 : static_cast<int>(lit - values.begin());
+        showLedSelection(b);
+    }
 }
 
 void Select_Led(Program& p, PanelBinding& b, int index) {

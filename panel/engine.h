@@ -174,7 +174,8 @@ void Slider_Key(Program& p, PanelBinding& b, PanelKey key);
 void Slider_Drag(Program& p, PanelBinding& b, double y);
 void Place_Slider(PanelBinding& b);
 // Puts a control where `value` places it: a slider's thumb, a switch, a
-// knob's handle. Edits and whole-tone refreshes both place through it.
+// knob's handle, an LED selector's lit LED. Edits and whole-tone refreshes
+// both place through it.
 void placeControl(PanelBinding& b, int value);
 void Switch_Key(Program& p, PanelBinding& b, PanelKey key);
 void Switch_Drag(Program& p, PanelBinding& b, double y);

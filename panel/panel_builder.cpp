@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "core/program.h"
 #include "panel/control_geometry.h"
 #include "panel/qt_text.h"
 #include "panel/widgets.h"
@@ -87,16 +88,27 @@ void chainFocusOrder(std::vector<std::pair<int, QWidget*>> stops) {
         QWidget::setTabOrder(stops[i - 1].second, stops[i].second);
 }
 
-PanelBinding& PanelControls::add(Program& p, const ControlRow& c, AnnouncingHooks& announcing,
-                                 int pageStep, QWidget* parent) {
-    BuiltControl built = buildControl(p, c, &announcing, pageStep, parent);
+PanelBinding& PanelControls::add(Program& p, const ControlRow& c, PanelHooks& hooks,
+                                 ControlAnnouncer& announcer, int pageStep, QWidget* parent) {
+    BuiltControl built = buildControl(p, c, &hooks, pageStep, parent);
     for (PanelWidget* w : built.widgets) {
-        announcing.watch(built.binding->parameter, w);
+        announcer.watch(built.binding->parameter, w);
         widgets.push_back(w);
     }
     stops.insert(stops.end(), built.stops.begin(), built.stops.end());
     bindings.push_back(std::move(built.binding));
     return *bindings.back();
+}
+
+void PanelControls::place(Program& p, std::span<const uint8_t> values) {
+    for (const auto& b : bindings) {
+        // A knob's handle moves where it is, never hidden: a hidden handle
+        // would hand the keyboard focus on to the next control.
+        placeControl(*b, values[b->parameter]);
+        const auto& leds = b->leds.leds;
+        if (isLed(*b) && std::find(leds.begin(), leds.end(), p.panel->FocusedControl) != leds.end())
+            p.panel->FocusedControl = focusTarget(*b);
+    }
 }
 
 void PanelControls::unbind() {

@@ -2,7 +2,9 @@
 // same way for every front panel window.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -45,10 +47,15 @@ struct PanelControls {
     std::vector<PanelWidget*> widgets;
     std::vector<std::pair<int, QWidget*>> stops;
 
-    // Builds row `c` (see buildControl); its widgets tell assistive tools
-    // about their values through `announcing`, which also holds the values.
-    PanelBinding& add(Program& p, const ControlRow& c, AnnouncingHooks& announcing, int pageStep,
-                      QWidget* parent);
+    // Builds row `c` (see buildControl), its values read and written
+    // through `hooks`; `announcer` tells assistive tools about its widgets'
+    // values.
+    PanelBinding& add(Program& p, const ControlRow& c, PanelHooks& hooks,
+                      ControlAnnouncer& announcer, int pageStep, QWidget* parent);
+    // Puts every control where its value in `values` (the record the window
+    // shows, by parameter number) places it; sends and shows nothing. An LED
+    // selector's blink follows its selection.
+    void place(Program& p, std::span<const uint8_t> values);
     // The widgets outlive the bindings: events during their teardown must
     // not reach the engine.
     void unbind();

@@ -32,8 +32,6 @@ void enableUndo(Program& p, bool enabled) {
 void showWholeTone(Program& p, const ToneRecord& tone, const PatchRecord& patch) {
     p.windows.PanelLoading = true;
     p.tone.replace(tone, patch);
-    if (p.windows.PatchOpen)
-        callHook(p.hooks.refreshPatchPanel);
     p.windows.PanelLoading = false;
 }
 

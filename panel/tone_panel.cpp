@@ -118,43 +118,4 @@ void Send_Tone_Parameter(Program& p, int parameter) {
     sendPairMessage(p, toneParamMessage(p, parameter));
 }
 
-std::string toneDisplayText(int parameter, int value) {
-    if (parameter < 0 || parameter >= ToneSize)
-        return {};
-    switch (toneParams()[size_t(parameter)].kind) {
-    case Kind::Level:
-        return std::to_string(Slider_Display(value));
-    case Kind::Tune:
-        return std::to_string(Tune_To_Semitones(value));
-    case Kind::Fine:
-        return std::to_string(Fine_To_Cents(value));
-    default:
-        return {};
-    }
-}
-
-uint8_t ToneEditorHooks::Value(uint8_t parameter) {
-    return p_.tone.ToneData().at(parameter);
-}
-
-void ToneEditorHooks::Store(uint8_t parameter, uint8_t value) {
-    p_.tone.setParameter(parameter, value);
-}
-
-void ToneEditorHooks::Send(uint8_t parameter) {
-    Send_Tone_Parameter(p_, parameter);
-}
-
-void ToneEditorHooks::Commit(uint8_t parameter, uint8_t value) {
-    p_.tone.setParameter(parameter, value);
-    if (!p_.windows.PanelLoading) {
-        std::string text = toneDisplayText(parameter, value);
-        if (!text.empty() && showDisplayValue)
-            showDisplayValue(text);
-        else if (restartDisplayTimer)
-            restartDisplayTimer();
-    }
-    Send_Tone_Parameter(p_, parameter);
-}
-
 } // namespace kw

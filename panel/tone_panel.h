@@ -1,9 +1,8 @@
-// The tone editor's controls and what its hooks do with ToneData. No widgets
-// here: the table says where every control sits, the hooks store, show and
-// send the values.
+// The tone editor's controls and its parameter messages. No widgets here:
+// the table says where every control sits; the values go through
+// ParameterHooks on the tone parameters.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,29 +44,5 @@ inline constexpr int PicKnobwerkLeft = 181, PicKnobwerkTop = 150, PicKnobwerkWid
 // Sends ToneData[parameter] as an individual tone parameter message when
 // automatic sending is on and MIDI is enabled.
 void Send_Tone_Parameter(Program& p, int parameter);
-
-// The text the display shows for a committed tone parameter, "" for a
-// parameter that shows none.
-std::string toneDisplayText(int parameter, int value);
-
-// The tone editor's hooks: Value reads ToneData, Store edits it (the tone then
-// has an unsaved change), Send is Send_Tone_Parameter, Commit stores, shows
-// and sends.
-class ToneEditorHooks : public PanelHooks {
-public:
-    explicit ToneEditorHooks(Program& p) : p_(p) {}
-    // The value display (the editor sets them when it has one): shows a text
-    // and restarts its one-second timer; restarts the timer alone.
-    std::function<void(const std::string&)> showDisplayValue;
-    std::function<void()> restartDisplayTimer;
-
-    uint8_t Value(uint8_t parameter) override;
-    void Commit(uint8_t parameter, uint8_t value) override;
-    void Store(uint8_t parameter, uint8_t value) override;
-    void Send(uint8_t parameter) override;
-
-private:
-    Program& p_;
-};
 
 } // namespace kw

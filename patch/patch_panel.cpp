@@ -53,44 +53,6 @@ void Send_Patch_Parameter(Program& p, int entry) {
     sendPairMessage(p, patchWindowMessage(p, entry));
 }
 
-std::string patchDisplayText(int entry, int value) {
-    if (entry < 0 || entry >= PatchParams)
-        return {};
-    switch (patchParams()[size_t(entry)].kind) {
-    case Kind::Level:
-        return std::to_string(Slider_Display(value));
-    case Kind::Fine:
-        return std::to_string(Fine_To_Cents(value));
-    default:
-        return {};
-    }
-}
-
-uint8_t PatchWindowHooks::Value(uint8_t entry) {
-    return p_.tone.PatchData().at(entry);
-}
-
-void PatchWindowHooks::Store(uint8_t entry, uint8_t value) {
-    p_.tone.setPatchParameter(entry, value);
-}
-
-void PatchWindowHooks::Send(uint8_t entry) {
-    Send_Patch_Parameter(p_, entry);
-}
-
-void PatchWindowHooks::Commit(uint8_t entry, uint8_t value) {
-    p_.tone.setPatchParameter(entry, value);
-    // The display timer restarts on every commit, also while a whole tone
-    // is put on the panel and for the entries that show no number.
-    const std::string text =
-        p_.windows.PanelLoading ? std::string() : patchDisplayText(entry, value);
-    if (!text.empty() && showDisplayValue)
-        showDisplayValue(text);
-    else if (restartDisplayTimer)
-        restartDisplayTimer();
-    Send_Patch_Parameter(p_, entry);
-}
-
 void Pitch_Bend_Range_Key(Program& p, PanelBinding& b, PanelKey key) {
     const int bottom = b.top + (b.positions - 1) * geometry::LeverStep;
     int step = 0;

@@ -1,9 +1,8 @@
-// The patch window's controls and what its hooks do with PatchData. No
-// widgets here: the table says where every control sits, the hooks store,
-// show and send the values.
+// The patch window's controls, its messages and its own key rules. No
+// widgets here: the table says where every control sits; the values go
+// through ParameterHooks on the patch parameters.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
 
@@ -30,30 +29,6 @@ inline constexpr int PatchSliderPageStep = 10;
 // the JX-8P form on the current channel, when automatic sending is on and
 // MIDI is enabled.
 void Send_Patch_Parameter(Program& p, int entry);
-
-// The text the display shows for a committed patch entry: 0..99 for the two
-// sliders, cents for the detune knob, "" for the others.
-std::string patchDisplayText(int entry, int value);
-
-// The patch window's hooks: Value reads PatchData, Store edits it (the tone
-// then has an unsaved change), Send is Send_Patch_Parameter, Commit stores,
-// shows, restarts the display timer and sends.
-class PatchWindowHooks : public PanelHooks {
-public:
-    explicit PatchWindowHooks(Program& p) : p_(p) {}
-    // The editor's value display: shows a text and restarts its one-second
-    // timer; restarts the timer alone.
-    std::function<void(const std::string&)> showDisplayValue;
-    std::function<void()> restartDisplayTimer;
-
-    uint8_t Value(uint8_t entry) override;
-    void Commit(uint8_t entry, uint8_t value) override;
-    void Store(uint8_t entry, uint8_t value) override;
-    void Send(uint8_t entry) override;
-
-private:
-    Program& p_;
-};
 
 // This window's own key rules. Pitch_Bend_Range moves by positions: Up and
 // Page Up one position up (+32, at most 127) unless it is at the top, Down

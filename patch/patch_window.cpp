@@ -22,12 +22,15 @@
 namespace kw {
 
 PatchWindow::PatchWindow(Program& p, ValueDisplay* display, QWidget* parent)
-    : QWidget(parent), p_(p), hooks_(p) {
+    : QWidget(parent), p_(p), hooks_(p, ParamTable::Patch) {
     setObjectName(QStringLiteral("Patch"));
     setWindowTitle(QStringLiteral("Patch Parameter"));
     setFixedSize(PatchWidth, PatchHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     installPanelAccessibility();
+    // The display timer restarts on every commit, also while a whole tone
+    // is put on the panel and for the entries that show no number.
+    hooks_.restartTimerWhileLoading = true;
     if (display) {
         hooks_.showDisplayValue = [display](const std::string& text) {
             display->Show_Display_Value(toQString(text));
@@ -43,9 +46,7 @@ PatchWindow::PatchWindow(Program& p, ValueDisplay* display, QWidget* parent)
     for (PanelWidget* w : controls_.widgets)
         w->installEventFilter(this);
 
-    p_.hooks.refreshPatchPanel = [this] {
-        Refresh_Patch_Panel();
-    };
+    p_.tone.addObserver(this);
     p_.panel->freeze.setPatchWindowEnabled = [this](bool enabled) {
         frame()->setEnabled(enabled);
         if (enabled)
@@ -54,7 +55,7 @@ PatchWindow::PatchWindow(Program& p, ValueDisplay* display, QWidget* parent)
 }
 
 PatchWindow::~PatchWindow() {
-    p_.hooks.refreshPatchPanel = nullptr;
+    p_.tone.removeObserver(this);
     p_.panel->freeze.setPatchWindowEnabled = nullptr;
     p_.windows.PatchOpen = false;
     // The children outlive the bindings: events during their teardown must
@@ -64,7 +65,7 @@ PatchWindow::~PatchWindow() {
 
 void PatchWindow::buildControls() {
     for (const ControlRow& c : patchControls()) {
-        PanelBinding& b = controls_.add(p_, c, announcing_, PatchSliderPageStep, this);
+        PanelBinding& b = controls_.add(p_, c, hooks_, announcer_, PatchSliderPageStep, this);
         if (c.parameter == PatchParam::Pitch_Bend_Range)
             b.keyRule = [this, &b](PanelKey key) {
                 Pitch_Bend_Range_Key(p_, b, key);
@@ -102,26 +103,13 @@ void PatchWindow::load() {
 }
 
 void PatchWindow::Refresh_Patch_Panel() {
-    const PatchRecord& patch = p_.tone.PatchData();
-    for (const auto& b : controls_.bindings) {
-        const int v = patch[b->parameter];
-        if (isLed(*b)) {
-            LedGroup& g = b->leds;
-            const auto focused = std::find(g.leds.begin(), g.leds.end(), p_.panel->FocusedControl);
-            g.selection = choiceLamp(patchParams()[b->parameter], v);
-            for (size_t i = 0; i < g.leds.size(); ++i)
-                g.leds[i]->showPicture({Picture::Set::Led, 0});
-            g.leds[size_t(g.selection)]->showPicture({Picture::Set::Led, 1});
-            // The blink follows the selection.
-            if (focused != g.leds.end())
-                p_.panel->FocusedControl = g.leds[size_t(g.selection)];
-            continue;
-        }
-        // A knob's handle moves where it is, never hidden: a hidden handle
-        // would hand the keyboard focus on to the next control.
-        placeControl(*b, v);
-    }
-    announcing_.announceChanges();
+    controls_.place(p_, p_.tone.PatchData());
+    announcer_.announceChanges();
+}
+
+void PatchWindow::patchReplaced() {
+    if (p_.windows.PatchOpen)
+        Refresh_Patch_Panel();
 }
 
 QWidget* PatchWindow::frame() {

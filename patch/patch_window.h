@@ -9,9 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "core/tone.h"
 #include "panel/accessibility.h"
 #include "panel/engine.h"
 #include "panel/panel_builder.h"
+#include "panel/parameter_hooks.h"
 #include "patch/patch_panel.h"
 
 class QMdiArea;
@@ -22,7 +24,7 @@ struct Program;
 class PanelWidget;
 class ValueDisplay;
 
-class PatchWindow : public QWidget {
+class PatchWindow : public QWidget, private ToneObserver {
     Q_OBJECT
 public:
     // `display` (may be null) is the editor's value display.
@@ -51,10 +53,12 @@ private:
     // What runs each time the window opens.
     void load();
     PanelBinding* bindingOf(int entry) const;
+    // A patch put in place to stay goes on the open window.
+    void patchReplaced() override;
 
     Program& p_;
-    PatchWindowHooks hooks_;
-    AnnouncingHooks announcing_{hooks_};
+    ParameterHooks hooks_;
+    ControlAnnouncer announcer_{p_.tone, ParamTable::Patch};
     PanelControls controls_; // in focus order
     bool closed_ = false;
 };

@@ -24,22 +24,21 @@ Q_DECLARE_METATYPE(kw::Answer)
 namespace {
 
 // Every replaced tone (what the editor puts on its panel) and every patch
-// panel refresh counted.
+// panel refresh (what the patch window shows while it is open) counted.
 struct Fixture : FileFixture, ToneObserver {
     std::vector<bool> loadingAtRefresh; // PanelLoading at each refresh of the editor
     int toneRefreshes = 0;
     int patchRefreshes = 0;
 
-    Fixture() {
-        p.tone.addObserver(this);
-        p.hooks.refreshPatchPanel = [this] {
-            ++patchRefreshes;
-        };
-    }
+    Fixture() { p.tone.addObserver(this); }
     ~Fixture() override { p.tone.removeObserver(this); }
     void toneReplaced() override {
         ++toneRefreshes;
         loadingAtRefresh.push_back(p.windows.PanelLoading);
+    }
+    void patchReplaced() override {
+        if (p.windows.PatchOpen)
+            ++patchRefreshes;
     }
     // Every refresh ran with the value display suppressed, and the
     // suppression has ended.

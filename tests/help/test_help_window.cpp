@@ -320,7 +320,6 @@ private slots:
             void parameterChanged(int) override { ++told; }
             void patchParameterChanged(int) override { ++told; }
             void nameChanged() override { ++told; }
-            void savedChanged(bool) override { ++told; }
         } watcher;
         f->t.p.tone.addObserver(&watcher);
         const ToneRecord tone = f->t.p.tone.ToneData();

@@ -641,7 +641,6 @@ private slots:
             void parameterChanged(int) override { ++count; }
             void patchParameterChanged(int) override { ++count; }
             void nameChanged() override { ++count; }
-            void savedChanged(bool) override { ++count; }
         } changes;
         r.t.p.tone.addObserver(&changes);
         for (size_t i = 0; i < oscTargets().size(); ++i) {

@@ -65,12 +65,14 @@ struct Calls : ToneObserver {
             program->tone.removeObserver(this);
     }
     void toneReplaced() override { loadingAtToneRefresh.push_back(program->windows.PanelLoading); }
+    // What the patch window shows while it is open.
+    void patchReplaced() override {
+        if (program->windows.PatchOpen)
+            ++patchRefreshes;
+    }
     void wire(Program& p) {
         program = &p;
         p.tone.addObserver(this);
-        p.hooks.refreshPatchPanel = [this] {
-            ++patchRefreshes;
-        };
     }
 };
 

@@ -12,8 +12,10 @@
 #include "core/params.h"
 #include "core/program.h"
 #include "core/sysex.h"
+#include "core/tone_bank.h"
 #include "core/tone_file.h"
 #include "panel/display.h"
+#include "panel/random_tone.h"
 #include "panel/widgets.h"
 #include "patch/patch_window.h"
 #include "tests/support/file_fixtures.h"
@@ -51,7 +53,6 @@ struct Panel : test::PanelDriver {
     // is counted as edited or sent.
     void show(const PatchRecord& patch) {
         t.p.tone.replacePatch(patch);
-        window->Refresh_Patch_Panel();
         t.p.tone.markSaved(true);
         t.sentLong.clear();
     }
@@ -576,6 +577,46 @@ private slots:
         QCOMPARE(f->w(blinking)->picture(), blinking.startsWith("After") ? highlighted : normal);
     }
 
+    // The window shows a patch put in place to stay, told by the tone model;
+    // a patch only listened to leaves it as it was.
+    void thePanelFollowsATonePutInPlaceToStay_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("shown"); // Portamento_Time's value on the panel afterwards
+        QTest::newRow("file opened") << "open" << 50;
+        QTest::newRow("file previewed") << "preview" << 100;
+        QTest::newRow("bank tone auditioned") << "bank" << 100;
+        QTest::newRow("random tone") << "random" << 0;
+        QTest::newRow("new tone") << "new" << 0;
+    }
+    void thePanelFollowsATonePutInPlaceToStay() {
+        QFETCH(QString, how);
+        QFETCH(int, shown);
+        const int portamento = paramNumber(PatchParam::Portamento_Time);
+        f->set(portamento, 100);
+        PatchRecord patch = f->t.p.tone.PatchData();
+        patch[portamento] = 50;
+        test::TempFolder dir;
+        const std::string path = dir.file("a.syx", test::toneImageFile(test::sampleTone(2), patch));
+        ToneBank bank;
+        std::unique_ptr<BankSession> session;
+        if (how == "open") {
+            QVERIFY(Load_SYX(f->t.p, path, LoadMode::Open));
+        } else if (how == "preview") {
+            QVERIFY(Load_SYX(f->t.p, path, LoadMode::Soundcheck));
+        } else if (how == "bank") {
+            QVERIFY(Read_Tone_Bank(f->t.p, path, bank));
+            session = std::make_unique<BankSession>(f->t.p, bank);
+            session->audition(0);
+        } else if (how == "random") {
+            Random_Tone(f->t.p);
+        } else {
+            Menu_File_SYX_New(f->t.p);
+        }
+        const bool fromFile = how == "open" || how == "preview" || how == "bank";
+        QCOMPARE(int(f->t.p.tone.PatchData()[portamento]), fromFile ? 50 : 0);
+        QCOMPARE(f->w("Portamento_Time")->y(), sliderTop(108, shown));
+    }
+
     void escapeAndTheCloseBoxCloseTheWindow_data() {
         QTest::addColumn<bool>("escape");
         QTest::newRow("Escape on a control") << true;
@@ -590,7 +631,8 @@ private slots:
             frame->close();
         QTRY_VERIFY(!frame);
         QVERIFY(!f->t.p.windows.PatchOpen);
-        QVERIFY(!f->t.p.hooks.refreshPatchPanel);
+        // The tone model no longer tells the window that is gone.
+        f->t.p.tone.replacePatch(f->t.p.tone.PatchData());
         QVERIFY(!f->t.p.panel->freeze.setPatchWindowEnabled);
         QVERIFY(f->t.sentLong.empty());
         f->window = nullptr;
