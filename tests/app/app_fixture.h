@@ -36,6 +36,18 @@ struct Fixture {
         prompter.verifyDone();
         app.reset();
     }
+    // The program made afresh with these options, the test doubles kept.
+    void restartWith(const Options& options) {
+        app.reset();
+        Environment env;
+        env.options = options;
+        env.prompter = &prompter;
+        env.random = &random;
+        env.midi = &midi;
+        env.fileDialog = &dialog;
+        env.logicalDpi = 96.0;
+        app = std::make_unique<Application>(env);
+    }
     Program& p() { return app->program(); }
     // A menu item as the main window shows it now: the state derived after
     // each turn of the event loop is brought up to date first.

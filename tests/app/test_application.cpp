@@ -421,16 +421,10 @@ private slots:
         const std::string path = t.file("Brass.syx", toneImageFile(tone, samplePatch(3)));
         Fixture f;
         // The fixture's options are fixed at construction: make one with the file.
-        f.app.reset();
-        Environment e;
-        e.options.iniPath = QString::fromStdString(f.folder.path("Knobwerk.INI"));
-        e.options.files = {QString::fromStdString(path)};
-        e.prompter = &f.prompter;
-        e.random = &f.random;
-        e.midi = &f.midi;
-        e.fileDialog = &f.dialog;
-        e.logicalDpi = 96.0;
-        f.app = std::make_unique<Application>(e);
+        Options options;
+        options.iniPath = QString::fromStdString(f.folder.path("Knobwerk.INI"));
+        options.files = {QString::fromStdString(path)};
+        f.restartWith(options);
         QVERIFY(f.app->startUp());
         QVERIFY(f.p().tone.ToneData() == tone);
         f.app->refreshShell();
@@ -450,18 +444,10 @@ private slots:
         const std::string ini = t.folder("Einstellungen \xe4") + "/Knobwerk.INI";
         writeAll(ini, textBytes("[MIDI]\nOUTPUT=Fake MIDI Out\nINPUT=Fake MIDI In\n"));
         Fixture f;
-        f.app.reset();
-        Environment e;
         QStringList arguments;
         for (const std::string& a : {std::string("knobwerk"), std::string("--ini"), ini, path})
             arguments << losslessToQString(a);
-        e.options = parseOptions(arguments);
-        e.prompter = &f.prompter;
-        e.random = &f.random;
-        e.midi = &f.midi;
-        e.fileDialog = &f.dialog;
-        e.logicalDpi = 96.0;
-        f.app = std::make_unique<Application>(e);
+        f.restartWith(parseOptions(arguments));
         QVERIFY(f.app->startUp());
         QCOMPARE(f.p().settings.IniPath, ini);
         QCOMPARE(f.p().toneFile.ToneFileName, path);
