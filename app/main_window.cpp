@@ -34,12 +34,7 @@ std::string MainWindow::droppedToneFile(const QMimeData* data) {
     const QUrl url = data->urls().front();
     if (!url.isLocalFile())
         return {};
-    // The path's bytes as the URL encodes them: a file name that is not
-    // UTF-8 arrives as it is.
-    const std::string path =
-        url.host().isEmpty()
-            ? QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString()
-            : fromQString(url.toLocalFile());
+    const std::string path = localFileBytes(url);
     return displayUpper(path).ends_with(".SYX") ? path : std::string();
 }
 

@@ -105,4 +105,11 @@ std::string toneNameFromQString(const QString& name) {
     return out;
 }
 
+std::string localFileBytes(const QUrl& url) {
+    if (!url.host().isEmpty())
+        return fromQString(url.toLocalFile());
+    // A fully encoded path is plain ASCII; the bytes it encodes are the name.
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toUtf8()).toStdString();
+}
+
 } // namespace kw

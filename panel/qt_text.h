@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,11 @@ std::string fromQString(const QString& text);
 // byte that is not UTF-8 as the replacement character.
 QString losslessToQString(std::string_view bytes);
 std::string losslessFromQString(const QString& text);
+
+// The path a local file URL names, as its bytes: the URL's percent-encoding
+// carries a file name that is not UTF-8 exactly. A URL with a host gives
+// the path Qt makes of it.
+std::string localFileBytes(const QUrl& url);
 
 // The tone name is the instrument's ten bytes, one per character: each
 // character is the byte's own code. A character with a code above 255,
