@@ -56,6 +56,16 @@ struct DialogFixture {
         dlg->show();
         return *dlg;
     }
+    // brass.syx, one tone message alone (as most single-tone files hold it),
+    // auditioned with the note: the settings to change further.
+    Settings& noteAuditionOfABrassTone() {
+        t.file("brass.syx", toneMessage(sampleTone(2)));
+        Settings& s = tp.p.settings;
+        s.Autosend = 1;
+        s.Autoplay = 1;
+        s.Soundcheck = 0;
+        return s;
+    }
     void type(const QString& text) {
         dlg->nameBox()->setText(text);
         QTest::keyClick(dlg->nameBox(), Qt::Key_Return);
@@ -377,12 +387,7 @@ private slots:
         QFETCH(int, playedNote);
         QFETCH(int, playedVelocity);
         DialogFixture f;
-        // One tone message alone, as most single-tone files hold it.
-        f.t.file("brass.syx", toneMessage(sampleTone(2)));
-        Settings& s = f.tp.p.settings;
-        s.Autosend = 1;
-        s.Autoplay = 1;
-        s.Soundcheck = 0;
+        Settings& s = f.noteAuditionOfABrassTone();
         s.SoundcheckNote = uint8_t(storedNote);
         s.SoundcheckVelocity = uint8_t(storedVelocity);
         const std::string oldName = "/before/old.syx";
@@ -420,11 +425,7 @@ private slots:
     void soundCheckNoteComesOneSecondAfterTheToneEveryTime() {
         using namespace std::chrono;
         DialogFixture f;
-        f.t.file("brass.syx", toneMessage(sampleTone(2)));
-        Settings& s = f.tp.p.settings;
-        s.Autosend = 1;
-        s.Autoplay = 1;
-        s.Soundcheck = 0;
+        f.noteAuditionOfABrassTone();
         FileDlg& d = f.open(FileDialogMode::Open_SYX);
         // When the tone goes out; the note's time is the output's record.
         std::optional<steady_clock::time_point> toneSent;

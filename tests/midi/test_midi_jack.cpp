@@ -152,6 +152,25 @@ public:
     std::vector<qint64> shownAt;
 };
 
+// Sends a parameter edit until the output gives up and MIDI is switched off
+// (at most 100000): the number of sends, and in `longest` the longest call
+// in ms. `every100` runs after each hundredth send.
+int sendEditsUntilMidiIsOff(Program& p, qint64& longest,
+                            const std::function<void()>& every100 = {}) {
+    const Bytes pair = toneParamMessage(p, 11).bytes;
+    int sends = 0;
+    while (p.midiOut.MidiEnabled && sends < 100000) {
+        QElapsedTimer call;
+        call.start();
+        MIDI_SendLong(p, pair);
+        longest = std::max(longest, call.elapsed());
+        ++sends;
+        if (every100 && sends % 100 == 0)
+            every100();
+    }
+    return sends;
+}
+
 } // namespace
 
 class MidiJackTest : public test::JackTestCase {
@@ -334,16 +353,8 @@ private slots:
         p.services.prompter = &prompter;
         prompter.expect("MIDI_SendLong*: (6) " + midiErrorText(midierr::NoDriver), Answer::Ok);
         prompter.clock.start();
-        const Bytes pair = toneParamMessage(p, 11).bytes;
-        int sends = 0;
         qint64 longest = 0;
-        while (p.midiOut.MidiEnabled && sends < 100000) {
-            QElapsedTimer call;
-            call.start();
-            MIDI_SendLong(p, pair);
-            longest = std::max(longest, call.elapsed());
-            ++sends;
-        }
+        const int sends = sendEditsUntilMidiIsOff(p, longest);
         const qint64 done = prompter.clock.elapsed();
         ::kill(pid, SIGCONT);
         QTest::qWait(500);
@@ -730,17 +741,9 @@ private slots:
         gap.start();
         heldThroughout([] { return true; }, restAfter * 2,
                        [&] { longest = std::max(longest, gap.restart()); });
-        const Bytes pair = toneParamMessage(p, 11).bytes;
-        int sends = 0;
-        while (p.midiOut.MidiEnabled && sends < 100000) {
-            QElapsedTimer call;
-            call.start();
-            MIDI_SendLong(p, pair);
-            longest = std::max(longest, call.elapsed());
-            ++sends;
-            if (sends % 100 == 0)
-                QCoreApplication::processEvents(); // the event loop's turn, as between key presses
-        }
+        // The event loop gets its turn every 100 sends, as between key presses.
+        const int sends =
+            sendEditsUntilMidiIsOff(p, longest, [] { QCoreApplication::processEvents(); });
         QElapsedTimer close;
         close.start();
         MIDI_Out_Close(p);
