@@ -176,6 +176,19 @@ private slots:
         }
     }
 
+    void aSaveGivenUpGoesOnReadingTheFile() {
+        Fixture f;
+        const std::string path = f.t.file("three.syx", bankFile(3));
+        // Yes to the first question, then the dialog is cancelled.
+        f.tp.prompter.expect("File contains another TONE. Save old TONE first?", Answer::Yes);
+        f.tp.prompter.expect("File contains another TONE. Save old TONE first?", Answer::No);
+        QVERIFY(Load_SYX(f.p, path, LoadMode::Open));
+        f.tp.prompter.verifyDone();
+        QCOMPARE(f.dialog.shown, std::vector<FileDialogMode>{FileDialogMode::SaveAs_SYX});
+        QVERIFY(f.p.tone.ToneData() == bankTone(2));
+        QCOMPARE(f.p.toneFile.ToneFileName, path);
+    }
+
     void cancelStopsTheScanOfAManyToneFile() {
         Fixture f;
         const std::string path = f.t.file("many.syx", bankFile(2000));
