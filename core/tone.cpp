@@ -48,17 +48,20 @@ void ToneModel::replace(const ToneRecord& tone, const PatchRecord& patch, Replac
     observers_.notify([](ToneObserver& o) { o.toneReplaced(); });
     if (how == Replacing::Kept)
         observers_.notify([](ToneObserver& o) { o.patchReplaced(); });
+    changeName_.clear();
 }
 
 void ToneModel::replaceTone(const ToneRecord& tone) {
     tone_ = tone;
     observers_.notify([](ToneObserver& o) { o.toneReplaced(); });
+    changeName_.clear();
 }
 
 void ToneModel::replacePatch(const PatchRecord& patch, Replacing how) {
     patch_ = patch;
     if (how == Replacing::Kept)
         observers_.notify([](ToneObserver& o) { o.patchReplaced(); });
+    changeName_.clear();
 }
 
 void writeToneName(ToneRecord& tone, std::string_view name) {
@@ -69,6 +72,7 @@ void writeToneName(ToneRecord& tone, std::string_view name) {
 void ToneModel::setName(std::string_view name) {
     writeToneName(tone_, name);
     observers_.notify([](ToneObserver& o) { o.nameChanged(); });
+    changeName_.clear();
 }
 
 void ToneModel::markSaved(bool saved) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/observers.h"
@@ -65,6 +66,13 @@ public:
     void setName(std::string_view name);
     void markSaved(bool saved);
 
+    // Names the next whole change of the tone (replace, replaceTone,
+    // replacePatch, setName) for the edit history: "Random", "Opened
+    // LEAD.SYX". Observers read it with changeName() while they are told of
+    // that change; it is cleared once they have been.
+    void nameNextChange(std::string name) { changeName_ = std::move(name); }
+    const std::string& changeName() const { return changeName_; }
+
     void addObserver(ToneObserver* observer);
     void removeObserver(ToneObserver* observer);
 
@@ -72,6 +80,7 @@ private:
     ToneRecord tone_{};
     PatchRecord patch_{};
     bool saved_ = true;
+    std::string changeName_;
     ObserverList<ToneObserver> observers_;
 };
 
