@@ -377,9 +377,16 @@ bool Application::startUp() {
     if (p_.windows.OpenDialogName == ModalDialog::None)
         editor_->Timer1().start();
 
-    // A tone file named on the command line opens as File > Open would.
-    for (const QString& file : env_.options.files)
-        Load_SYX(p_, losslessFromQString(file), LoadMode::Open);
+    // A file named on the command line (or handed over by the file manager)
+    // opens as File > Tone > Open would, a step sequence (a name ending in
+    // .seq, in any case) as File > Sequence > Open would.
+    for (const QString& file : env_.options.files) {
+        const std::string path = losslessFromQString(file);
+        if (isSequenceFileName(path))
+            Load_Sequence(p_, path, LoadMode::Open);
+        else
+            Load_SYX(p_, path, LoadMode::Open);
+    }
     return true;
 }
 

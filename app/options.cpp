@@ -15,8 +15,8 @@ const QString Summary = QStringLiteral("Knobwerk: an editor for the Roland JX-8P
 const std::array<OptionDoc, 6>& table() {
     static const std::array<OptionDoc, 6> options = {{
         {{"h", "help"}, {}, "Show this help and exit."},
-        {{"exit-when-shown"}, {}, "Start up, paint the editor, close as File > Exit does."},
-        {{"answer-boxes"}, {}, "Close the start-up's message boxes, printing their texts."},
+        {{"exit-when-shown"}, {}, "Start up, paint the editor, close as File > Exit does.", true},
+        {{"answer-boxes"}, {}, "Close the start-up's message boxes, printing their texts.", true},
         {{"v", "version"}, {}, "Show the program's version and exit."},
         {{"ini"}, "PATH", "Use the settings file PATH instead of the default one."},
         {{"midi-api"}, "API", "Talk to MIDI devices through API: alsa or jack."},
@@ -46,8 +46,12 @@ const char* const QtFlagOptions[] = {"reverse", "widgetcount", "testability",
                                      "nograb",  "dograb",      "sync"};
 
 QCommandLineOption toOption(const OptionDoc& doc) {
-    return doc.valueName.isEmpty() ? QCommandLineOption(doc.names, doc.description)
-                                   : QCommandLineOption(doc.names, doc.description, doc.valueName);
+    QCommandLineOption o = doc.valueName.isEmpty()
+                               ? QCommandLineOption(doc.names, doc.description)
+                               : QCommandLineOption(doc.names, doc.description, doc.valueName);
+    if (doc.forTests)
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+    return o;
 }
 
 QCommandLineOption hidden(const char* name, bool takesValue) {
@@ -89,7 +93,8 @@ Options parseOptions(const QStringList& arguments) {
         parser.addOption(hidden(name, true));
     for (const char* name : QtFlagOptions)
         parser.addOption(hidden(name, false));
-    parser.addPositionalArgument("file", "A tone file (.syx) to open after start-up.", "[file]");
+    parser.addPositionalArgument(
+        "file", "A tone file (.syx) or a step sequence (.seq) to open after start-up.", "[file]");
 
     // The parser's own text begins "Usage: " plus the program's file name;
     // the program is called knobwerk whatever the path it was started by.
@@ -129,12 +134,15 @@ QString manPage() {
         "PG\\-800 programmer and sends every edit to the instrument at once as a MIDI "
         "system\\-exclusive message. Tones are kept in 89\\-byte \\fB.syx\\fR files, step "
         "sequences in \\fB.seq\\fR files. A tone file named on the command line opens once "
-        "the editor is shown.\n"
+        "the editor is shown, as File > Tone > Open does; a file whose name ends in "
+        "\\fB.seq\\fR opens as File > Sequence > Open does.\n"
         ".PP\n"
         "MIDI goes through the ALSA sequencer, or through a running JACK server when ALSA "
         "cannot be opened or \\fB\\-\\-midi\\-api jack\\fR asks for it.\n");
     m += QStringLiteral(".SH OPTIONS\n");
     for (const OptionDoc& doc : table()) {
+        if (doc.forTests)
+            continue;
         QStringList names;
         for (const QString& n : doc.names)
             names << QStringLiteral("\\fB%1\\fR").arg(roff(optionName(n)));
@@ -157,7 +165,7 @@ QString manPage() {
         "one is there (a portable copy), and always when the program runs from its build "
         "folder. \\fB\\-\\-ini\\fR names another file.\n"
         ".TP\n"
-        ".I /usr/share/knobwerk/JX8P.FNT\n"
+        ".I " KNOBWERK_INSTALLED_DATA_DIR "/JX8P.FNT\n"
         "The display font (under the prefix the program was installed to).\n");
     m += QStringLiteral(".SH ENVIRONMENT\n"
                         ".TP\n"

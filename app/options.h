@@ -26,6 +26,9 @@ struct OptionDoc {
     QStringList names;   // "h", "help": one letter is -h, longer is --help
     QString valueName;   // "" for a flag
     QString description; // one sentence, ends with a full stop
+    // For unattended runs and tests only: accepted, but neither --help nor
+    // the manual page lists it.
+    bool forTests = false;
 };
 
 // The program's own options, in the order --help lists them.

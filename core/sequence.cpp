@@ -1,6 +1,7 @@
 #include "core/sequence.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "core/file_dialog.h"
@@ -69,6 +70,16 @@ std::string sequencerCaption(const Program& p) {
     if (p.sequence.SequenceName.empty())
         return "Sequencer";
     return "Sequencer - " + displayUpper(p.sequence.SequenceName);
+}
+
+bool isSequenceFileName(std::string_view path) {
+    constexpr std::string_view ext = ".seq";
+    if (path.size() <= ext.size())
+        return false;
+    const std::string_view tail = path.substr(path.size() - ext.size());
+    return std::equal(tail.begin(), tail.end(), ext.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
 }
 
 bool Load_Sequence(Program& p, const std::string& path, LoadMode mode) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/file_io.h"
 #include "core/program.h"
@@ -43,6 +44,8 @@ std::string sequencerCaption(const Program& p);
 // that is missing, unreadable or not a sequence changes nothing of the
 // sequence in memory, its name (the sequencer's caption) included.
 bool Load_Sequence(Program& p, const std::string& path, LoadMode mode);
+// A file name ending in ".seq", in any letter case: a step sequence.
+bool isSequenceFileName(std::string_view path);
 // Writes the sequence to SequenceFileName: exactly 110 bytes. The caller
 // shows a failure.
 FileResult Save_Sequence(Program& p);

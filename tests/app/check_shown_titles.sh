@@ -3,11 +3,14 @@
 # system shows (_NET_WM_NAME) are exactly the ones the program sets, with no
 # application name appended. Started with a tone file, the main window reads
 # "Knobwerk - PATH"; Ctrl+O shows "Open Tone File"; File > Tone > Save as
-# onto the same file asks in a box titled "Write TONE file".
+# onto the same file asks in a box titled "Write TONE file". The main window's
+# class (WM_CLASS) is the one the desktop file names (StartupWMClass), so a
+# desktop puts the running window under the launcher's icon.
 #
-#   check_shown_titles.sh KNOBWERK
+#   check_shown_titles.sh KNOBWERK DESKTOP_FILE
 set -euo pipefail
 program=$1
+desktop_file=$2
 for tool in Xvfb xprop xwininfo xdotool; do
   command -v "$tool" > /dev/null ||
     { echo "FAIL: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -117,6 +120,13 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 grep -q 'knobwerk: editor painted' "$work/knobwerk.log" || fail "the editor was not painted"
+
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop_file")
+[ -n "$wm_class" ] || fail "the desktop file names no StartupWMClass"
+shown_class=$(xprop -id "$(window_titled "$main")" -notype WM_CLASS |
+  sed -n 's/^WM_CLASS = "[^"]*", "\(.*\)"$/\1/p')
+[ "$shown_class" = "$wm_class" ] ||
+  fail "the main window's class is '$shown_class', the desktop file says '$wm_class'"
 
 keys_to ctrl+o "$main"
 window_titled "Open Tone File" > /dev/null

@@ -433,6 +433,34 @@ private slots:
         QVERIFY(f.action("Menu_File_SYX_Save")->isEnabled());
     }
 
+    // A step sequence handed over by the file manager opens as File >
+    // Sequence > Open does, whatever the letter case of its extension; the
+    // tone stays the start-up's.
+    void sequenceFileOnCommandLineOpensAsASequence() {
+        TempFolder t;
+        SequenceRecord s;
+        s.tempo = 77;
+        s.cells[5] = 127;
+        const SequenceFileBytes bytes = sequenceFileBytes(s);
+        const std::string path = t.file("Groove.SEQ", Bytes(bytes.begin(), bytes.end()));
+        Fixture f;
+        Options options;
+        options.iniPath = QString::fromStdString(f.folder.path("Knobwerk.INI"));
+        options.files = {QString::fromStdString(path)};
+        f.restartWith(options);
+        QVERIFY(f.app->startUp());
+        QCOMPARE(f.p().sequence.SequenceFileName, path);
+        QCOMPARE(f.p().sequence.SequenceData.tempo, int16_t(77));
+        QCOMPARE(f.p().sequence.SequenceData.cells[5], int16_t(127));
+        QVERIFY(f.p().sequence.SequenceSaved);
+        QCOMPARE(f.p().sequence.RecentSequences[0], path);
+        QVERIFY(f.p().toneFile.ToneFileName.empty());
+        QVERIFY(f.p().toneFile.RecentTones[0].empty());
+        QVERIFY(isSequenceFileName("a.seq") && isSequenceFileName("/x/B.SeQ"));
+        QVERIFY(!isSequenceFileName("a.syx") && !isSequenceFileName(".seq") &&
+                !isSequenceFileName("seq"));
+    }
+
     void commandLineNamesThatAreNotUtf8Open() {
         // File names are bytes: the settings file and the tone named on the
         // command line in folders and files whose names are not UTF-8, handed

@@ -1,5 +1,6 @@
 // The command line.
 #include <QRegularExpression>
+#include <algorithm>
 #include <QTest>
 
 #include "app/main_window.h"
@@ -92,7 +93,8 @@ private slots:
     }
 
     // --help and the manual page come from one table: every option with its
-    // value name and description appears in both.
+    // value name and description appears in both, except the options for
+    // unattended runs and tests, which appear in neither.
     void helpAndManualPageFollowTheTable() {
         Options o = parseOptions({"knobwerk", "--help"});
         QVERIFY(o.showHelp);
@@ -100,6 +102,9 @@ private slots:
         const QString man = manPage();
         QVERIFY(man.startsWith(".TH KNOBWERK 1 "));
         QCOMPARE(optionDocs().size(), size_t(6));
+        QCOMPARE(std::count_if(optionDocs().begin(), optionDocs().end(),
+                               [](const OptionDoc& d) { return d.forTests; }),
+                 2);
         for (const OptionDoc& doc : optionDocs()) {
             QStringList helpNames, manNames;
             for (const QString& n : doc.names) {
@@ -110,6 +115,11 @@ private slots:
             }
             QString helpLine = helpNames.join(", ");
             QString manLine = ".TP\n" + manNames.join(", ");
+            if (doc.forTests) {
+                QVERIFY2(!o.helpText.contains(helpLine), qPrintable(helpLine));
+                QVERIFY2(!man.contains(manNames.join(", ")), qPrintable(manLine));
+                continue;
+            }
             if (!doc.valueName.isEmpty()) {
                 helpLine += " <" + doc.valueName + ">";
                 manLine += " \\fI" + doc.valueName + "\\fR";

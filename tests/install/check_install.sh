@@ -35,7 +35,21 @@ desktop=$prefix/share/applications/$id.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 grep -qx "Icon=$id" "$desktop" || fail "the desktop file's Icon is not $id"
 grep -qx "Exec=knobwerk %f" "$desktop" || fail "the desktop file's Exec"
-grep -qx "MimeType=audio/x-syx;" "$desktop" || fail "the desktop file's MimeType"
+grep -qx "MimeType=audio/x-syx;application/x-knobwerk-sequence;" "$desktop" ||
+  fail "the desktop file's MimeType"
+grep -qx "StartupWMClass=Knobwerk" "$desktop" || fail "the desktop file's StartupWMClass"
+
+# The icon as PNG files in the hicolor sizes, each of its size.
+python3 - "$prefix/share/icons/hicolor" "$id" <<'PY' || fail "the PNG icons"
+import struct, sys
+root, name = sys.argv[1], sys.argv[2]
+for size in (16, 22, 24, 32, 48, 64, 128, 256):
+    path = f"{root}/{size}x{size}/apps/{name}.png"
+    head = open(path, "rb").read(33)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n", path
+    w, h = struct.unpack(">II", head[16:24])
+    assert (w, h) == (size, size), (path, w, h)
+PY
 
 # MIME types: the XML is well formed and the MIME database takes it.
 mime=$prefix/share/mime
@@ -70,10 +84,22 @@ warnings=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$man1" 2>&1 > /d
 rendered=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$man1" 2> /dev/null | col -b)
 options=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/knobwerk" --help |
           grep -oE '(^| )--?[a-z][a-z-]*' | tr -d ' ')
-[ "$(echo "$options" | wc -l)" -ge 7 ] || fail "--help lists too few options: $options"
+[ "$(echo "$options" | wc -l)" -ge 6 ] || fail "--help lists too few options: $options"
 for o in $options; do
   grep -qe " $o" <<< "$rendered" || fail "the man page lacks $o"
 done
+# The options for unattended runs and tests work but are listed nowhere.
+for o in --exit-when-shown --answer-boxes; do
+  ! grep -qe "$o" <<< "$options" || fail "--help lists $o"
+  ! grep -qe "$o" <<< "$rendered" || fail "the man page lists $o"
+done
+# FILES names the font where the configured prefix puts it.
+datadir=$(sed -n 's/^CMAKE_INSTALL_DATADIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:[A-Z]*=//p' "$build/CMakeCache.txt")
+datadir=${datadir:-share}
+case "$datadir" in /*) ;; *) datadir=$configured/$datadir ;; esac
+grep -qF "$datadir/knobwerk/JX8P.FNT" <<< "$rendered" ||
+  fail "the man page's FILES does not name $datadir/knobwerk/JX8P.FNT"
 
 # The installed program starts, finds its font in share/knobwerk and keeps
 # its settings in the XDG configuration folder, not beside itself.
