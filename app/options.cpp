@@ -127,7 +127,8 @@ QString manPage() {
     m += QStringLiteral(".TH KNOBWERK 1 \"\" \"Knobwerk %1\" \"User Commands\"\n")
              .arg(KNOBWERK_VERSION);
     m += QStringLiteral(".SH NAME\nknobwerk \\- an editor for the Roland JX\\-8P synthesizer\n");
-    m += QStringLiteral(".SH SYNOPSIS\n.B knobwerk\n[\\fIoptions\\fR] [\\fIfile.syx\\fR | \\fIfile.seq\\fR]\n");
+    m += QStringLiteral(
+        ".SH SYNOPSIS\n.B knobwerk\n[\\fIoptions\\fR] [\\fIfile.syx\\fR | \\fIfile.seq\\fR]\n");
     m += QStringLiteral(
         ".SH DESCRIPTION\n"
         "Knobwerk shows the tone of a Roland JX\\-8P as a front panel in the style of the "

@@ -1,7 +1,7 @@
 // The command line.
 #include <QRegularExpression>
-#include <algorithm>
 #include <QTest>
+#include <algorithm>
 
 #include "app/main_window.h"
 #include "app/options.h"
