@@ -17,7 +17,7 @@ packages=(
   python3 python3-fonttools clang-format
   clang libclang-rt-14-dev
   fonts-dejavu-core
-  desktop-file-utils appstream libxml2-utils shared-mime-info man-db
+  desktop-file-utils appstream libxml2-utils shared-mime-info man-db dpkg-dev lintian
   xvfb x11-utils xdotool
 )
 

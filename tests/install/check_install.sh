@@ -20,7 +20,7 @@ cmake --install "$build" --prefix "$prefix" > "$work/install.log"
 # The tree.
 for f in bin/knobwerk share/knobwerk/JX8P.FNT "share/applications/$id.desktop" \
          "share/icons/hicolor/scalable/apps/$id.svg" "share/mime/packages/$id.xml" \
-         "share/metainfo/$id.metainfo.xml" share/man/man1/knobwerk.1; do
+         "share/metainfo/$id.metainfo.xml" share/man/man1/knobwerk.1.gz; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 [ -x "$prefix/bin/knobwerk" ] || fail "bin/knobwerk is not executable"
@@ -78,7 +78,7 @@ grep -q "src=\"$shot\"" "$source/README.md" || fail "the screenshot $shot is not
 [ -f "$source/$shot" ] || fail "the screenshot $shot is not in the source tree"
 
 # Manual page: clean markup, and every option --help lists.
-man1=$prefix/share/man/man1/knobwerk.1
+man1=$prefix/share/man/man1/knobwerk.1.gz
 warnings=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$man1" 2>&1 > /dev/null)
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
 rendered=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$man1" 2> /dev/null | col -b)
