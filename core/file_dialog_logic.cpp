@@ -1,8 +1,6 @@
 #include "core/file_dialog_logic.h"
 
 #include <algorithm>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/file_io.h"
 #include "core/prompter.h"
@@ -225,7 +223,7 @@ void FileDialogLogic::newFolder() {
                                        "Create new folder", "folder");
     auto made = [&base](const std::string& n) {
         const std::string path = n.front() == '/' ? n : withTrailingSeparator(base) + n;
-        return ::mkdir(path.c_str(), 0777) == 0;
+        return makeFolder(path);
     };
     while (!name.empty() && !made(name))
         name = prompter->input(
@@ -247,11 +245,11 @@ void FileDialogLogic::deleteChosen() {
     if (!selectedIsDir_) {
         // The file clicked, by its name as it stands (never a pattern), in
         // the folder it was clicked in.
-        if (::unlink((selectedFileFolder_ + selectedItem_).c_str()) != 0)
+        if (!removeFile(selectedFileFolder_ + selectedItem_))
             prompter->show(displayUpper(selectedItem_) + " could not be deleted.");
         else
             listFiles();
-    } else if (::rmdir(selectedItem_.c_str()) != 0) {
+    } else if (!removeEmptyFolder(selectedItem_)) {
         prompter->show(displayUpper(selectedItem_) +
                        " could not be removed. The directory is not empty.");
     } else {

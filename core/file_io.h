@@ -64,6 +64,14 @@ FileResult writeFileAtomically(const std::string& path, const Bytes& bytes);
 std::vector<std::string> folderEntries(const std::string& folder, bool files);
 // True when the path names a folder (a link to one counts).
 bool isFolder(const std::string& path);
+// Makes one folder (its parent must be there); false when it cannot, or
+// when a file or folder of that name is there already.
+bool makeFolder(const std::string& path);
+// Removes a file (never a folder) by its name as it stands; false when it
+// cannot.
+bool removeFile(const std::string& path);
+// Removes a folder that holds nothing; false when it cannot or is not empty.
+bool removeEmptyFolder(const std::string& path);
 
 // The working folder as the shell that started the program names it: $PWD
 // when that is an absolute path to the same folder (so that symbolic links
