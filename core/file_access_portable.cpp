@@ -204,6 +204,45 @@ FileResult readRegularFile(const std::string& path, Bytes& out, size_t count, bo
     return {};
 }
 
+std::string temporaryFolder() {
+    std::error_code ec;
+    const fs::path t = fs::temp_directory_path(ec);
+    return withTrailingSeparator(ec ? std::string(".") : fromPath(t));
+}
+
+// Writes `bytes` over the file, which holds `oldSize` bytes. When the file
+// grows, the new tail is written first, so that a full disk or a size limit
+// fails before any old byte has changed (the file is cut back then).
+FileResult writeInPlace(const std::string& path, const Bytes& bytes, uintmax_t oldSize) {
+    errno = 0;
+    std::fstream f(toPath(path), std::ios::binary | std::ios::in | std::ios::out);
+    if (!f)
+        return fileResultFromErrno(errno != 0 ? errno : EACCES);
+    const size_t size = bytes.size();
+    const size_t head = size_t(std::min<uintmax_t>(size, oldSize));
+    const char* data = reinterpret_cast<const char*>(bytes.data());
+    std::error_code ec;
+    if (size > head) {
+        f.seekp(std::streamoff(head));
+        f.write(data + head, std::streamsize(size - head));
+        f.flush();
+        if (!f) {
+            const int e = errno != 0 ? errno : EIO;
+            f.close();
+            fs::resize_file(toPath(path), oldSize, ec);
+            return fileResultFromErrno(e);
+        }
+    }
+    f.seekp(0);
+    f.write(data, std::streamsize(head));
+    f.flush();
+    if (!f)
+        return fileResultFromErrno(errno != 0 ? errno : EIO);
+    f.close();
+    fs::resize_file(toPath(path), size, ec);
+    return ec ? fromError(ec) : FileResult{};
+}
+
 } // namespace
 
 bool File_Exists(const std::string& path) {
@@ -247,31 +286,40 @@ FileResult writeFileAtomically(const std::string& path, const Bytes& bytes) {
     const bool replacing = !ec && fs::exists(old);
     if (replacing && fs::is_directory(old))
         return fileResultFromErrno(EISDIR);
+    uintmax_t oldSize = 0;
     if (replacing) {
         // An existing file must be writable as a direct write would find it.
+        errno = 0;
         std::ofstream probe(toPath(target), std::ios::binary | std::ios::in | std::ios::out);
         if (!probe)
             return fileResultFromErrno(errno != 0 ? errno : EACCES);
+        oldSize = fs::file_size(toPath(target), ec);
     }
     const std::string folder = folderPart(target);
-    const bool linked =
-        replacing && fs::is_regular_file(old) && fs::hard_link_count(toPath(target), ec) > 1;
+    const bool regular = replacing && fs::is_regular_file(old);
+    const bool linked = regular && fs::hard_link_count(toPath(target), ec) > 1;
 
     // The new bytes go to a temporary file beside the old one first: a full
     // disk or a size limit fails there, before the old file is touched.
     std::string temp;
     FileResult r = writeTemporary(folder, bytes, temp);
-    if (!r) {
-        // A folder that takes no new file: the file itself is rewritten.
-        if (!replacing || !fs::is_regular_file(old))
-            return r;
-        return writeBytes(target, bytes, true, ec) ? FileResult{} : fromError(ec);
-    }
-    if (linked) {
-        // A file with other names keeps them all: written in place.
+    const bool folderWritable = r || (r.error != EACCES && r.error != EPERM && r.error != EROFS);
+    if (!r && folderWritable)
+        return r;
+    // Written in place: a file with other names (hard links), and one in a
+    // folder that takes no new file. The bytes are first written to a
+    // temporary file to see that they fit.
+    if (regular && (linked || !folderWritable)) {
+        if (!r) {
+            r = writeTemporary(temporaryFolder(), bytes, temp);
+            if (!r)
+                return r;
+        }
         fs::remove(toPath(temp), ec);
-        return writeBytes(target, bytes, true, ec) ? FileResult{} : fromError(ec);
+        return writeInPlace(target, bytes, oldSize);
     }
+    if (!r)
+        return r;
     if (replacing)
         fs::permissions(toPath(temp), old.permissions(), fs::perm_options::replace, ec);
     ec.clear();

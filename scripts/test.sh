@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine and runs every test twice: in a normal build (build/),
 # then in a build with AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan/). Warnings fail both builds. Then the readers of outside data
-# (tone, sequence and settings files, received MIDI) are fuzzed with libFuzzer
+# (build-asan/). Warnings fail both builds. The portable build (build-portable/,
+# no Linux or POSIX calls of its own) runs the tests that need no JACK server.
+# Then the readers of outside data (tone, sequence and settings files,
+# received MIDI) are fuzzed with libFuzzer
 # (build-fuzz/, clang), each for KNOBWERK_FUZZ_SECONDS (at least 30, default 40) at once.
 set -euo pipefail
 
@@ -24,6 +26,13 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== tests: build-portable/ (Qt and standard C++ where the program would call Linux or POSIX)"
+cmake -S . -B build-portable -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKNOBWERK_WERROR=ON \
+  -DKNOBWERK_PORTABLE=ON
+cmake --build build-portable --parallel
+# The tests that need no JACK server; the editor-only build is the normal one's.
+ctest --test-dir build-portable --output-on-failure -j "$jobs" -LE jack -E '^editor_only_build$'
 
 echo "== fuzz: build-fuzz/ (libFuzzer with address and undefined-behaviour sanitizers)"
 cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
