@@ -61,9 +61,16 @@ std::vector<DriveEntry> browsableDrives() {
     add(QDir::homePath(), QStringLiteral("Home (%1)").arg(QDir::homePath()));
     for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
         const QString root = v.rootPath();
+#ifdef KNOBWERK_PORTABLE
+        // Every volume the system has ready: drive letters, mounted disks.
+        const bool removable = v.isValid() && v.isReady();
+#else
+        // Where Linux desktops mount disks and sticks; the system's own
+        // mounts (boot, snaps, containers) stay out of the list.
         const bool removable = root.startsWith(QLatin1String("/media/")) ||
                                root.startsWith(QLatin1String("/run/media/")) ||
                                root.startsWith(QLatin1String("/mnt/"));
+#endif
         if (!removable)
             continue;
         const QString name = v.displayName().isEmpty() ? root : v.displayName();
