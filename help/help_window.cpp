@@ -180,8 +180,10 @@ protected:
         if (picture().isEmpty())
             return;
         QPainter painter(this);
-        painter.drawPixmap((width() - art_.width()) / 2, (height() - art_.height()) / 2,
-                           artPixmap(picture(), art_, devicePixelRatioF()));
+        // The art at the window's zoom, centred.
+        const QSize art = zoomedRect(QRect(QPoint(), art_), zoomOf(this)).size();
+        painter.drawPixmap((width() - art.width()) / 2, (height() - art.height()) / 2,
+                           artPixmap(picture(), art, devicePixelRatioF()));
     }
     void focusInEvent(QFocusEvent* event) override {
         PanelWidget::focusInEvent(event);

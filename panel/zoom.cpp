@@ -111,20 +111,15 @@ QPointF unzoomed(QPointF shown, double factor) {
 
 QPointF panelPosition(const QWidget* widget, QPointF local) {
     const double factor = zoomOf(widget);
-    if (factor == 1.0)
-        return local;
-    // The window the factor belongs to, and the widget's panel place in it.
-    const QWidget* root = widget;
-    QPoint origin;
-    while (root && !root->property(ZoomProperty).isValid()) {
-        origin += panelGeometry(root).topLeft();
-        root = root->parentWidget();
-    }
-    if (!root)
+    const QWidget* parent = widget->parentWidget();
+    if (factor == 1.0 || !parent)
         return unzoomed(local, factor);
-    const QPointF inRoot = widget->mapTo(root, local);
-    return QPointF(std::round(inRoot.x() / factor) - origin.x(),
-                   std::round(inRoot.y() / factor) - origin.y());
+    // In the parent, where the widget sits at its panel place times the
+    // factor: the pointer's panel pixel there, less the widget's panel place.
+    const QPointF inParent = widget->mapTo(parent, local);
+    const QPoint place = panelGeometry(widget).topLeft();
+    return QPointF(std::round(inParent.x() / factor) - place.x(),
+                   std::round(inParent.y() / factor) - place.y());
 }
 
 QPoint unzoomedPoint(QPoint shown, double factor) {

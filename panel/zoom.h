@@ -28,9 +28,9 @@ int zoomed(int panel, double factor);
 QPoint zoomedPoint(QPoint panel, double factor);
 // A position in zoomed pixels back in panel units.
 QPointF unzoomed(QPointF shown, double factor);
-// A pointer position on `widget` in panel units of the widget: the point of
-// its zoomed window rounded to the panel pixel it shows, so that a pointer
-// at the zoomed place of a panel pixel is exactly there, as at 1x. At 1x the
+// A pointer position on `widget` in panel units of the widget: the point in
+// its parent rounded to the panel pixel it shows, so that a pointer at the
+// zoomed place of a panel pixel is exactly there, as at 1x. At 1x the
 // position as it is.
 QPointF panelPosition(const QWidget* widget, QPointF local);
 QPoint unzoomedPoint(QPoint shown, double factor);

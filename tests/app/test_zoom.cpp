@@ -2,6 +2,7 @@
 // its place in the control table times the zoom, and each gesture there does
 // what it does at 1x; the zoom keys; the zoom in the settings file; the 1x
 // layout exactly as built.
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -10,6 +11,7 @@
 
 #include "core/ini_file.h"
 #include "core/settings.h"
+#include "help/demo_panel.h"
 #include "help/help_window.h"
 #include "oscillator/oscillator_window.h"
 #include "panel/control_geometry.h"
@@ -30,14 +32,24 @@ using namespace kw::test;
 namespace {
 
 struct ZoomFixture : Fixture {
-    explicit ZoomFixture(int percent) {
+    // `programFileDialog`: the program's own file dialog.
+    explicit ZoomFixture(int percent, bool programFileDialog = false)
+        : Fixture(96.0, Devices::Configured, nullptr, programFileDialog) {
         if (!app->startUp())
             return;
         app->setZoom(percent);
     }
-    QWidget* panel(bool patchWindow) {
-        if (!patchWindow)
+    // The widget the controls of `window` sit on: the editor, the patch
+    // window or the help's demonstration panel.
+    QWidget* panel(const QString& window) {
+        if (window == "editor")
             return &app->editor();
+        if (window == "help") {
+            action("Menu_Help_Howto")->trigger();
+            auto* help = app->window().findChild<HelpWindow*>();
+            auto* slider = help ? help->findChild<PanelWidget*>("Slider") : nullptr;
+            return slider ? slider->parentWidget() : nullptr;
+        }
         if (!app->patchWindow())
             action("Menu_Tone_Patch")->trigger();
         return app->patchWindow();
@@ -89,6 +101,32 @@ std::vector<Gesture> gesturesOf(std::span<const ControlRow> rows) {
     return out;
 }
 
+// The same for the help's demonstration panel, from its own table.
+std::vector<Gesture> demoGestures() {
+    std::vector<Gesture> out;
+    for (const DemoControl& c : demoControls()) {
+        const QString name = QString::fromUtf8(c.name.data(), int(c.name.size()));
+        if (c.kind == ControlKind::Slider) {
+            out.push_back({name, centre(c.left, c.y, c.width, c.height), {0, -37}});
+        } else if (c.kind == ControlKind::Led) {
+            for (int i = c.positions - 1; i >= 0; --i)
+                out.push_back({name + QStringLiteral("(%1)").arg(i),
+                               centre(c.left, c.y + DemoLedSpacing * i, c.width, c.height),
+                               {}});
+        } else if (c.positions == 2) {
+            out.push_back({name, centre(c.left, c.y + geometry::LeverStep, c.width, c.height), {}});
+        } else if (c.positions > 0) {
+            const int lowest = c.y + (c.positions - 1) * geometry::LeverStep;
+            out.push_back({name,
+                           centre(c.left, lowest, c.width, c.height),
+                           {0, -(c.positions - 1) * geometry::LeverStep - 5}});
+        } else {
+            out.push_back({name, centre(c.left, c.y, c.width, c.height), {9, 0}});
+        }
+    }
+    return out;
+}
+
 // Works the gesture on `panel` shown at `percent`, through the main window
 // as a user's pointer would reach it; returns the name of the widget hit.
 QString perform(Fixture& f, QWidget* panel, const Gesture& g, int percent) {
@@ -116,20 +154,21 @@ class ZoomTest : public QObject {
     Q_OBJECT
 private slots:
     // Each gesture at the zoomed place hits its control and leaves the tone,
-    // the patch values and the bytes sent exactly as at 1x.
+    // the patch values, the displays and the bytes sent exactly as at 1x.
     void everyControlIsHitAtItsZoomedPlace_data() {
         QTest::addColumn<int>("percent");
-        QTest::addColumn<bool>("patchWindow");
+        QTest::addColumn<QString>("window");
         for (int percent : ZoomLevels)
-            for (bool patchWindow : {false, true})
-                QTest::addRow("%s at %d %%", patchWindow ? "patch" : "editor", percent)
-                    << percent << patchWindow;
+            for (const char* window : {"editor", "patch", "help"})
+                QTest::addRow("%s at %d %%", window, percent) << percent << QString(window);
     }
     void everyControlIsHitAtItsZoomedPlace() {
         QFETCH(int, percent);
-        QFETCH(bool, patchWindow);
-        const auto gestures = gesturesOf(patchWindow ? patchControls() : editorControls());
-        QVERIFY(gestures.size() > (patchWindow ? 6u : 40u));
+        QFETCH(QString, window);
+        const auto gestures = window == "help"    ? demoGestures()
+                              : window == "patch" ? gesturesOf(patchControls())
+                                                  : gesturesOf(editorControls());
+        QVERIFY(gestures.size() > (window == "editor" ? 40u : 6u));
         // What each gesture leaves: the control hit, the tone and patch
         // bytes, the messages sent, where the control then sits.
         struct After {
@@ -140,7 +179,7 @@ private slots:
         };
         auto run = [&](int zoom, std::vector<After>& out) {
             ZoomFixture f(zoom);
-            QWidget* panel = f.panel(patchWindow);
+            QWidget* panel = f.panel(window);
             QVERIFY(panel);
             f.midi.clear();
             for (const Gesture& g : gestures) {
@@ -150,6 +189,8 @@ private slots:
                 const auto& patch = f.p().tone.PatchData();
                 a.data.assign(tone.begin(), tone.end());
                 a.data.append(patch.begin(), patch.end());
+                for (const DisplayBox* d : f.app->window().findChildren<DisplayBox*>())
+                    a.data += d->text().toStdString();
                 a.sent = f.sent();
                 auto* w = panel->findChild<PanelWidget*>(g.control);
                 QVERIFY(w);
@@ -173,11 +214,13 @@ private slots:
             QCOMPARE(zoomed[i].hit, g.control);
             QVERIFY2(zoomed[i].data == plain[i].data, qPrintable(g.control));
             QCOMPARE(zoomed[i].sent, plain[i].sent);
-            QCOMPARE(zoomed[i].placed.topLeft(), plain[i].placed.topLeft());
+            QVERIFY2(zoomed[i].placed.topLeft() == plain[i].placed.topLeft(),
+                     qPrintable(g.control));
             QCOMPARE(zoomed[i].placed.size(),
                      zoomedRect(plain[i].placed, zoomFactor(percent)).size());
         }
-        QVERIFY(!plain.back().sent.empty());
+        if (window != "help")
+            QVERIFY(!plain.back().sent.empty());
     }
 
     // Each window the menus open is shown at the zoom, every widget on it
@@ -196,12 +239,28 @@ private slots:
                               << "kw::HelpWindow";
         QTest::newRow("tone name") << "Menu_Tone_Name"
                                    << "kw::ToneNameDialog";
+        QTest::newRow("bank") << "Bank"
+                              << "kw::BankWindow";
+        // A dialog of its own, frozen with the menus while it is open.
+        QTest::newRow("file dialog") << "Menu_File_SYX_Open"
+                                     << "kw::FileDlg";
     }
     void everyWindowFollowsTheZoom() {
         QFETCH(QString, item);
         QFETCH(QString, window);
+        const bool fileDialog = window == "kw::FileDlg";
         auto opened = [&](Fixture& f) -> QWidget* {
-            f.action(qPrintable(item))->trigger();
+            if (fileDialog) {
+                f.action(qPrintable(item))->trigger();
+                return f.app->window().findChild<QDialog*>("File_Dlg");
+            }
+            if (item == "Bank") {
+                f.app->bankChosen(f.folder.file("Bank32.syx", bankFile(32)));
+                if (!QTest::qWaitFor([&] { return f.app->bankWindow() != nullptr; }))
+                    return nullptr;
+            } else {
+                f.action(qPrintable(item))->trigger();
+            }
             for (QMdiSubWindow* sub : f.app->window().mdiArea()->subWindowList())
                 if (sub->widget() && window == sub->widget()->metaObject()->className())
                     return sub->widget();
@@ -217,14 +276,17 @@ private slots:
         std::vector<QRect> plain;
         QSize plainFrame;
         {
-            ZoomFixture f(100);
+            ZoomFixture f(100, fileDialog);
             QWidget* w = opened(f);
             QVERIFY(w);
             plain = layout(w);
-            plainFrame = w->parentWidget()->size() - w->size();
+            if (!fileDialog)
+                plainFrame = w->parentWidget()->size() - w->size();
         }
         for (bool openFirst : {false, true}) {
-            ZoomFixture f(openFirst ? 100 : 200);
+            if (openFirst && fileDialog)
+                break;
+            ZoomFixture f(openFirst ? 100 : 200, fileDialog);
             QWidget* w = opened(f);
             QVERIFY(w);
             if (openFirst)
@@ -233,7 +295,8 @@ private slots:
             QCOMPARE(zoomedLayout.size(), plain.size());
             for (size_t i = 0; i < plain.size(); ++i)
                 QCOMPARE(zoomedLayout[i], zoomedRect(plain[i], 2.0));
-            QCOMPARE(w->parentWidget()->size() - w->size(), plainFrame);
+            if (!fileDialog)
+                QCOMPARE(w->parentWidget()->size() - w->size(), plainFrame);
         }
     }
 
@@ -326,7 +389,7 @@ private slots:
     // as built, before any zoom and after a return from 200 %.
     void theOneTimesLayoutStaysExact() {
         ZoomFixture f(100);
-        QWidget* windows[] = {f.panel(false), f.panel(true)};
+        QWidget* windows[] = {f.panel("editor"), f.panel("patch")};
         std::map<QWidget*, QRect> built;
         std::map<QWidget*, QFont> fonts;
         for (QWidget* w : windows) {
