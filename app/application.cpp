@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <cerrno>
+#include <iterator>
 
 #include "app/main_window.h"
 #include "app/midi_setup_dialog.h"
@@ -42,6 +43,7 @@
 #include "panel/qt_text.h"
 #include "panel/random_tone.h"
 #include "panel/tone_name_dialog.h"
+#include "panel/zoom.h"
 #include "sequencer/playback_looks.h"
 #include "sequencer/sequencer_window.h"
 #include "sequencer/step_timer.h"
@@ -53,6 +55,11 @@ namespace {
 // The six top-level menus that a modal dialog freezes.
 constexpr MenuId kMainMenus[] = {MenuId::File, MenuId::Edit,    MenuId::MIDI,
                                  MenuId::Tone, MenuId::Windows, MenuId::Help};
+
+// The item of zoom level i of Windows > Zoom.
+MenuId zoomItem(size_t i) {
+    return static_cast<MenuId>(static_cast<int>(MenuId::Windows_Zoom_100) + int(i));
+}
 
 // Recent file item n (0..3) after the first.
 MenuId recentItem(MenuId first, int n) {
@@ -237,6 +244,14 @@ void Application::wireMenus() {
     on(MenuId::Edit_Undo, [this] { Undo_Random(p_); });
     on(MenuId::Windows_SavePos, [this] { Menu_Windows_SavePos(p_); });
     on(MenuId::Windows_Reset, [this] { Menu_Windows_Reset(p_, platformFacts(window_.get())); });
+    for (size_t i = 0; i < std::size(ZoomLevels); ++i) {
+        const int level = ZoomLevels[i];
+        on(zoomItem(i), [this, level] { setZoom(level); });
+    }
+    connect(window_->zoomIn(), &QAction::triggered, this,
+            [this] { setZoom(zoomStep(p_.settings.Zoom, 1)); });
+    connect(window_->zoomOut(), &QAction::triggered, this,
+            [this] { setZoom(zoomStep(p_.settings.Zoom, -1)); });
     auto help = [this](HelpPage page) {
         openHelpWindow(p_, window_->mdiArea(), display_.get(), page);
     };
@@ -349,6 +364,14 @@ bool Application::startUp() {
     editorWindow_->resize(EditorWidth, EditorHeight);
     editor_->setFixedSize(EditorWidth, EditorHeight);
     editorWindow_->move(0, 0);
+    if (p_.settings.Zoom != 100) {
+        // The main window's stored size is its size at the stored zoom.
+        const QSize frame = window_->size();
+        const int percent = p_.settings.Zoom;
+        p_.settings.Zoom = 100;
+        setZoom(percent);
+        window_->resize(frame);
+    }
     window_->unsetCursor();
     editor_->setEnabled(true);
     p_.windows.OpenDialogName = ModalDialog::None;
@@ -550,6 +573,36 @@ void Application::refreshShell() {
     applyItem(window_->action(MenuId::Tone_Receive), s.Menu_Tone_Receive);
     window_->action(MenuId::MIDI_Seq_Load)->setChecked(s.Menu_MIDI_Seq_Load.checked);
     window_->action(MenuId::Windows_SavePos)->setChecked(s.Menu_Windows_SavePos.checked);
+    for (size_t i = 0; i < std::size(ZoomLevels); ++i)
+        window_->action(zoomItem(i))->setChecked(ZoomLevels[i] == s.zoom);
+}
+
+void Application::setZoom(int percent) {
+    const double was = zoomOf(editor_);
+    const double factor = zoomFactor(percent);
+    p_.settings.Zoom = percent;
+    if (factor == was)
+        return;
+    QMdiArea* area = window_->mdiArea();
+    const QSize room = area->size();
+    // Every window of the area at the new size, each at the same place in
+    // panel units as before.
+    for (QMdiSubWindow* sub : area->subWindowList()) {
+        // A window laid out by a layout (MIDI Setup) has no drawn panel
+        // and keeps its size.
+        QWidget* inner = sub->widget();
+        if (!inner || inner->layout())
+            continue;
+        const QPoint at = unzoomedPoint(sub->pos(), was);
+        zoomSubWindow(sub, inner, factor);
+        sub->move(zoomedPoint(at, factor));
+    }
+    // The main window grows or shrinks with its contents, unless the
+    // window system gives it its size.
+    if (!(window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        const QSize grown(zoomed(room.width(), factor / was), zoomed(room.height(), factor / was));
+        window_->resize(window_->size() + grown - room);
+    }
 }
 
 void Application::applyMainGeometry() {

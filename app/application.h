@@ -74,6 +74,10 @@ public:
     // The display scale: pixels per logical inch / 96.
     double displayScale() const { return displayScale_; }
 
+    // Windows > Zoom: every window of the area shown at `percent` (one of
+    // ZoomLevels), kept in the settings.
+    void setZoom(int percent);
+
     // Tone > Send.
     void Menu_Tone_Send();
     // Tone > Patch...: the patch window for the JX-8P, a message for the

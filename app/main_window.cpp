@@ -21,9 +21,21 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea
     setWindowTitle("Knobwerk");
     setCentralWidget(mdi_);
     menus_ = buildMenus(menuBar());
+    auto zoomKeys = [this](const char* name, QList<QKeySequence> keys) {
+        auto* a = new QAction(menus_.menu(MenuId::Windows_Zoom));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcuts(keys);
+        addAction(a);
+        return a;
+    };
+    zoomIn_ = zoomKeys(
+        "Zoom_In", {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    zoomOut_ = zoomKeys("Zoom_Out", {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
     for (QAction* a : menus_.actions)
         if (a && !a->menu())
             a->installEventFilter(this);
+    zoomIn_->installEventFilter(this);
+    zoomOut_->installEventFilter(this);
     resize(541, 508);
     setAcceptDrops(true);
 }

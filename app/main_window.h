@@ -22,6 +22,11 @@ public:
     // By object name ("Menu_Tone_Send"), as the tests and tools find them.
     QAction* action(const QString& name) const;
     QMenu* menu(const QString& name) const;
+    // Ctrl+plus (also Ctrl+= and the keypad's plus, for layouts where plus
+    // needs Shift) and Ctrl+minus: one zoom level up or down. They belong to
+    // Windows > Zoom, whose items they do not show as.
+    QAction* zoomIn() const { return zoomIn_; }
+    QAction* zoomOut() const { return zoomOut_; }
 
     // Asked whenever the window is to close; false keeps it open.
     std::function<bool()> closeRequested;
@@ -42,6 +47,8 @@ protected:
 private:
     QMdiArea* mdi_;
     MenuTree menus_;
+    QAction* zoomIn_ = nullptr;
+    QAction* zoomOut_ = nullptr;
 };
 
 } // namespace kw

@@ -9,13 +9,16 @@
 #include <QPainter>
 #include <QToolTip>
 #include <cstdio>
+#include <cstring>
 
 #include "core/params.h"
 #include "core/program.h"
+#include "core/settings.h"
 #include "panel/display.h"
 #include "panel/editor.h"
 #include "panel/panel_state.h"
 #include "panel/screenshot.h"
+#include "panel/zoom.h"
 #include "patch/patch_window.h"
 
 namespace {
@@ -104,7 +107,14 @@ void askToolTip(QWidget& editor, const char* control) {
 int main(int argc, char** argv) {
     kw::offscreenUnlessTold();
     QApplication app(argc, argv);
-    const char* usage = "knobwerk_screenshot EDITOR.png PATCH.png [TOOLTIP.png]";
+    const char* usage = "knobwerk_screenshot [--zoom PERCENT] EDITOR.png PATCH.png [TOOLTIP.png]";
+    // --zoom shows both windows as Windows > Zoom does.
+    int percent = 100;
+    if (argc > 2 && std::strcmp(argv[1], "--zoom") == 0) {
+        percent = kw::zoomFromSetting(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc != 4 && !kw::hasArguments(argc, 3, usage))
         return 2;
     kw::Program program;
@@ -118,8 +128,10 @@ int main(int argc, char** argv) {
     demoTone(tone);
     demoPatch(patch);
     program.tone.replace(tone, patch);
+    kw::setZoom(&editor, kw::zoomFactor(percent));
     editor.show();
     kw::PatchWindow patchWindow(program, &display);
+    kw::setZoom(&patchWindow, kw::zoomFactor(percent));
     patchWindow.Refresh_Patch_Panel();
     patchWindow.show();
     std::vector<std::function<kw::Step()>> steps = {

@@ -51,6 +51,7 @@ ShellState shellStateOf(const Program& p) {
     s.Menu_Edit_Undo = enabledIf(p.undo.UndoAvailable);
     s.Menu_MIDI_Seq_Load = checkedIf(p.settings.SequencePreload);
     s.Menu_Windows_SavePos = checkedIf(p.settings.SavePositions);
+    s.zoom = p.settings.Zoom;
     s.seqButtonsEnabled = p.playback.SequenceReady;
     s.Menu_Tone_Send = enabledIf(p.midiOut.ToneSendEnabled);
     s.Menu_Tone_Receive = enabledIf(p.midiSetup.ToneReceiveEnabled);

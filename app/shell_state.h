@@ -32,6 +32,7 @@ struct ShellState {
     MenuItemState Menu_Edit_Undo;
     MenuItemState Menu_MIDI_Seq_Load;   // checked: preload recent sequence 1 at start-up
     MenuItemState Menu_Windows_SavePos; // checked: remember window positions
+    int zoom = 100;                     // Windows > Zoom: the level checked, in percent
     // The editor's ED_Seq_Start and ED_Seq_Stop show their enabled pictures.
     bool seqButtonsEnabled = false;
     MenuItemState Menu_Tone_Send;

@@ -15,6 +15,7 @@
 #include "panel/modal.h"
 #include "panel/qt_text.h"
 #include "panel/tooltips.h"
+#include "panel/zoom.h"
 
 namespace kw {
 
@@ -209,6 +210,7 @@ BankWindow* BankWindow::open(Program& p, QMdiArea* area, ToneBank bank,
     window->setWindowTitle(bankWindow->windowTitle());
     window->adjustSize();
     window->setFixedSize(window->size());
+    zoomSubWindow(window, bankWindow, zoomFactor(p.settings.Zoom));
     centreInArea(window);
     window->show();
     Begin_Modal_Dialog(p, window, ModalDialog::Bank);

@@ -77,6 +77,8 @@ struct Settings {
     uint8_t SoundcheckVelocity = 80;
     bool SequencePreload = false; // recent sequence 1 is loaded at start-up
     bool SavePositions = false;   // the windows' positions are remembered
+    // The zoom of the main window's windows in percent: 100, 125, 150 or 200.
+    int Zoom = 100;
 
     // The settings file; "" reads every default and writes nothing.
     std::string IniPath;
@@ -94,7 +96,7 @@ struct Settings {
         int State = 0;
     } MainWindow;
     // Remembered positions of the secondary windows, in pixels inside the
-    // main window's client area.
+    // main window's client area at 100 % (the same places at every zoom).
     struct Position {
         int Left = 0;
         int Top = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "core/ini_file.h"
@@ -119,6 +120,8 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
         applyPosition(s.SequencerPos.Top, read(WindowsSection, "Sequencer Top", "0"));
     }
 
+    s.Zoom = zoomFromSetting(read(WindowsSection, "Zoom", "100"));
+
     // MIDI: the model, the automatic sending and play, the sound check.
     s.Synthesizer = read(MidiSection, "Synthesizer", "JX-8P");
     s.Autoplay = read(MidiSection, "Autoplay", "1") == "1" ? 1 : 0;
@@ -184,6 +187,7 @@ void Save_Settings(Program& p) {
         write(WindowsSection, "Save Positions", flag(s.SavePositions));
         write(WindowsSection, "Sequencer Left", std::to_string(s.SequencerPos.Left));
         write(WindowsSection, "Sequencer Top", std::to_string(s.SequencerPos.Top));
+        write(WindowsSection, "Zoom", std::to_string(s.Zoom));
 
         s.ToneDirectory = withTrailingSeparator(s.ToneDirectory);
         s.SequenceDirectory = withTrailingSeparator(s.SequenceDirectory);
@@ -239,6 +243,23 @@ uint8_t soundcheckNotePlayed(uint8_t note) {
 
 uint8_t soundcheckVelocityPlayed(uint8_t velocity) {
     return std::min<uint8_t>(velocity, 127);
+}
+
+int zoomFromSetting(const std::string& value) {
+    const double v = iniNumber(value);
+    for (int level : ZoomLevels)
+        if (v == level)
+            return level;
+    return 100;
+}
+
+int zoomStep(int percent, int steps) {
+    constexpr int last = int(std::size(ZoomLevels)) - 1;
+    int at = 0;
+    for (int i = 0; i <= last; ++i)
+        if (ZoomLevels[i] <= percent)
+            at = i;
+    return ZoomLevels[std::clamp(at + steps, 0, last)];
 }
 
 void Menu_Windows_SavePos(Program& p) {

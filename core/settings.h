@@ -65,6 +65,14 @@ uint8_t soundcheckEntryNote(int entry); // the note of a list entry
 uint8_t soundcheckNotePlayed(uint8_t note);
 uint8_t soundcheckVelocityPlayed(uint8_t velocity);
 
+// The zoom levels of Windows > Zoom, in percent, smallest first.
+inline constexpr int ZoomLevels[] = {100, 125, 150, 200};
+// The zoom a settings value gives: one of the levels, else 100.
+int zoomFromSetting(const std::string& value);
+// The level `steps` levels above (below, when negative) `percent`, held at
+// the smallest and the largest.
+int zoomStep(int percent, int steps);
+
 // Windows > Save Positions: flips its check mark.
 void Menu_Windows_SavePos(Program& p);
 // Windows > Reset Settings...: asks, then puts the window geometry back to

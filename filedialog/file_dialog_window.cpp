@@ -27,6 +27,7 @@
 #include "panel/qt_text.h"
 #include "panel/tooltips.h"
 #include "panel/widgets.h"
+#include "panel/zoom.h"
 #include "sequencer/playback.h"
 
 namespace kw {
@@ -566,9 +567,12 @@ void FileDlg::applyMode(FileDialogMode mode) {
 void FileDlg::load(FileDialogMode mode, const FileDialogStart& startAt) {
     // Where it opens, and the rest of the program frozen.
     Unhighlight_Focused(p_);
+    // At the main window's zoom; its place is kept in panel units.
+    const double zoom = zoomFactor(p_.settings.Zoom);
+    setZoom(this, zoom);
     QPoint at(0, 0);
     if (p_.settings.SavePositions)
-        at = QPoint(p_.settings.FileDialogPos.Left, p_.settings.FileDialogPos.Top);
+        at = zoomedPoint({p_.settings.FileDialogPos.Left, p_.settings.FileDialogPos.Top}, zoom);
     // A remembered place on no screen gives way to the main window's corner.
     QPoint shown = area_ ? area_->mapToGlobal(at) : at;
     if (frameOnAScreen(QRect(shown, size())).topLeft() != shown)
@@ -633,7 +637,7 @@ void FileDlg::closeDialog() {
     p_.settings.SoundcheckVelocity = uint8_t(velocityList_->currentIndex());
     logic_.remember();
     if (p_.settings.SavePositions) {
-        const QPoint at = area_ ? area_->mapFromGlobal(pos()) : pos();
+        const QPoint at = unzoomedPoint(area_ ? area_->mapFromGlobal(pos()) : pos(), zoomOf(this));
         p_.settings.FileDialogPos = {at.x(), at.y()};
     }
     if (display_ && !outerOpen_)

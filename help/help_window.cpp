@@ -26,6 +26,7 @@
 #include "panel/qt_text.h"
 #include "panel/tooltips.h"
 #include "panel/widgets.h"
+#include "panel/zoom.h"
 
 namespace kw {
 
@@ -179,8 +180,10 @@ protected:
         if (picture().isEmpty())
             return;
         QPainter painter(this);
-        painter.drawPixmap((width() - art_.width()) / 2, (height() - art_.height()) / 2,
-                           artPixmap(picture(), art_, devicePixelRatioF()));
+        // The art at the window's zoom, centred.
+        const QSize art = zoomedRect(QRect(QPoint(), art_), zoomOf(this)).size();
+        painter.drawPixmap((width() - art.width()) / 2, (height() - art.height()) / 2,
+                           artPixmap(picture(), art, devicePixelRatioF()));
     }
     void focusInEvent(QFocusEvent* event) override {
         PanelWidget::focusInEvent(event);
@@ -487,7 +490,7 @@ void HelpWindow::buildAbout(QWidget* page) {
 void HelpWindow::Prepare_Help_Window(QWidget* window, HelpPage page) {
     Unhighlight_Focused(p_);
     if (window)
-        window->move(Left, Top);
+        window->move(zoomedPoint({Left, Top}, zoomOf(this)));
 
     fillHelpTopics(topics_);
     names_ = sortedTopicNames(topics_);
@@ -667,6 +670,7 @@ HelpWindow* openHelpWindow(Program& p, QMdiArea* area, ValueDisplay* display, He
     window->setWindowTitle(help->windowTitle());
     window->adjustSize();
     window->setFixedSize(window->size());
+    zoomSubWindow(window, help, zoomFactor(p.settings.Zoom));
     help->Prepare_Help_Window(window, page);
     window->show();
     area->setActiveSubWindow(window);

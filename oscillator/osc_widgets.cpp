@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "oscillator/oscillator.h"
+#include "panel/zoom.h"
 
 namespace kw {
 
@@ -35,11 +36,14 @@ OscDrawingArea::OscDrawingArea(const OscillatorEngine& engine, QRect geometry, Q
 void OscDrawingArea::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
+    // The curve is drawn in panel units, scaled to the window's zoom.
+    const double zoom = zoomOf(this);
+    painter.scale(zoom, zoom);
     // VLine(0) .. VLine(16)
     for (int i = 0; i < OscSegments - 1; ++i)
         painter.fillRect(QRect(OscSegmentWidth * (i + 1), 0, 1, OscLastRow + 1), gridColour());
     // HLine
-    painter.fillRect(QRect(0, engine_.centreRow(), width(), 1), centreColour());
+    painter.fillRect(QRect(0, engine_.centreRow(), panelGeometry(this).width(), 1), centreColour());
     const OscPicture& pic = engine_.picture();
     for (const OscLine& l : pic.segments)
         drawLine(painter, l, curveColour());
@@ -53,7 +57,7 @@ void OscDrawingArea::paintEvent(QPaintEvent*) {
 void OscDrawingArea::mouseMoveEvent(QMouseEvent* event) {
     if (!onMove)
         return;
-    const QPointF at = event->position();
+    const QPointF at = panelPosition(this, event->position());
     onMove(int(std::floor(at.x())), int(std::floor(at.y())), event->buttons() & Qt::LeftButton,
            event->buttons() != Qt::NoButton);
 }

@@ -19,6 +19,7 @@
 #include "panel/modal.h"
 #include "panel/qt_text.h"
 #include "panel/tooltips.h"
+#include "panel/zoom.h"
 
 namespace kw {
 
@@ -440,6 +441,7 @@ Oscillator* Oscillator::showWindow(Program& p, QMdiArea* area, Oscillator* open)
     window->setWindowTitle(osc->windowTitle());
     window->adjustSize();
     window->setFixedSize(window->size());
+    zoomSubWindow(window, osc, zoomFactor(p.settings.Zoom));
     centreInArea(window);
     window->show();
     area->setActiveSubWindow(window);

@@ -8,6 +8,7 @@
 #include "core/prompter.h"
 #include "panel/qt_text.h"
 #include "panel/widgets.h"
+#include "panel/zoom.h"
 
 namespace kw {
 
@@ -29,7 +30,7 @@ ValueDisplay::~ValueDisplay() = default;
 void ValueDisplay::attachBox(DisplayBox* box) {
     box_ = box;
     if (box_)
-        box_->setFont(displayFont());
+        setPanelFont(box_, displayFont());
 }
 
 void ValueDisplay::Show_Display_Value(const QString& text) {
@@ -65,7 +66,7 @@ bool ValueDisplay::Load_Display_Font(const QString& folder) {
             p_.services.prompter->message(fromQString(text), "Knobwerk", Icon::Error, Buttons::Ok);
     }
     if (box_)
-        box_->setFont(displayFont());
+        setPanelFont(box_, displayFont());
     return fontInstalled();
 }
 
@@ -75,7 +76,7 @@ bool ValueDisplay::Unload_Display_Font() {
     const bool removed = QFontDatabase::removeApplicationFont(fontId_);
     fontId_ = -1;
     if (box_)
-        box_->setFont(displayFont());
+        setPanelFont(box_, displayFont());
     return removed;
 }
 

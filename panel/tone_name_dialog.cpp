@@ -17,6 +17,7 @@
 #include "panel/modal.h"
 #include "panel/qt_text.h"
 #include "panel/widgets.h"
+#include "panel/zoom.h"
 
 namespace kw {
 
@@ -137,7 +138,9 @@ ToneNameDialog* openToneNameDialog(Program& p, QMdiArea* area, Editor* editor) {
     window->setWindowTitle(dialog->windowTitle());
     window->adjustSize();
     window->setFixedSize(window->size());
-    window->move(ToneNameDialog::Left, ToneNameDialog::Top);
+    const double zoom = zoomFactor(p.settings.Zoom);
+    zoomSubWindow(window, dialog, zoom);
+    window->move(zoomedPoint({ToneNameDialog::Left, ToneNameDialog::Top}, zoom));
     dialog->beginModal(window);
     window->show();
     dialog->textBox()->setFocus(Qt::OtherFocusReason);

@@ -10,6 +10,7 @@
 
 #include "art/artwork.h"
 #include "core/program.h"
+#include "panel/zoom.h"
 
 namespace kw {
 
@@ -81,14 +82,20 @@ PanelWidget::PanelWidget(Program& program, const QString& name, ControlKind kind
     setFocusPolicy(Qt::StrongFocus);
 }
 
+int PanelWidget::left() const {
+    return panelGeometry(this).x();
+}
+
+int PanelWidget::top() const {
+    return panelGeometry(this).y();
+}
+
 void PanelWidget::setLeft(int left) {
-    if (left != x())
-        move(left, y());
+    movePanel(this, {left, top()});
 }
 
 void PanelWidget::setTop(int top) {
-    if (top != y())
-        move(x(), top);
+    movePanel(this, {left(), top});
 }
 
 void PanelWidget::showPicture(Picture picture) {
@@ -126,9 +133,11 @@ void PanelWidget::mousePressEvent(QMouseEvent*) {
 }
 
 void PanelWidget::mouseMoveEvent(QMouseEvent* event) {
-    if (binding)
-        panelMouseMove(program_, *binding, event->position().x(), event->position().y(),
-                       event->buttons() != Qt::NoButton);
+    if (!binding)
+        return;
+    // Drags move by panel units: the same gesture does the same at every zoom.
+    const QPointF at = panelPosition(this, event->position());
+    panelMouseMove(program_, *binding, at.x(), at.y(), event->buttons() != Qt::NoButton);
 }
 
 void PanelWidget::mouseReleaseEvent(QMouseEvent* event) {

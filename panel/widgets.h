@@ -52,8 +52,9 @@ public:
     PanelWidget(Program& program, const QString& name, ControlKind kind, QRect geometry,
                 Picture picture, int helpContextId, QWidget* parent);
 
-    int left() const override { return x(); }
-    int top() const override { return y(); }
+    // In panel units: the engine never sees the window's zoom.
+    int left() const override;
+    int top() const override;
     void setLeft(int left) override;
     void setTop(int top) override;
     void showPicture(Picture picture) override;

@@ -18,6 +18,7 @@
 #include "panel/qt_text.h"
 #include "panel/tooltips.h"
 #include "panel/widgets.h"
+#include "panel/zoom.h"
 
 namespace kw {
 
@@ -158,8 +159,10 @@ bool PatchWindow::focusNextPrevChild(bool next) {
 void PatchWindow::closeEvent(QCloseEvent* event) {
     if (!closed_) {
         closed_ = true;
-        if (p_.settings.SavePositions)
-            p_.settings.PatchPos = {frame()->x(), frame()->y()};
+        if (p_.settings.SavePositions) {
+            const QPoint at = unzoomedPoint(frame()->pos(), zoomOf(this));
+            p_.settings.PatchPos = {at.x(), at.y()};
+        }
         p_.windows.PatchOpen = false;
     }
     event->accept();
@@ -170,7 +173,8 @@ void PatchWindow::paintEvent(QPaintEvent* event) {
 }
 
 PatchWindow* openPatchWindow(Program& p, QMdiArea* area, ValueDisplay* display, PatchWindow* open) {
-    const QPoint at(p.settings.PatchPos.Left, p.settings.PatchPos.Top);
+    const double factor = zoomFactor(p.settings.Zoom);
+    const QPoint at = zoomedPoint({p.settings.PatchPos.Left, p.settings.PatchPos.Top}, factor);
     if (open) {
         QWidget* frame = open->frame();
         auto* sub = qobject_cast<QMdiSubWindow*>(frame);
@@ -190,6 +194,7 @@ PatchWindow* openPatchWindow(Program& p, QMdiArea* area, ValueDisplay* display, 
     sub->setObjectName(QStringLiteral("Patch_Window"));
     sub->setWindowTitle(window->windowTitle());
     sub->setFixedSize(PatchOuterWidth, PatchOuterHeight);
+    zoomSubWindow(sub, window, factor);
     moveIntoArea(sub, at);
     sub->show();
     area->setActiveSubWindow(sub);

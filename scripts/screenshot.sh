@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Renders the real tone editor to docs/editor.png (1x) and docs/editor@2x.png
 # (2x device pixel ratio), the editor with the VCF cutoff slider's tooltip
-# showing to docs/editor-tooltip.png (and @2x), the real patch window to docs/patch.png and
+# showing to docs/editor-tooltip.png (and @2x), the editor and the patch
+# window at 150 % and 200 % zoom to docs/editor-zoom150.png,
+# docs/editor-zoom200.png, docs/patch-zoom150.png and docs/patch-zoom200.png,
+# the real patch window to docs/patch.png and
 # docs/patch@2x.png, the sequencer window to docs/sequencer.png and
 # docs/sequencer@2x.png, the help window's three pages to docs/help-howto.png,
 # docs/help-search.png, docs/help-about.png (and @2x), the oscillator window
@@ -22,6 +25,11 @@ QT_SCALE_FACTOR=1 build/bin/knobwerk_screenshot docs/editor.png docs/patch.png \
   docs/editor-tooltip.png
 QT_SCALE_FACTOR=2 build/bin/knobwerk_screenshot docs/editor@2x.png docs/patch@2x.png \
   docs/editor-tooltip@2x.png
+# The editor and the patch window at Windows > Zoom's 150 % and 200 %.
+for zoom in 150 200; do
+  QT_SCALE_FACTOR=1 build/bin/knobwerk_screenshot --zoom $zoom docs/editor-zoom$zoom.png \
+    docs/patch-zoom$zoom.png
+done
 # The sequencer window, with a short pattern in its grid.
 cmake --build build --target knobwerk_sequencer_screenshot
 QT_SCALE_FACTOR=1 build/bin/knobwerk_sequencer_screenshot docs/sequencer.png

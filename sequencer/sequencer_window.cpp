@@ -23,6 +23,7 @@
 #include "panel/qt_text.h"
 #include "panel/tooltips.h"
 #include "panel/widgets.h"
+#include "panel/zoom.h"
 #include "sequencer/layout.h"
 #include "sequencer/window_logic.h"
 
@@ -113,15 +114,18 @@ void SeqMatrix::showCell(int index, int picture) {
     shown_[index] = static_cast<uint8_t>(picture);
     const int step = index / SequenceRows;
     const int row = index % SequenceRows;
-    update(step * 12, row * 12, 12, 12);
+    update(zoomedRect(QRect(step * 12, row * 12, 12, 12), zoomOf(this)));
 }
 
 void SeqMatrix::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const qreal dpr = devicePixelRatioF();
     const QRect dirty = event->rect();
+    const double zoom = zoomOf(this);
     for (int i = 0; i < SequenceCells; ++i) {
-        const QRect cell((i / SequenceRows) * 12, (i % SequenceRows) * 12, 11, 11);
+        // Each cell drawn at its zoomed size, so that it stays sharp.
+        const QRect cell =
+            zoomedRect(QRect((i / SequenceRows) * 12, (i % SequenceRows) * 12, 11, 11), zoom);
         if (cell.intersects(dirty))
             painter.drawPixmap(cell.topLeft(), artPixmap(seqPicsName(shown_[i]), cell.size(), dpr));
     }
@@ -129,7 +133,7 @@ void SeqMatrix::paintEvent(QPaintEvent* event) {
 
 void SeqMatrix::mousePressEvent(QMouseEvent* event) {
     if (onPress)
-        onPress(event->position(), event->button());
+        onPress(panelPosition(this, event->position()), event->button());
 }
 
 // ---------------------------------------------------------------- the window
@@ -331,6 +335,11 @@ SequencerWindow* SequencerWindow::open(Program& p, Playback& playback, QMdiArea*
             window->Form_Load();
             sub->adjustSize();
             sub->setFixedSize(sub->size());
+            zoomSubWindow(sub, window, zoomFactor(p.settings.Zoom));
+            // The remembered place, in panel units.
+            moveIntoArea(sub,
+                         zoomedPoint({p.settings.SequencerPos.Left, p.settings.SequencerPos.Top},
+                                     zoomFactor(p.settings.Zoom)));
         }
         QMdiSubWindow* sub = window->frame();
         sub->show();
@@ -563,7 +572,7 @@ void SequencerWindow::newPressed(Qt::MouseButton) {
     playback_.Seq_Stop_Click();
     new_->setPicture(seqKeysName(2));
     if (auto* label = new_->findChild<QWidget*>(QStringLiteral("Seq_New_Pic")))
-        label->move(NewLabelPressed);
+        movePanel(label, NewLabelPressed);
     if (Ask_Save_Sequence(p_, SequenceQuestion::BeforeNew))
         New_Sequence(p_);
 }
@@ -571,7 +580,7 @@ void SequencerWindow::newPressed(Qt::MouseButton) {
 void SequencerWindow::newReleased() {
     new_->setPicture(seqKeysName(0));
     if (auto* label = new_->findChild<QWidget*>(QStringLiteral("Seq_New_Pic")))
-        label->move(NewLabelRaised);
+        movePanel(label, NewLabelRaised);
 }
 
 void SequencerWindow::paintEvent(QPaintEvent* event) {
@@ -597,7 +606,8 @@ void SequencerWindow::closeEvent(QCloseEvent* event) {
     // The window's place, when places are remembered.
     if (p_.settings.SavePositions)
         if (QMdiSubWindow* sub = frame())
-            p_.settings.SequencerPos = {sub->x(), sub->y()};
+            p_.settings.SequencerPos = {unzoomedPoint(sub->pos(), zoomOf(this)).x(),
+                                        unzoomedPoint(sub->pos(), zoomOf(this)).y()};
     // Closed. The window never began a modal state, so there is none to
     // end: the editor, the menus and the blink stay as they are (a dialog
     // that is open keeps them frozen).

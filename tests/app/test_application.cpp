@@ -171,15 +171,15 @@ private slots:
                     items << a->text() + (a->isChecked() ? " *" : "");
             return items;
         };
-        QCOMPARE(listed(), (QStringList{"&Save Positions", "&Reset Settings...", "&1 Tone Editor *",
-                                        "&2 Rock && Roll"}));
+        QCOMPARE(listed(), (QStringList{"&Save Positions", "&Reset Settings...", "&Zoom",
+                                        "&1 Tone Editor *", "&2 Rock && Roll"}));
         menu->actions().last()->trigger();
         QCOMPARE(area->activeSubWindow(), other);
-        QCOMPARE(listed(), (QStringList{"&Save Positions", "&Reset Settings...", "&1 Tone Editor",
-                                        "&2 Rock && Roll *"}));
+        QCOMPARE(listed(), (QStringList{"&Save Positions", "&Reset Settings...", "&Zoom",
+                                        "&1 Tone Editor", "&2 Rock && Roll *"}));
         delete other;
-        QCOMPARE(listed(),
-                 (QStringList{"&Save Positions", "&Reset Settings...", "&1 Tone Editor *"}));
+        QCOMPARE(listed(), (QStringList{"&Save Positions", "&Reset Settings...", "&Zoom",
+                                        "&1 Tone Editor *"}));
     }
 
     void toneSendIgnoresAutosend() {

@@ -95,7 +95,13 @@ private slots:
                                              "Menu_Tone_Send|Sen&d|Ctrl+T|"};
         QTest::newRow("Windows") << "Menu_Windows"
                                  << QStringList{"Menu_Windows_SavePos|&Save Positions||check",
-                                                "Menu_Windows_Reset|&Reset Settings...||"};
+                                                "Menu_Windows_Reset|&Reset Settings...||",
+                                                "Menu_Windows_Zoom|&Zoom||sub"};
+        QTest::newRow("Zoom") << "Menu_Windows_Zoom"
+                              << QStringList{"Menu_Windows_Zoom_100|&100 %|Ctrl+0|check",
+                                             "Menu_Windows_Zoom_125|1&25 %||check",
+                                             "Menu_Windows_Zoom_150|1&50 %||check",
+                                             "Menu_Windows_Zoom_200|&200 %||check"};
         QTest::newRow("Help") << "Menu_Help"
                               << QStringList{"Menu_Help_Howto|&How to use Knobwerk...||",
                                              "Menu_Help_Search|&Search...|F1|",

@@ -453,7 +453,7 @@ private slots:
         const std::string windows = "[Windows]\n"
                                     "File Dialog Left=1\nFile Dialog Top=2\nPatch Left=3\n"
                                     "Patch Top=4\nSave Positions=1\nSequencer Left=5\n"
-                                    "Sequencer Top=6\n";
+                                    "Sequencer Top=6\nZoom=100\n";
         const std::string recent = "[Recent Files]\n"
                                    "Tones=/music/Tones/\nSequences=/music/Seqs/\n"
                                    "Oscillators=/music/\n"
