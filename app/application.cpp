@@ -76,6 +76,19 @@ void applyItem(QAction* action, const MenuItemState& state) {
         action->setText(toQString(state.caption));
 }
 
+// Sees every event of the program before its receiver does.
+class EveryEvent : public QObject {
+public:
+    explicit EveryEvent(std::function<void(QObject*, QEvent*)> seen) : seen_(std::move(seen)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        seen_(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> seen_;
+};
+
 } // namespace
 
 Application::Application(Environment env) : env_(std::move(env)) {
@@ -130,7 +143,11 @@ Application::Application(Environment env) : env_(std::move(env)) {
     };
     window_->mdiArea()->viewport()->installEventFilter(this);
     window_->installEventFilter(this);
-    qApp->installEventFilter(this);
+    compareFilter_ = std::make_unique<EveryEvent>([this](QObject* watched, QEvent* event) {
+        if (p_.history.comparing())
+            endCompareForEdit(watched, event);
+    });
+    qApp->installEventFilter(compareFilter_.get());
     wireHooks();
     wireMenus();
 }
@@ -150,7 +167,7 @@ Application::~Application() {
     env_.fileDialog->bankChosen = nullptr;
     window_->mdiArea()->viewport()->removeEventFilter(this);
     window_->removeEventFilter(this);
-    qApp->removeEventFilter(this);
+    qApp->removeEventFilter(compareFilter_.get());
     delete window_.release();
 }
 
@@ -644,8 +661,6 @@ void Application::backgroundClicked() {
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event) {
-    if (p_.history.comparing())
-        endCompareForEdit(watched, event);
     // A child window of the area that hides or closes clears the main
     // window's mark of unsaved changes (Qt's own handling of a maximised
     // child's title): the mark follows the tone again.

@@ -152,6 +152,8 @@ private:
     QPointer<Oscillator> oscillator_;
     QPointer<BankWindow> bank_;
     QPointer<HistoryWindow> history_;
+    // Ends a compare when the panels are about to be edited.
+    std::unique_ptr<QObject> compareFilter_;
     std::optional<ShellState> shownShell_; // what the window shows, once shown
     std::unique_ptr<ShellRefresh> shellRefresh_;
     double displayScale_ = 1.0;
