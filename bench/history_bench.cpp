@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
         const auto clicked = Clock::now();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         if (!receiver.waitFor(1, std::chrono::seconds(5))) {
-            std::fprintf(stderr, "click %d: nothing arrived\n", i);
+            std::fprintf(stderr, "click %d on row %d (%d,%d): nothing arrived, step %zu\n", i, row,
+                         at.x(), at.y(), p.history.current());
             return 1;
         }
         latency.push_back(ms(receiver.arrivals().front() - clicked));

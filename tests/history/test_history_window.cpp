@@ -105,6 +105,14 @@ private slots:
         HistoryWindow* w = f.openHistory();
         QVERIFY(w);
         QCOMPARE(w->list()->topLevelItemCount(), int(before + 1));
+        // Its controls tell assistive tools their names (labels, not values).
+        for (const HistoryControl& c : historyControls) {
+            auto* widget = w->findChild<QWidget*>(QString::fromUtf8(c.name.data(), c.name.size()));
+            QVERIFY(widget);
+            QCOMPARE(widget->accessibleName(),
+                     QString::fromUtf8(c.accessibleName.data(), c.accessibleName.size()));
+            QCOMPARE(widget->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        }
         QCOMPARE(w->list()->topLevelItem(int(before))->text(HistoryChangeColumn),
                  QString::fromStdString(f.names().back()));
         QCOMPARE(w->list()->topLevelItem(int(before))->text(HistoryStateColumn),
