@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < clicks; ++i) {
         receiver.clear();
         const int row = 1 + i % 19;
+        w->sync(); // the list as the last click left it, scrolled to the current step
+        list->scrollToItem(list->topLevelItem(row));
         const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
         const auto clicked = Clock::now();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
