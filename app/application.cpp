@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -82,6 +83,19 @@ void applyItem(QAction* action, const MenuItemState& state) {
         action->setText(toQString(state.caption));
 }
 
+// Sees every event of the program before its receiver does.
+class EveryEvent : public QObject {
+public:
+    explicit EveryEvent(std::function<void(QObject*, QEvent*)> seen) : seen_(std::move(seen)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        seen_(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> seen_;
+};
+
 } // namespace
 
 Application::Application(Environment env) : env_(std::move(env)) {
@@ -136,6 +150,11 @@ Application::Application(Environment env) : env_(std::move(env)) {
     };
     window_->mdiArea()->viewport()->installEventFilter(this);
     window_->installEventFilter(this);
+    compareFilter_ = std::make_unique<EveryEvent>([this](QObject* watched, QEvent* event) {
+        if (p_.history.comparing())
+            endCompareForEdit(watched, event);
+    });
+    qApp->installEventFilter(compareFilter_.get());
     wireHooks();
     wireMenus();
 }
@@ -155,6 +174,7 @@ Application::~Application() {
     env_.fileDialog->bankChosen = nullptr;
     window_->mdiArea()->viewport()->removeEventFilter(this);
     window_->removeEventFilter(this);
+    qApp->removeEventFilter(compareFilter_.get());
     delete window_.release();
 }
 
@@ -210,10 +230,26 @@ void Application::wireEditorPlayback() {
 }
 
 void Application::wireMenus() {
+    // Every other command ends a compare first: it works on the edited tone.
     auto on = [this](MenuId id, auto handler) {
+        if (QAction* a = window_->action(id))
+            connect(a, &QAction::triggered, this, [this, handler] {
+                End_Compare(p_);
+                handler();
+            });
+    };
+    auto refusedUnless = [this](bool done) {
+        if (!done)
+            p_.services.prompter->beep();
+    };
+    auto onHistory = [this](MenuId id, auto handler) {
         if (QAction* a = window_->action(id))
             connect(a, &QAction::triggered, this, handler);
     };
+    onHistory(MenuId::Edit_History, [this] { Menu_Edit_History(); });
+    onHistory(MenuId::Edit_StepBack, [this, refusedUnless] { refusedUnless(Step_Back(p_)); });
+    onHistory(MenuId::Edit_StepForward, [this, refusedUnless] { refusedUnless(Step_Forward(p_)); });
+    onHistory(MenuId::Edit_Compare, [this, refusedUnless] { refusedUnless(Toggle_Compare(p_)); });
     on(MenuId::File_SYX_New, [this] { Menu_File_SYX_New(p_); });
     on(MenuId::File_SYX_Open, [this] { Menu_File_SYX_Open(p_); });
     on(MenuId::File_SYX_Save, [this] { Menu_File_SYX_Save(p_); });
@@ -395,6 +431,8 @@ bool Application::startUp() {
     // The message heads and the initial tone.
     Build_SysEx_Heads(p_);
     New_Tone(p_);
+    // The history of the run begins with the tone start-up leaves.
+    p_.history.begin("New");
 
     // The blink; an open setup dialog starts it when it closes.
     if (p_.windows.OpenDialogName == ModalDialog::None)
@@ -416,6 +454,8 @@ bool Application::startUp() {
 bool Application::queryClose() {
     if (shutDown_)
         return true;
+    // The edited tone, not the one compared with, is what may be saved.
+    End_Compare(p_);
     // A wait for a tone ends first: Autosend has its own value again before
     // the settings are written.
     Receive_End(p_);
@@ -497,6 +537,10 @@ void Application::Menu_MIDI_Setup() {
         showMidiSetup();
 }
 
+void Application::Menu_Edit_History() {
+    history_ = HistoryWindow::open(p_, window_->mdiArea(), history_);
+}
+
 void Application::Menu_MIDI_Osc() {
     oscillator_ = Oscillator::showWindow(p_, window_->mdiArea(), oscillator_);
 }
@@ -523,6 +567,7 @@ void Application::toneFileDropped(const std::string& path) {
         p_.services.prompter->beep();
         return;
     }
+    End_Compare(p_);
     Open_Dropped_Tone_File(p_, path);
 }
 
@@ -569,6 +614,9 @@ void Application::refreshShell() {
     if (looks_)
         looks_->showEditorSymbols(s.seqButtonsEnabled);
     applyItem(window_->action(MenuId::Edit_Undo), s.Menu_Edit_Undo);
+    applyItem(window_->action(MenuId::Edit_StepBack), s.Menu_Edit_StepBack);
+    applyItem(window_->action(MenuId::Edit_StepForward), s.Menu_Edit_StepForward);
+    applyItem(window_->action(MenuId::Edit_Compare), s.Menu_Edit_Compare);
     applyItem(window_->action(MenuId::Tone_Send), s.Menu_Tone_Send);
     applyItem(window_->action(MenuId::Tone_Receive), s.Menu_Tone_Receive);
     window_->action(MenuId::MIDI_Seq_Load)->setChecked(s.Menu_MIDI_Seq_Load.checked);
@@ -642,6 +690,29 @@ void Application::setMainMenusEnabled(bool enabled) {
     for (MenuId id : kMainMenus)
         if (QMenu* m = window_->menu(id))
             m->menuAction()->setEnabled(enabled && (id != MenuId::MIDI || midiMenuEnabled_));
+}
+
+void Application::endCompareForEdit(QObject* watched, QEvent* event) {
+    // A press, key or wheel on the panels while the stored tone sounds ends
+    // the compare before the control sees it: the edit is made on the edited
+    // tone, put back first. Moving the focus ends nothing.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::KeyPress && type != QEvent::Wheel)
+        return;
+    if (type == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Shift ||
+            key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
+            return;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        return;
+    const bool onPanel = (editor_ && (widget == editor_ || editor_->isAncestorOf(widget))) ||
+                         (patch_ && (widget == patch_ || patch_->isAncestorOf(widget)));
+    if (onPanel && !historyRefused(p_))
+        End_Compare(p_);
 }
 
 void Application::backgroundClicked() {

@@ -14,6 +14,7 @@
 #include "app/shell_state.h"
 #include "bank/bank_window.h"
 #include "core/program.h"
+#include "history/history_window.h"
 
 #include <QMdiSubWindow>
 
@@ -106,6 +107,9 @@ public:
     // the file is read at once (true when it holds a tone), and the window
     // opens once the dialog has closed.
     bool bankChosen(const std::string& path);
+    // Edit > History...: the history window, or the open one to the front.
+    void Menu_Edit_History();
+    HistoryWindow* historyWindow() const { return history_; }
     // The bank window while it is open.
     BankWindow* bankWindow() const { return bank_; }
     // A tone file dropped onto the main window, refused while a dialog is
@@ -129,6 +133,7 @@ private:
     void listChildWindows();
     void showMidiSetup();
     void backgroundClicked();
+    void endCompareForEdit(QObject* watched, QEvent* event);
     void wireEditorPlayback();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -150,6 +155,9 @@ private:
     QPointer<SequencerWindow> sequencer_;
     QPointer<Oscillator> oscillator_;
     QPointer<BankWindow> bank_;
+    QPointer<HistoryWindow> history_;
+    // Ends a compare when the panels are about to be edited.
+    std::unique_ptr<QObject> compareFilter_;
     std::optional<ShellState> shownShell_; // what the window shows, once shown
     std::unique_ptr<ShellRefresh> shellRefresh_;
     double displayScale_ = 1.0;

@@ -49,6 +49,10 @@ ShellState shellStateOf(const Program& p) {
     s.Menu_File_Seq_Save = enabledIf(p.sequence.SequenceHasFile);
     showRecent(p.sequence.RecentSequences, s.Menu_File_Seq_Recent, s.Menu_File_Seq_Trenn_1);
     s.Menu_Edit_Undo = enabledIf(p.undo.UndoAvailable);
+    s.Menu_Edit_StepBack = enabledIf(p.history.backTarget().has_value());
+    s.Menu_Edit_StepForward = enabledIf(p.history.forwardTarget().has_value());
+    s.Menu_Edit_Compare = enabledIf(p.history.canCompare());
+    s.Menu_Edit_Compare.checked = p.history.comparing();
     s.Menu_MIDI_Seq_Load = checkedIf(p.settings.SequencePreload);
     s.Menu_Windows_SavePos = checkedIf(p.settings.SavePositions);
     s.zoom = p.settings.Zoom;

@@ -30,6 +30,11 @@ struct ShellState {
     RecentItems Menu_File_Seq_Recent;
     MenuItemState Menu_File_Seq_Trenn_1;
     MenuItemState Menu_Edit_Undo;
+    // Walking the history: offered when there is a step to go to.
+    MenuItemState Menu_Edit_StepBack;
+    MenuItemState Menu_Edit_StepForward;
+    // Checked while the stored tone sounds; offered when there is one.
+    MenuItemState Menu_Edit_Compare;
     MenuItemState Menu_MIDI_Seq_Load;   // checked: preload recent sequence 1 at start-up
     MenuItemState Menu_Windows_SavePos; // checked: remember window positions
     int zoom = 100;                     // Windows > Zoom: the level checked, in percent

@@ -12,6 +12,7 @@
 #include "core/observers.h"
 #include "core/sysex.h"
 #include "core/tone.h"
+#include "core/tone_history.h"
 #include "core/types.h"
 
 namespace kw {
@@ -267,6 +268,8 @@ struct Program {
     Program();
 
     ToneModel tone;
+    // Every change of the tone in this run, and the compare.
+    ToneHistory history{tone};
     ToneFileState toneFile;
     Settings settings;
     SysExState sysex;

@@ -45,23 +45,29 @@ void ToneModel::setPatchParameter(int number, uint8_t value) {
 void ToneModel::replace(const ToneRecord& tone, const PatchRecord& patch, Replacing how) {
     tone_ = tone;
     patch_ = patch;
+    changeKind_ = how;
     observers_.notify([](ToneObserver& o) { o.toneReplaced(); });
     if (how == Replacing::Kept)
         observers_.notify([](ToneObserver& o) { o.patchReplaced(); });
     changeName_.clear();
+    changeKind_ = Replacing::Kept;
 }
 
-void ToneModel::replaceTone(const ToneRecord& tone) {
+void ToneModel::replaceTone(const ToneRecord& tone, Replacing how) {
     tone_ = tone;
+    changeKind_ = how;
     observers_.notify([](ToneObserver& o) { o.toneReplaced(); });
     changeName_.clear();
+    changeKind_ = Replacing::Kept;
 }
 
 void ToneModel::replacePatch(const PatchRecord& patch, Replacing how) {
     patch_ = patch;
+    changeKind_ = how;
     if (how == Replacing::Kept)
         observers_.notify([](ToneObserver& o) { o.patchReplaced(); });
     changeName_.clear();
+    changeKind_ = Replacing::Kept;
 }
 
 void writeToneName(ToneRecord& tone, std::string_view name) {
@@ -79,6 +85,7 @@ void ToneModel::markSaved(bool saved) {
     if (saved_ == saved)
         return;
     saved_ = saved;
+    observers_.notify([](ToneObserver& o) { o.savedChanged(); });
 }
 
 void Set_Tone_Name(ToneModel& tone, std::string_view text) {

@@ -31,6 +31,9 @@ public:
     virtual void patchParameterChanged(int /*number*/) {}
     // The name bytes were rewritten as a whole.
     virtual void nameChanged() {}
+    // The saved flag changed (a save, an open, an unsaved change given up,
+    // the first edit after either).
+    virtual void savedChanged() {}
 };
 
 // A tone put in place to stay, or only to be heard before the user takes it
@@ -59,7 +62,7 @@ public:
     void replace(const ToneRecord& tone, const PatchRecord& patch, Replacing how = Replacing::Kept);
     // The record alone put in place (a tone message without a patch
     // message); likewise.
-    void replaceTone(const ToneRecord& tone);
+    void replaceTone(const ToneRecord& tone, Replacing how = Replacing::Kept);
     // The patch parameters put in place; likewise.
     void replacePatch(const PatchRecord& patch, Replacing how = Replacing::Kept);
     // Writes `name` into bytes 0..9, padded with spaces and cut at ten.
@@ -72,6 +75,9 @@ public:
     // that change; it is cleared once they have been.
     void nameNextChange(std::string name) { changeName_ = std::move(name); }
     const std::string& changeName() const { return changeName_; }
+    // Whether the whole change observers are told of puts a tone in place
+    // only to be heard (Replacing::Preview).
+    Replacing changeKind() const { return changeKind_; }
 
     void addObserver(ToneObserver* observer);
     void removeObserver(ToneObserver* observer);
@@ -81,6 +87,7 @@ private:
     PatchRecord patch_{};
     bool saved_ = true;
     std::string changeName_;
+    Replacing changeKind_ = Replacing::Kept;
     ObserverList<ToneObserver> observers_;
 };
 

@@ -1,5 +1,6 @@
 #include "core/tone_bank.h"
 
+#include "core/file_io.h"
 #include "core/program.h"
 #include "core/sysex.h"
 #include "core/tone.h"
@@ -52,6 +53,13 @@ void BankSession::take(size_t index) {
     if (index >= bank_.tones.size())
         return;
     audition(index);
+    // The tone listened to stays: one step of the history.
+    const std::string slot = bankSlotName(index, bank_.tones.size());
+    p_.tone.nameNextChange("Taken from " + displayUpper(fileNamePart(bank_.path)) + " " +
+                           (slot.empty() ? std::to_string(index + 1) : slot));
+    p_.windows.PanelLoading = true;
+    p_.tone.replace(p_.tone.ToneData(), p_.tone.PatchData());
+    p_.windows.PanelLoading = false;
     p_.toneFile.ToneFileName.clear();
     p_.tone.markSaved(false);
     p_.toneFile.OpenedToneFile.clear();

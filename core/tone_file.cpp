@@ -107,7 +107,9 @@ std::vector<ToneMessage> listToneMessages(const uint8_t* data, size_t size) {
     return found;
 }
 
-bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode) {
+bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode,
+                   const std::string& stepName) {
+    const Replacing how = mode == LoadMode::Open ? Replacing::Kept : Replacing::Preview;
     bool toneFound = false; // a tone has already been read from this file
     ToneWalk walk;
     walk.tone = [&](size_t, const ToneRecord& tone) {
@@ -127,13 +129,17 @@ bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode) 
             }
         }
         toneFound = true;
-        p.tone.replaceTone(tone);
+        p.tone.nameNextChange(stepName);
+        p.tone.replaceTone(tone, how);
         return true;
     };
     walk.patch = [&](const PatchValues& values) {
-        // A preview's patch stays off the patch window.
-        p.tone.replacePatch(withPatchValues(p.tone.PatchData(), values),
-                            mode == LoadMode::Open ? Replacing::Kept : Replacing::Preview);
+        // A preview's patch stays off the patch window. The tone and its
+        // patch message are one step of the history: same name, coalesced.
+        p.tone.nameNextChange(stepName);
+        if (how == Replacing::Kept)
+            p.history.joinNextPatch();
+        p.tone.replacePatch(withPatchValues(p.tone.PatchData(), values), how);
     };
     walk.message = [&] {
         if (p.settings.Autosend == 1)
@@ -217,7 +223,8 @@ bool Load_SYX(Program& p, const std::string& path, LoadMode mode) {
         suppressDisplay(p, false);
         return false;
     }
-    const bool found = scanToneBytes(p, data.data(), data.size(), mode);
+    const bool found = scanToneBytes(p, data.data(), data.size(), mode,
+                                     "Opened " + displayUpper(fileNamePart(path)));
     if (mode == LoadMode::Open) {
         if (found) {
             p.toneFile.OpenedToneFile = path;
@@ -260,6 +267,7 @@ void New_Tone(Program& p) {
     ToneRecord tone;
     PatchRecord patch;
     setInitialTone(tone, patch);
+    p.tone.nameNextChange("New");
     p.tone.replace(tone, patch);
 }
 

@@ -44,8 +44,9 @@ void walkToneBytes(const uint8_t* data, size_t size, const ToneWalk& walk);
 
 // The reader's scan over a file's bytes, with every question, refresh and
 // send it makes (the part of Load_SYX after the file has been read). Returns
-// true when a tone was read.
-bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode);
+// true when a tone was read. Each tone read is the history step `stepName`.
+bool scanToneBytes(Program& p, const uint8_t* data, size_t size, LoadMode mode,
+                   const std::string& stepName = {});
 
 // One tone message of a file, as the reader takes it: where it starts, its
 // record and, when a patch message counts for it, that message's values.

@@ -131,6 +131,7 @@ void Receive_Data(Program& p, ByteView message) {
     std::copy_n(message.begin() + ToneMessageHead, ToneSize, tone.begin());
     // The values the panel moves to stay out of the value display.
     p.windows.PanelLoading = true;
+    p.tone.nameNextChange("Received");
     p.tone.replaceTone(tone);
     p.windows.PanelLoading = false;
     Receive_Toggle(p);

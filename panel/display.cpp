@@ -50,7 +50,7 @@ void ValueDisplay::tick() {
         return;
     if (p_.windows.OpenDialogName != ModalDialog::Help) {
         if (box_)
-            box_->setText(toneNameToQString(p_.tone.ToneNameText()));
+            box_->setText(toneNameToQString(displayedToneName(p_)));
     } else if (showHelpDisplay) {
         showHelpDisplay(QStringLiteral("Waiting..."));
     }

@@ -165,7 +165,7 @@ void Editor::vcaModeKey(PanelBinding& b, PanelKey key) {
 }
 
 void Editor::showToneName() {
-    const std::string name = p_.tone.ToneNameText();
+    const std::string name = displayedToneName(p_);
     toneName_->setText(toneNameToQString(name));
 }
 

@@ -52,6 +52,7 @@ void Random_Tone(Program& p) {
     writeToneName(tone, "RANDOM");
     PatchRecord patch{};
     patch[paramNumber(PatchParam::UDTune)] = FineCentre;
+    p.tone.nameNextChange("Random");
     showWholeTone(p, tone, patch);
     // Sent whatever Autosend says: the point of Random is to hear it.
     Send_Tone(p);
@@ -59,6 +60,7 @@ void Random_Tone(Program& p) {
 }
 
 void Undo_Random(Program& p) {
+    p.tone.nameNextChange("Undo");
     showWholeTone(p, p.undo.UndoToneData, p.undo.UndoPatchData);
     enableUndo(p, false);
     Send_Tone(p);

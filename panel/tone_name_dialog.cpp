@@ -82,7 +82,9 @@ void ToneNameDialog::accept() {
     if (!modal_ || closing_)
         return;
     closing_ = true;
-    Set_Tone_Name(p_.tone, toUpper(trimSpaces(toneNameFromQString(text_->text()))));
+    const std::string name = toUpper(trimSpaces(toneNameFromQString(text_->text())));
+    p_.tone.nameNextChange("Named " + name);
+    Set_Tone_Name(p_.tone, name);
     sendPairMessage(p_, toneNameMessage(p_));
     closeWindow();
 }

@@ -77,7 +77,15 @@ private slots:
                    "Menu_File_Seq_Trenn_1|||sep hidden", "Menu_File_Seq_1|&1 ||hidden",
                    "Menu_File_Seq_2|&2 ||hidden",        "Menu_File_Seq_3|&3 ||hidden",
                    "Menu_File_Seq_4|&4 ||hidden"};
-        QTest::newRow("Edit") << "Menu_Edit" << QStringList{"Menu_Edit_Undo|&Undo|Ctrl+Z|disabled"};
+        QTest::newRow("Edit") << "Menu_Edit"
+                              << QStringList{
+                                     "Menu_Edit_Undo|&Undo|Ctrl+Z|disabled",
+                                     "Menu_Edit_Trenn1|||sep",
+                                     "Menu_Edit_History|&History...|Ctrl+H|",
+                                     "Menu_Edit_StepBack|Step &back|Ctrl+Alt+Z|disabled",
+                                     "Menu_Edit_StepForward|Step &forward|Ctrl+Alt+Y|disabled",
+                                     "Menu_Edit_Trenn2|||sep",
+                                     "Menu_Edit_Compare|&Compare|F5|check"};
         QTest::newRow("MIDI") << "Menu_MIDI"
                               << QStringList{"Menu_MIDI_CloseOutput|&Close MIDI Output|Ctrl+C|",
                                              "Menu_MIDI_Setup|&Setup...||",
