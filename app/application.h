@@ -14,6 +14,7 @@
 #include "app/shell_state.h"
 #include "bank/bank_window.h"
 #include "core/program.h"
+#include "library/library_window.h"
 
 #include <QMdiSubWindow>
 
@@ -46,6 +47,9 @@ struct Environment {
     FileDialog* fileDialog = nullptr; // null: the program's file dialog
     std::optional<double> logicalDpi; // null: the screen's pixels per logical inch
     QString programFolder;            // "": the executable's folder (font, settings)
+    // How the library asks for files and folders; unset parts use file
+    // dialogs that do not block.
+    LibraryChooser libraryChooser;
 };
 
 class Application : public QObject {
@@ -104,6 +108,18 @@ public:
     bool bankChosen(const std::string& path);
     // The bank window while it is open.
     BankWindow* bankWindow() const { return bank_; }
+    // The tone library, opened on first use (nothing of it at start-up): a
+    // file that cannot be used says why, naming it, and gives null; it is
+    // tried again at the next use.
+    LibraryStore* library();
+    // Library > Import Files... and Import Folder...: the files chosen are
+    // imported in the library window, which opens for them.
+    void Menu_Library_Import(bool folder);
+    // Library > Library...: the library window.
+    void Menu_Library_Open();
+    // Library > Add Tone.
+    void Menu_Library_AddTone();
+    LibraryWindow* libraryWindow() const { return libraryWindow_; }
     // A tone file dropped onto the main window, refused while a dialog is
     // open or a tone is awaited.
     void toneFileDropped(const std::string& path);
@@ -146,6 +162,9 @@ private:
     QPointer<SequencerWindow> sequencer_;
     QPointer<Oscillator> oscillator_;
     QPointer<BankWindow> bank_;
+    std::unique_ptr<LibraryStore> library_;
+    QPointer<LibraryWindow> libraryWindow_;
+    std::optional<LibraryTaken> libraryTaken_;
     std::optional<ShellState> shownShell_; // what the window shows, once shown
     std::unique_ptr<ShellRefresh> shellRefresh_;
     double displayScale_ = 1.0;

@@ -24,6 +24,8 @@ namespace kw {
     X(MIDI_Seq_Load) \
     X(Tone) X(Tone_Name) X(Tone_Patch) X(Tone_Trenn1) X(Tone_Random) X(Tone_Trenn2) \
     X(Tone_Receive) X(Tone_Send) \
+    X(Library) X(Library_ImportFiles) X(Library_ImportFolder) X(Library_Trenn) X(Library_Open) \
+    X(Library_AddTone) \
     X(Windows) X(Windows_SavePos) X(Windows_Reset) \
     X(Help) X(Help_Howto) X(Help_Search) X(Help_Trenn) X(Help_About)
 // clang-format on

@@ -31,34 +31,34 @@ std::string bankToneName(const ToneMessage& tone) {
     return toneNameFromRecord(tone.tone);
 }
 
-BankSession::BankSession(Program& p, ToneBank bank)
-    : p_(p), bank_(std::move(bank)), earlierTone_(p.tone.ToneData()),
-      earlierPatch_(p.tone.PatchData()), earlierSaved_(p.tone.ToneSaved()),
-      earlierFileName_(p.toneFile.ToneFileName), earlierOpened_(p.toneFile.OpenedToneFile),
-      earlierSaveOffered_(p.toneFile.SaveOffered), earlierUndo_(p.undo.UndoAvailable) {}
+ToneListening::ToneListening(Program& p)
+    : p_(p), earlierTone_(p.tone.ToneData()), earlierPatch_(p.tone.PatchData()),
+      earlierSaved_(p.tone.ToneSaved()), earlierFileName_(p.toneFile.ToneFileName),
+      earlierOpened_(p.toneFile.OpenedToneFile), earlierSaveOffered_(p.toneFile.SaveOffered),
+      earlierUndo_(p.undo.UndoAvailable) {}
 
-void BankSession::audition(size_t index) {
-    if (index >= bank_.tones.size() || inPlace_ == long(index))
+void ToneListening::audition(long key, const ToneRecord& tone, const PatchValues* patch,
+                             const std::string& changeName) {
+    if (inPlace_ == key)
         return;
-    const ToneMessage& t = bank_.tones[index];
-    putToneInPlace(p_, t.tone,
-                   t.hasPatch ? withPatchValues(earlierPatch_, t.patch) : earlierPatch_);
-    inPlace_ = long(index);
+    if (!changeName.empty())
+        p_.tone.nameNextChange(changeName);
+    putToneInPlace(p_, tone, patch ? withPatchValues(earlierPatch_, *patch) : earlierPatch_);
+    inPlace_ = key;
     if (p_.settings.Autosend == 1)
         Send_Tone(p_);
 }
 
-void BankSession::take(size_t index) {
-    if (index >= bank_.tones.size())
-        return;
-    audition(index);
+void ToneListening::take(long key, const ToneRecord& tone, const PatchValues* patch,
+                         const std::string& changeName) {
+    audition(key, tone, patch, changeName);
     p_.toneFile.ToneFileName.clear();
     p_.tone.markSaved(false);
     p_.toneFile.OpenedToneFile.clear();
     p_.toneFile.SaveOffered = true;
 }
 
-void BankSession::restore() {
+void ToneListening::restore() {
     if (inPlace_ < 0)
         return;
     putToneInPlace(p_, earlierTone_, earlierPatch_);
@@ -71,6 +71,22 @@ void BankSession::restore() {
     p_.undo.UndoAvailable = earlierUndo_;
     if (p_.settings.Autosend == 1)
         Send_Tone(p_);
+}
+
+BankSession::BankSession(Program& p, ToneBank bank) : bank_(std::move(bank)), listening_(p) {}
+
+void BankSession::audition(size_t index) {
+    if (index >= bank_.tones.size())
+        return;
+    const ToneMessage& t = bank_.tones[index];
+    listening_.audition(long(index), t.tone, t.hasPatch ? &t.patch : nullptr);
+}
+
+void BankSession::take(size_t index) {
+    if (index >= bank_.tones.size())
+        return;
+    const ToneMessage& t = bank_.tones[index];
+    listening_.take(long(index), t.tone, t.hasPatch ? &t.patch : nullptr);
 }
 
 } // namespace kw
