@@ -13,9 +13,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -126,6 +126,27 @@ int main(int argc, char** argv) {
         }
         s->commit();
         std::printf("100,000 entries stored in %.0f ms\n", clock.nsecsElapsed() / 1e6);
+    }
+    {
+        // The parts of opening the window, each alone.
+        auto s = LibraryStore::open(big, 1000, nullptr, nullptr);
+        clock.restart();
+        std::vector<LibraryEntry> entries = s->entries();
+        const double readMs = clock.nsecsElapsed() / 1e6;
+        LibraryView view;
+        clock.restart();
+        view.setEntries(std::move(entries));
+        const double indexMs = clock.nsecsElapsed() / 1e6;
+        clock.restart();
+        LibraryFilter f;
+        f.search = "s";
+        view.setFilter(f);
+        const double searchMs = clock.nsecsElapsed() / 1e6;
+        clock.restart();
+        (void)view.allTags();
+        std::printf("  entries read %.1f ms, indexed and sorted %.1f ms, tags %.1f ms, a search "
+                    "over all (\"s\", %zu shown) %.2f ms\n",
+                    readMs, indexMs, clock.nsecsElapsed() / 1e6, view.rows().size(), searchMs);
     }
     const long rssBefore = rssKilobytes();
     TestProgram t;

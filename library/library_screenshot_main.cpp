@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QTreeView>
 #include <cstdio>
 
 #include "core/program.h"
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
             if (!w)
                 return kw::Step::Fail;
             w->control<QLineEdit>(kw::LibraryAction::Search)->setText("a");
-            QTreeView* list = w->list();
+            QTableView* list = w->list();
             list->selectionModel()->select(list->model()->index(1, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
             list->selectionModel()->setCurrentIndex(list->model()->index(2, 0),

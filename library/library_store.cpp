@@ -59,9 +59,11 @@ std::string columnText(sqlite3_stmt* s, int column) {
 }
 
 template <size_t N> void columnBytes(sqlite3_stmt* s, int column, std::array<uint8_t, N>& out) {
-    const std::string b = blobText(s, column);
+    const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(s, column));
+    const size_t size = size_t(sqlite3_column_bytes(s, column));
     out.fill(0);
-    std::copy_n(b.begin(), std::min(b.size(), N), out.begin());
+    if (data)
+        std::copy_n(data, std::min(size, N), out.begin());
 }
 
 void bindBlob(sqlite3_stmt* s, int n, const void* data, size_t size) {
@@ -221,18 +223,32 @@ bool LibraryStore::migrate(LibraryOpenError* error, std::string* message) {
         *message = libraryOpenMessage(e, path_, {});
         return false;
     };
-    // The header and the whole file's structure: a file cut short or
-    // overwritten fails here, before anything is written to it.
-    sqlite3_stmt* s = prepare("PRAGMA quick_check");
+    // The header, read with the schema: a file that is no database at all
+    // fails here, before anything is written to it.
+    sqlite3_stmt* s = prepare("SELECT count(*) FROM sqlite_master");
     if (!s)
         return fail(sqlite3_extended_errcode(db_), lastError());
     int rc = sqlite3_step(s);
-    const std::string check = rc == SQLITE_ROW ? columnText(s, 0) : std::string();
     sqlite3_finalize(s);
     if (rc != SQLITE_ROW)
         return fail(rc, lastError());
-    if (check != "ok")
-        return fail(SQLITE_CORRUPT, check);
+    // A file cut short: its header counts more pages than it holds. (With
+    // a write-ahead log beside it the newest pages may live in the log.)
+    if (!File_Exists(path_ + "-wal")) {
+        int64_t pages = 0, pageSize = 0;
+        sqlite3_stmt* q = prepare("PRAGMA page_count");
+        if (q && sqlite3_step(q) == SQLITE_ROW)
+            pages = sqlite3_column_int64(q, 0);
+        sqlite3_finalize(q);
+        q = prepare("PRAGMA page_size");
+        if (q && sqlite3_step(q) == SQLITE_ROW)
+            pageSize = sqlite3_column_int64(q, 0);
+        sqlite3_finalize(q);
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path_, ec);
+        if (!ec && size > 0 && uint64_t(pages * pageSize) > size)
+            return fail(SQLITE_CORRUPT, "the file is shorter than its header says");
+    }
 
     auto pragmaInt = [&](const char* sql, int64_t* value) {
         sqlite3_stmt* q = prepare(sql);
@@ -288,7 +304,10 @@ bool LibraryStore::migrate(LibraryOpenError* error, std::string* message) {
     }
     // Readers go on while one program writes; a write is safe on disk once
     // the write-ahead log has it.
-    if (!exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON"))
+    // Reads go through the system's page cache without a copy (the list of
+    // a large library is read whole when the window opens).
+    if (!exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;"
+              " PRAGMA mmap_size = 268435456"))
         return fail(sqlite3_extended_errcode(db_), lastError());
     return true;
 }
@@ -306,11 +325,9 @@ std::string LibraryStore::integrityCheck() const {
 
 namespace {
 constexpr const char* EntryColumns =
-    "SELECT id, tone, patch, category, tags, rating, favourite, notes, sources, added,"
-    " (SELECT count(*) FROM source WHERE source.sound = sound.id) FROM sound";
+    "SELECT id, tone, patch, category, tags, rating, favourite, notes, sources, added FROM sound";
 
-LibraryEntry entryOf(sqlite3_stmt* s) {
-    LibraryEntry e;
+void entryOf(sqlite3_stmt* s, LibraryEntry& e) {
     e.id = sqlite3_column_int64(s, 0);
     columnBytes(s, 1, e.tone);
     e.hasPatch = sqlite3_column_type(s, 2) == SQLITE_BLOB;
@@ -323,18 +340,17 @@ LibraryEntry entryOf(sqlite3_stmt* s) {
     e.notes = columnText(s, 7);
     e.sources = columnText(s, 8);
     e.added = sqlite3_column_int64(s, 9);
-    e.sourceCount = sqlite3_column_int(s, 10);
-    return e;
 }
 } // namespace
 
 std::vector<LibraryEntry> LibraryStore::entries() const {
     std::vector<LibraryEntry> out;
+    out.reserve(entryCount());
     sqlite3_stmt* s = prepare((std::string(EntryColumns) + " ORDER BY id").c_str());
     if (!s)
         return out;
     while (sqlite3_step(s) == SQLITE_ROW)
-        out.push_back(entryOf(s));
+        entryOf(s, out.emplace_back());
     sqlite3_finalize(s);
     return out;
 }
@@ -346,8 +362,10 @@ std::optional<LibraryEntry> LibraryStore::entry(int64_t id) const {
     sqlite3_bind_int64(s, 1, id);
     std::optional<LibraryEntry> e;
     if (sqlite3_step(s) == SQLITE_ROW)
-        e = entryOf(s);
+        entryOf(s, e.emplace());
     sqlite3_finalize(s);
+    if (e)
+        e->sourceCount = int(sources(id).size());
     return e;
 }
 

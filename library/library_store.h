@@ -36,8 +36,8 @@ struct LibraryEntry {
     bool favourite = false;
     std::string notes;
     std::string sources; // the file names it came from, "; " between them
-    int sourceCount = 0;
-    int64_t added = 0; // seconds since 1970
+    int sourceCount = 0; // how many tones were stored as it (entry() only)
+    int64_t added = 0;   // seconds since 1970
 };
 
 // Where a tone of the library came from.
@@ -73,7 +73,8 @@ public:
     // The text of the last error SQLite gave.
     std::string lastError() const;
 
-    // Every entry, in the order they were added.
+    // Every entry, in the order they were added (sourceCount left 0: the
+    // list does not show it, and counting costs a scan of every source).
     std::vector<LibraryEntry> entries() const;
     std::optional<LibraryEntry> entry(int64_t id) const;
     std::vector<LibrarySource> sources(int64_t id) const;

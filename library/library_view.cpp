@@ -42,27 +42,16 @@ std::string LibraryView::columnText(const LibraryEntry& e, LibraryColumn column)
     return {};
 }
 
-void LibraryView::index(size_t i) {
-    const LibraryEntry& e = entries_[i];
-    haystack_[i] = toLower(toneNameFromRecord(e.tone) + '\n' + e.tags + '\n' + e.sources);
-}
-
 void LibraryView::setEntries(std::vector<LibraryEntry> entries) {
     entries_ = std::move(entries);
-    haystack_.assign(entries_.size(), {});
-    for (size_t i = 0; i < entries_.size(); ++i)
-        index(i);
     applySort();
     applyFilter(false);
 }
 
 void LibraryView::updateEntry(const LibraryEntry& entry) {
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].id == entry.id) {
-            entries_[i] = entry;
-            index(i);
-        }
-    }
+    for (LibraryEntry& e : entries_)
+        if (e.id == entry.id)
+            e = entry;
     applySort();
     applyFilter(false);
 }
@@ -96,34 +85,58 @@ void LibraryView::sortBy(LibraryColumn column, bool ascending) {
 }
 
 void LibraryView::applySort() {
-    order_.resize(entries_.size());
-    for (size_t i = 0; i < order_.size(); ++i)
-        order_[i] = i;
-    auto key = [this](size_t i) -> std::string {
-        const LibraryEntry& e = entries_[i];
-        switch (sortColumn_) {
-        case LibraryColumn::Name:
-            return std::string(e.tone.begin(), e.tone.begin() + NameLength);
-        case LibraryColumn::Rating:
-            return std::string(1, char('0' + std::clamp(e.rating, 0, 5)));
-        default:
-            return toLower(columnText(e, sortColumn_));
-        }
+    const size_t n = entries_.size();
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = uint32_t(i);
+    // Equal keys keep the order the entries were added in.
+    auto sortBy = [&](const auto& keys) {
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            if (keys[a] != keys[b])
+                return ascending_ ? keys[a] < keys[b] : keys[b] < keys[a];
+            return a < b;
+        });
     };
-    std::vector<std::string> keys(entries_.size());
-    for (size_t i = 0; i < keys.size(); ++i)
-        keys[i] = key(i);
-    std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
-        return ascending_ ? keys[a] < keys[b] : keys[b] < keys[a];
-    });
+    if (sortColumn_ == LibraryColumn::Name || sortColumn_ == LibraryColumn::Rating) {
+        // Small keys side by side in memory: the sort stays in the cache.
+        std::vector<std::array<uint8_t, NameLength>> keys(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (sortColumn_ == LibraryColumn::Name)
+                std::copy_n(entries_[i].tone.begin(), NameLength, keys[i].begin());
+            else
+                keys[i] = {uint8_t(std::clamp(entries_[i].rating, 0, 5))};
+        }
+        sortBy(keys);
+    } else {
+        std::vector<std::string> keys(n);
+        for (size_t i = 0; i < n; ++i)
+            keys[i] = toLower(columnText(entries_[i], sortColumn_));
+        sortBy(keys);
+    }
+    sorted_.clear();
+    sorted_.reserve(n);
+    text_.clear();
+    for (uint32_t i : order) {
+        const LibraryEntry& e = entries_[i];
+        const size_t start = text_.size();
+        text_.append(e.tone.begin(), e.tone.begin() + NameLength);
+        text_ += '\n';
+        text_ += e.tags;
+        text_ += '\n';
+        text_ += e.sources;
+        for (size_t c = start; c < text_.size(); ++c)
+            text_[c] = latin1Lower(text_[c]);
+        sorted_.push_back({i, uint32_t(start), uint32_t(text_.size() - start),
+                           uint8_t(std::clamp(e.rating, 0, 5)), e.favourite});
+    }
 }
 
-bool LibraryView::matches(size_t i) const {
-    const LibraryEntry& e = entries_[i];
-    if (filter_.favouritesOnly && !e.favourite)
+bool LibraryView::matches(const Sorted& s) const {
+    if (filter_.favouritesOnly && !s.favourite)
         return false;
-    if (e.rating < filter_.minRating)
+    if (s.rating < filter_.minRating)
         return false;
+    const LibraryEntry& e = entries_[s.entry];
     if (!filter_.category.empty() && e.category != filter_.category)
         return false;
     if (!filter_.tag.empty()) {
@@ -133,17 +146,27 @@ bool LibraryView::matches(size_t i) const {
         if (!found)
             return false;
     }
-    return search_.empty() || haystack_[i].find(search_) != std::string::npos;
+    return search_.empty() ||
+           std::string_view(text_.data() + s.text, s.length).find(search_) != std::string::npos;
 }
 
 void LibraryView::applyFilter(bool narrowing) {
-    std::vector<size_t> rows;
-    const std::vector<size_t>& from = narrowing ? rows_ : order_;
-    rows.reserve(from.size());
-    for (size_t i : from)
-        if (matches(i))
-            rows.push_back(i);
-    rows_ = std::move(rows);
+    std::vector<uint32_t> shown;
+    if (narrowing) {
+        shown.reserve(shown_.size());
+        for (uint32_t at : shown_)
+            if (matches(sorted_[at]))
+                shown.push_back(at);
+    } else {
+        shown.reserve(sorted_.size());
+        for (uint32_t at = 0; at < sorted_.size(); ++at)
+            if (matches(sorted_[at]))
+                shown.push_back(at);
+    }
+    shown_ = std::move(shown);
+    rows_.resize(shown_.size());
+    for (size_t r = 0; r < shown_.size(); ++r)
+        rows_[r] = sorted_[shown_[r]].entry;
 }
 
 long LibraryView::rowOf(int64_t id) const {

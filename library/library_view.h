@@ -47,15 +47,25 @@ public:
     static std::string columnText(const LibraryEntry& e, LibraryColumn column);
 
 private:
-    void index(size_t i);
     void applySort();
     void applyFilter(bool narrowing);
-    bool matches(size_t i) const;
+
+    // Every entry in sort order, with what the filters look at kept close
+    // together: a search walks memory in one direction.
+    struct Sorted {
+        uint32_t entry;
+        uint32_t text; // where its lower-case name, tags and sources start in text_
+        uint32_t length;
+        uint8_t rating;
+        bool favourite;
+    };
+    bool matches(const Sorted& s) const;
 
     std::vector<LibraryEntry> entries_;
-    std::vector<std::string> haystack_; // lower-case name, tags and sources
-    std::vector<size_t> order_;         // every entry in sort order
-    std::vector<size_t> rows_;
+    std::vector<Sorted> sorted_;
+    std::string text_;
+    std::vector<uint32_t> shown_; // positions in sorted_ of the rows shown
+    std::vector<size_t> rows_;    // their entries
     LibraryFilter filter_;
     std::string search_; // filter_.search in lower case
     LibraryColumn sortColumn_ = LibraryColumn::Name;

@@ -16,7 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTreeView>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include "core/file_io.h"
@@ -180,7 +180,7 @@ void LibraryWindow::build() {
             break;
         }
         case K::List:
-            list_ = new QTreeView(this);
+            list_ = new QTableView(this);
             w = list_;
             break;
         case K::Notes:
@@ -219,9 +219,15 @@ void LibraryWindow::build() {
 
     model_ = new LibraryModel(view_, this);
     list_->setModel(model_);
-    list_->setRootIsDecorated(false);
-    list_->setUniformRowHeights(true);
-    list_->setAllColumnsShowFocus(true);
+    // Rows of one fixed height and no grid: a list, however many rows it shows.
+    list_->verticalHeader()->hide();
+    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
+    list_->horizontalHeader()->setStretchLastSection(true);
+    list_->horizontalHeader()->setHighlightSections(false);
+    list_->setShowGrid(false);
+    list_->setWordWrap(false);
+    list_->setTabKeyNavigation(false);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSortingEnabled(true);
@@ -266,9 +272,9 @@ void LibraryWindow::build() {
                     selectionMoved(current.row());
             });
     // A click on the row already current, which no move reaches.
-    connect(list_, &QTreeView::pressed, this,
+    connect(list_, &QTableView::pressed, this,
             [this](const QModelIndex& index) { selectionMoved(index.row()); });
-    connect(list_, &QTreeView::doubleClicked, this, &LibraryWindow::takeSelected);
+    connect(list_, &QTableView::doubleClicked, this, &LibraryWindow::takeSelected);
     connect(name, &QLineEdit::returnPressed, this, &LibraryWindow::applyEdits);
     connect(control<QLineEdit>(LibraryAction::EditTags), &QLineEdit::returnPressed, this,
             &LibraryWindow::applyEdits);

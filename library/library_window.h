@@ -23,7 +23,7 @@
 #include "library/library_view.h"
 
 class QMdiArea;
-class QTreeView;
+class QTableView;
 class QLabel;
 
 namespace kw {
@@ -77,7 +77,7 @@ public:
     template <typename W> W* control(LibraryAction action) const {
         return qobject_cast<W*>(control(action));
     }
-    QTreeView* list() const { return list_; }
+    QTableView* list() const { return list_; }
     LibraryView& view() { return view_; }
     ToneAudition& audition() { return audition_; }
     LibraryImportJob* importJob() const { return job_; }
@@ -128,7 +128,7 @@ private:
     ToneListening listening_;
     ToneAudition audition_;
     LibraryModel* model_ = nullptr;
-    QTreeView* list_ = nullptr;
+    QTableView* list_ = nullptr;
     std::array<QWidget*, size_t(LibraryAction::Count)> controls_{};
     QPointer<LibraryImportJob> job_;
     bool listened_ = false;

@@ -4,8 +4,8 @@
 // receiving client; Escape sends the earlier tone again.
 #include <QAction>
 #include <QElapsedTimer>
+#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 
 #include "core/tone.h"
 #include "library/library_import.h"

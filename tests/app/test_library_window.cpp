@@ -20,8 +20,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -92,7 +92,7 @@ struct LibraryFixture : Fixture {
         return names;
     }
     void clickRow(LibraryWindow* w, int row, Qt::KeyboardModifiers mods = {}) {
-        QTreeView* list = w->list();
+        QTableView* list = w->list();
         const QRect r = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, r.center());
     }
@@ -196,7 +196,7 @@ private slots:
         QTest::keyClick(category, Qt::Key_Up);
         QCOMPARE(w->list()->model()->rowCount(), 8);
         // A click on the Name header sorts the other way.
-        QHeaderView* header = w->list()->header();
+        QHeaderView* header = w->list()->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
         QCOMPARE(f.shownNames(w).front(), QString("SYNC LEAD"));

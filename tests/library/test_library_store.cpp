@@ -172,7 +172,7 @@ void TestLibraryStore::oneEntryPerSound() {
     const LibraryEntry& strings = entries[0];
     QCOMPARE(strings.tone, a); // as first stored
     QCOMPARE(strings.sources, std::string("a.syx; b.syx"));
-    QCOMPARE(strings.sourceCount, 4);
+    QCOMPARE(store->entry(strings.id)->sourceCount, 4);
     const std::vector<LibrarySource> sources = store->sources(strings.id);
     QCOMPARE(sources[1].name, std::string("MY STRING "));
     QCOMPARE(sources[1].tone, renamed);
