@@ -85,11 +85,11 @@ int main(int argc, char** argv) {
                 return kw::Step::Fail;
             w->control<QLineEdit>(kw::LibraryAction::Search)->setText("a");
             QTableView* list = w->list();
-            list->selectionModel()->select(list->model()->index(1, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
             list->selectionModel()->setCurrentIndex(list->model()->index(2, 0),
-                                                    QItemSelectionModel::Select |
+                                                    QItemSelectionModel::ClearAndSelect |
                                                         QItemSelectionModel::Rows);
+            list->selectionModel()->select(list->model()->index(4, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
             w->compareSelected();
             return kw::Step::Next;
         },

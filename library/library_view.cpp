@@ -193,14 +193,17 @@ std::vector<ToneDifference> compareEntries(const LibraryEntry& a, const LibraryE
         if (info.kind == Kind::Name || info.kind == Kind::Unassigned)
             continue;
         const int n = info.number;
-        if (a.tone[n] != b.tone[n])
+        // Bytes in one band of a switch show as one position: no difference.
+        if (a.tone[n] != b.tone[n] &&
+            paramValueText(info, a.tone[n]) != paramValueText(info, b.tone[n]))
             out.push_back({paramTitle(info), paramValueText(info, a.tone[n]),
                            paramValueText(info, b.tone[n])});
     }
     if (a.hasPatch && b.hasPatch) {
         for (const ParamInfo& info : patchParams()) {
             const int n = info.number;
-            if (a.patch[n] != b.patch[n])
+            if (a.patch[n] != b.patch[n] &&
+                paramValueText(info, a.patch[n]) != paramValueText(info, b.patch[n]))
                 out.push_back({paramTitle(info), paramValueText(info, a.patch[n]),
                                paramValueText(info, b.patch[n])});
         }

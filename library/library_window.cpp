@@ -293,6 +293,16 @@ void LibraryWindow::build() {
             &LibraryWindow::cancelImport);
 }
 
+void LibraryWindow::tell(const std::string& text, Icon icon) {
+    if (p_.services.prompter)
+        p_.services.prompter->show(text, icon);
+}
+
+void LibraryWindow::beep() {
+    if (p_.services.prompter)
+        p_.services.prompter->beep();
+}
+
 LibraryWindow::~LibraryWindow() {
     if (modal_)
         p_.windows.OpenDialogName = ModalDialog::None;
@@ -435,8 +445,7 @@ void LibraryWindow::applyEdits() {
     e.favourite = control<QCheckBox>(LibraryAction::EditFavourite)->isChecked();
     e.notes = fromQString(control<QPlainTextEdit>(LibraryAction::EditNotes)->toPlainText());
     if (!store_.update(e)) {
-        p_.services.prompter->show("The library could not be written: " + store_.lastError(),
-                                   Icon::Warning);
+        tell("The library could not be written: " + store_.lastError(), Icon::Warning);
         return;
     }
     model_->reset([&] { view_.updateEntry(e); });
@@ -463,7 +472,7 @@ void LibraryWindow::showStatus(const std::string& text) {
 void LibraryWindow::exportFiles() {
     const std::vector<LibraryEntry> entries = selectedEntries();
     if (entries.empty() || !chooser_.exportFolder) {
-        p_.services.prompter->beep();
+        beep();
         return;
     }
     chooser_.exportFolder([this, entries](const std::string& folder) {
@@ -471,7 +480,7 @@ void LibraryWindow::exportFiles() {
             return;
         const std::string error = exportSingleFiles(entries, folder);
         if (!error.empty())
-            p_.services.prompter->show(error, Icon::Error);
+            tell(error, Icon::Error);
         else
             showStatus("Exported " + std::to_string(entries.size()) +
                        (entries.size() == 1 ? " tone file to " : " tone files to ") + folder + ".");
@@ -481,11 +490,11 @@ void LibraryWindow::exportFiles() {
 void LibraryWindow::exportBank() {
     const std::vector<LibraryEntry> entries = selectedEntries();
     if (entries.empty() || !chooser_.exportBankFile) {
-        p_.services.prompter->beep();
+        beep();
         return;
     }
     if (entries.size() > BankFileTones) {
-        p_.services.prompter->show("A bank file holds 1 to 32 tones.", Icon::Warning);
+        tell("A bank file holds 1 to 32 tones.", Icon::Warning);
         return;
     }
     chooser_.exportBankFile([this, entries](const std::string& path) {
@@ -493,7 +502,7 @@ void LibraryWindow::exportBank() {
             return;
         const std::string error = exportBankFile(entries, path);
         if (!error.empty())
-            p_.services.prompter->show(error, Icon::Error);
+            tell(error, Icon::Error);
         else
             showStatus("Exported " + std::to_string(entries.size()) + " tones to " + path + ".");
     });
@@ -502,21 +511,21 @@ void LibraryWindow::exportBank() {
 void LibraryWindow::deleteSelected() {
     const std::vector<LibraryEntry> entries = selectedEntries();
     if (entries.empty()) {
-        p_.services.prompter->beep();
+        beep();
         return;
     }
     const std::string text =
         entries.size() == 1
             ? "Delete " + toneNameFromRecord(entries[0].tone) + " from the library?"
             : "Delete " + std::to_string(entries.size()) + " entries from the library?";
-    if (p_.services.prompter->message(text, {}, Icon::Question, Buttons::YesNo) != Answer::Yes)
+    if (!p_.services.prompter ||
+        p_.services.prompter->message(text, {}, Icon::Question, Buttons::YesNo) != Answer::Yes)
         return;
     std::vector<int64_t> ids;
     for (const LibraryEntry& e : entries)
         ids.push_back(e.id);
     if (!store_.remove(ids)) {
-        p_.services.prompter->show("The library could not be written: " + store_.lastError(),
-                                   Icon::Warning);
+        tell("The library could not be written: " + store_.lastError(), Icon::Warning);
         return;
     }
     model_->reset([&] { view_.removeEntries(ids); });
@@ -528,7 +537,7 @@ void LibraryWindow::deleteSelected() {
 void LibraryWindow::compareSelected() {
     const std::vector<LibraryEntry> entries = selectedEntries();
     if (entries.size() != 2) {
-        p_.services.prompter->show("Select two entries to compare.", Icon::Information);
+        tell("Select two entries to compare.", Icon::Information);
         return;
     }
     auto* differences = control<QTreeWidget>(LibraryAction::Differences);
@@ -551,7 +560,7 @@ void LibraryWindow::startImport(const std::vector<std::string>& paths) {
     if (paths.empty())
         return;
     if (job_) {
-        p_.services.prompter->beep();
+        beep();
         return;
     }
     job_ = new LibraryImportJob(store_.path(), paths, this);

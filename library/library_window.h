@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "audition/tone_audition.h"
+#include "core/prompter.h"
 #include "core/tone_bank.h"
 #include "library/library_commands.h"
 #include "library/library_controls.h"
@@ -120,6 +121,8 @@ private:
     void importFinished();
     int currentRow() const;
     void fillTagFilter();
+    void tell(const std::string& text, Icon icon);
+    void beep();
 
     Program& p_;
     LibraryStore& store_;

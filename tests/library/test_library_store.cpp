@@ -11,9 +11,11 @@
 #include <thread>
 
 #include "core/file_io.h"
+#include "core/params.h"
 #include "core/tone.h"
 #include "library/library_export.h"
 #include "library/library_import.h"
+#include "library/library_view.h"
 #include "tests/support/file_fixtures.h"
 
 using namespace kw;
@@ -93,7 +95,29 @@ private slots:
     void twoProgramsImportAtOnce();
     void categoriesFromNames_data();
     void categoriesFromNames();
+    void compareShowsWhatThePanelShows();
 };
+
+void TestLibraryStore::compareShowsWhatThePanelShows() {
+    LibraryEntry a, b;
+    a.tone = namedTone(1, "ONE");
+    b.tone = a.tone;
+    writeToneName(b.tone, "TWO");
+    const int cutoff = paramNumber(ToneParam::VCF_CutoffF);
+    a.tone[cutoff] = 0;
+    b.tone[cutoff] = 127;
+    // A switch byte moved within its position's band looks the same.
+    const int range = paramNumber(ToneParam::DCO1_Range);
+    a.tone[range] = 0;
+    b.tone[range] = 1;
+    const std::vector<ToneDifference> d = compareEntries(a, b);
+    QCOMPARE(d.size(), size_t(2));
+    QCOMPARE(d[0].parameter, std::string("Name"));
+    QCOMPARE(d[0].first, std::string("ONE"));
+    QCOMPARE(d[1].parameter, paramTitle(paramInfo(ToneParam::VCF_CutoffF)));
+    QCOMPARE(d[1].first, paramValueText(paramInfo(ToneParam::VCF_CutoffF), 0));
+    QCOMPARE(d[1].second, std::string("99"));
+}
 
 void TestLibraryStore::importKeepsEachKindOfFile_data() {
     QTest::addColumn<Bytes>("file");
