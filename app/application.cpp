@@ -33,6 +33,7 @@
 #include "core/tone_file.h"
 #include "filedialog/file_dialog_window.h"
 #include "help/help_window.h"
+#include "library/library_window.h"
 #include "midi/midi_output.h"
 #include "midi/midi_services.h"
 #include "midi/midi_setup.h"
@@ -54,8 +55,8 @@ namespace kw {
 namespace {
 
 // The six top-level menus that a modal dialog freezes.
-constexpr MenuId kMainMenus[] = {MenuId::File, MenuId::Edit,    MenuId::MIDI,
-                                 MenuId::Tone, MenuId::Windows, MenuId::Help};
+constexpr MenuId kMainMenus[] = {MenuId::File,    MenuId::Edit,    MenuId::MIDI, MenuId::Tone,
+                                 MenuId::Library, MenuId::Windows, MenuId::Help};
 
 // The item of zoom level i of Windows > Zoom.
 MenuId zoomItem(size_t i) {
@@ -278,6 +279,10 @@ void Application::wireMenus() {
     on(MenuId::Tone_Name, [this] { openToneNameDialog(p_, window_->mdiArea(), editor_); });
     on(MenuId::Tone_Random, [this] { Random_Tone(p_); });
     on(MenuId::Edit_Undo, [this] { Undo_Random(p_); });
+    on(MenuId::Library_ImportFiles, [this] { Menu_Library_Import(false); });
+    on(MenuId::Library_ImportFolder, [this] { Menu_Library_Import(true); });
+    on(MenuId::Library_Open, [this] { Menu_Library_Open(); });
+    on(MenuId::Library_AddTone, [this] { Menu_Library_AddTone(); });
     on(MenuId::Windows_SavePos, [this] { Menu_Windows_SavePos(p_); });
     on(MenuId::Windows_Reset, [this] { Menu_Windows_Reset(p_, platformFacts(window_.get())); });
     for (size_t i = 0; i < std::size(ZoomLevels); ++i) {
@@ -560,6 +565,83 @@ bool Application::bankChosen(const std::string& path) {
             p_.services.prompter->beep();
     });
     return true;
+}
+
+LibraryStore* Application::library() {
+    if (library_)
+        return library_.get();
+    const std::string path = env_.options.libraryPath.isEmpty()
+                                 ? defaultLibraryPath(losslessFromQString(env_.programFolder))
+                                 : losslessFromQString(env_.options.libraryPath);
+    std::string message;
+    // The window's own connection waits at most a second for another
+    // program's write; imports wait longer, on their thread.
+    library_ = LibraryStore::open(path, 1000, nullptr, &message);
+    if (!library_)
+        p_.services.prompter->show(message, Icon::Warning);
+    return library_.get();
+}
+
+void Application::Menu_Library_Open() {
+    if (p_.windows.OpenDialogName != ModalDialog::None) {
+        p_.services.prompter->beep();
+        return;
+    }
+    LibraryStore* store = library();
+    if (!store)
+        return;
+    LibraryChooser chooser = env_.libraryChooser;
+    if (!chooser.exportFolder || !chooser.exportBankFile || !chooser.importFiles ||
+        !chooser.importFolder) {
+        const LibraryChooser dialogs = libraryFileDialogs(window_.get());
+        if (!chooser.exportFolder)
+            chooser.exportFolder = dialogs.exportFolder;
+        if (!chooser.exportBankFile)
+            chooser.exportBankFile = dialogs.exportBankFile;
+        if (!chooser.importFiles)
+            chooser.importFiles = dialogs.importFiles;
+        if (!chooser.importFolder)
+            chooser.importFolder = dialogs.importFolder;
+    }
+    libraryWindow_ = LibraryWindow::open(p_, window_->mdiArea(), *store, chooser, [this] {
+        if (p_.midiOut.MidiEnabled && p_.sequence.SequenceLoaded)
+            playback_->Preview_Sequence_Start();
+    });
+    if (libraryWindow_)
+        libraryWindow_->taken = [this](const LibraryTaken& t) {
+            libraryTaken_ = t;
+        };
+}
+
+void Application::Menu_Library_Import(bool folder) {
+    if (!library())
+        return;
+    auto chosen = [this](std::vector<std::string> paths) {
+        if (paths.empty())
+            return;
+        if (!libraryWindow_)
+            Menu_Library_Open();
+        if (libraryWindow_)
+            libraryWindow_->startImport(paths);
+    };
+    LibraryChooser chooser = env_.libraryChooser;
+    auto& ask = folder ? chooser.importFolder : chooser.importFiles;
+    if (!ask) {
+        const LibraryChooser dialogs = libraryFileDialogs(window_.get());
+        ask = folder ? dialogs.importFolder : dialogs.importFiles;
+    }
+    ask(chosen);
+}
+
+void Application::Menu_Library_AddTone() {
+    LibraryStore* store = library();
+    if (!store)
+        return;
+    // A tone taken from the library counts as that entry's only while it
+    // has no file of its own.
+    if (libraryTaken_ && !p_.toneFile.ToneFileName.empty())
+        libraryTaken_.reset();
+    kw::Menu_Library_AddTone(p_, *store, libraryTaken_);
 }
 
 void Application::toneFileDropped(const std::string& path) {

@@ -15,6 +15,7 @@
 #include "bank/bank_window.h"
 #include "core/program.h"
 #include "history/history_window.h"
+#include "library/library_window.h"
 
 #include <QMdiSubWindow>
 
@@ -47,6 +48,9 @@ struct Environment {
     FileDialog* fileDialog = nullptr; // null: the program's file dialog
     std::optional<double> logicalDpi; // null: the screen's pixels per logical inch
     QString programFolder;            // "": the executable's folder (font, settings)
+    // How the library asks for files and folders; unset parts use file
+    // dialogs that do not block.
+    LibraryChooser libraryChooser;
 };
 
 class Application : public QObject {
@@ -112,6 +116,18 @@ public:
     HistoryWindow* historyWindow() const { return history_; }
     // The bank window while it is open.
     BankWindow* bankWindow() const { return bank_; }
+    // The tone library, opened on first use (nothing of it at start-up): a
+    // file that cannot be used says why, naming it, and gives null; it is
+    // tried again at the next use.
+    LibraryStore* library();
+    // Library > Import Files... and Import Folder...: the files chosen are
+    // imported in the library window, which opens for them.
+    void Menu_Library_Import(bool folder);
+    // Library > Library...: the library window.
+    void Menu_Library_Open();
+    // Library > Add Tone.
+    void Menu_Library_AddTone();
+    LibraryWindow* libraryWindow() const { return libraryWindow_; }
     // A tone file dropped onto the main window, refused while a dialog is
     // open or a tone is awaited.
     void toneFileDropped(const std::string& path);
@@ -158,6 +174,9 @@ private:
     QPointer<HistoryWindow> history_;
     // Ends a compare when the panels are about to be edited.
     std::unique_ptr<QObject> compareFilter_;
+    std::unique_ptr<LibraryStore> library_;
+    QPointer<LibraryWindow> libraryWindow_;
+    std::optional<LibraryTaken> libraryTaken_;
     std::optional<ShellState> shownShell_; // what the window shows, once shown
     std::unique_ptr<ShellRefresh> shellRefresh_;
     double displayScale_ = 1.0;

@@ -12,14 +12,15 @@ namespace {
 
 const QString Summary = QStringLiteral("Knobwerk: an editor for the Roland JX-8P synthesizer.");
 
-const std::array<OptionDoc, 6>& table() {
-    static const std::array<OptionDoc, 6> options = {{
+const std::array<OptionDoc, 7>& table() {
+    static const std::array<OptionDoc, 7> options = {{
         {{"h", "help"}, {}, "Show this help and exit."},
         {{"exit-when-shown"}, {}, "Start up, paint the editor, close as File > Exit does.", true},
         {{"answer-boxes"}, {}, "Close the start-up's message boxes, printing their texts.", true},
         {{"v", "version"}, {}, "Show the program's version and exit."},
         {{"ini"}, "PATH", "Use the settings file PATH instead of the default one."},
         {{"midi-api"}, "API", "Talk to MIDI devices through API: alsa or jack."},
+        {{"library"}, "FILE", "Use the tone library FILE instead of the default one."},
     }};
     return options;
 }
@@ -112,6 +113,7 @@ Options parseOptions(const QStringList& arguments) {
     o.exitWhenShown = parser.isSet("exit-when-shown");
     o.answerBoxes = o.exitWhenShown || parser.isSet("answer-boxes");
     o.iniPath = parser.value("ini");
+    o.libraryPath = parser.value("library");
     if (parser.isSet("midi-api")) {
         o.midiApi = parser.value("midi-api").toLower();
         if (o.midiApi != "alsa" && o.midiApi != "jack")
@@ -167,11 +169,20 @@ QString manPage() {
         "folder. \\fB\\-\\-ini\\fR names another file.\n"
         ".TP\n"
         ".I " KNOBWERK_INSTALLED_DATA_DIR "/JX8P.FNT\n"
-        "The display font (under the prefix the program was installed to).\n");
+        "The display font (under the prefix the program was installed to).\n"
+        ".TP\n"
+        ".I $XDG_DATA_HOME/knobwerk/library.sqlite\n"
+        "The tone library, an SQLite database, opened when the Library menu is first used. "
+        "Without \\fBXDG_DATA_HOME\\fR the folder is \\fI~/.local/share/knobwerk\\fR. A "
+        "\\fIlibrary.sqlite\\fR in the folder that holds the program is used instead when one "
+        "is there. \\fB\\-\\-library\\fR names another file.\n");
     m += QStringLiteral(".SH ENVIRONMENT\n"
                         ".TP\n"
                         ".B XDG_CONFIG_HOME\n"
-                        "The folder that holds the \\fIknobwerk\\fR settings folder.\n");
+                        "The folder that holds the \\fIknobwerk\\fR settings folder.\n"
+                        ".TP\n"
+                        ".B XDG_DATA_HOME\n"
+                        "The folder that holds the \\fIknobwerk\\fR library folder.\n");
     m += QStringLiteral(".SH EXIT STATUS\n0 on success, 2 when the command line cannot be used.\n");
     return m;
 }

@@ -9,9 +9,10 @@
 namespace kw {
 
 struct Options {
-    QString iniPath;   // --ini PATH: the settings file to use, "" for the default
-    QString midiApi;   // --midi-api alsa|jack, "" for the platform's choice
-    QStringList files; // tone files to open after start-up
+    QString iniPath;     // --ini PATH: the settings file to use, "" for the default
+    QString midiApi;     // --midi-api alsa|jack, "" for the platform's choice
+    QString libraryPath; // --library FILE: the tone library to use, "" for the default
+    QStringList files;   // tone files to open after start-up
     bool showHelp = false;
     bool showVersion = false;
     bool exitWhenShown = false; // --exit-when-shown: start up, paint the editor, close

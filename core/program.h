@@ -24,8 +24,8 @@ class FileDialog;
 struct PanelState;
 
 // The dialogs that behave as modal; at most one is open.
-enum class ModalDialog { None, File_Dlg, TName, Help, MIDI_Setup, Bank };
-// The dialog's name ("File_Dlg", "TName", "Help", "MIDI_Setup", "Bank"), ""
+enum class ModalDialog { None, File_Dlg, TName, Help, MIDI_Setup, Bank, Library };
+// The dialog's name ("File_Dlg", "TName", "Help", "MIDI_Setup", "Bank", "Library"), ""
 // for None.
 constexpr std::string_view modalDialogName(ModalDialog d) {
     switch (d) {
@@ -39,6 +39,8 @@ constexpr std::string_view modalDialogName(ModalDialog d) {
         return "MIDI_Setup";
     case ModalDialog::Bank:
         return "Bank";
+    case ModalDialog::Library:
+        return "Library";
     case ModalDialog::None:
         break;
     }

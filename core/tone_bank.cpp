@@ -32,31 +32,28 @@ std::string bankToneName(const ToneMessage& tone) {
     return toneNameFromRecord(tone.tone);
 }
 
-BankSession::BankSession(Program& p, ToneBank bank)
-    : p_(p), bank_(std::move(bank)), earlierTone_(p.tone.ToneData()),
-      earlierPatch_(p.tone.PatchData()), earlierSaved_(p.tone.ToneSaved()),
-      earlierFileName_(p.toneFile.ToneFileName), earlierOpened_(p.toneFile.OpenedToneFile),
-      earlierSaveOffered_(p.toneFile.SaveOffered), earlierUndo_(p.undo.UndoAvailable) {}
+ToneListening::ToneListening(Program& p)
+    : p_(p), earlierTone_(p.tone.ToneData()), earlierPatch_(p.tone.PatchData()),
+      earlierSaved_(p.tone.ToneSaved()), earlierFileName_(p.toneFile.ToneFileName),
+      earlierOpened_(p.toneFile.OpenedToneFile), earlierSaveOffered_(p.toneFile.SaveOffered),
+      earlierUndo_(p.undo.UndoAvailable) {}
 
-void BankSession::audition(size_t index) {
-    if (index >= bank_.tones.size() || inPlace_ == long(index))
+void ToneListening::audition(long key, const ToneRecord& tone, const PatchValues* patch) {
+    if (inPlace_ == key)
         return;
-    const ToneMessage& t = bank_.tones[index];
-    putToneInPlace(p_, t.tone,
-                   t.hasPatch ? withPatchValues(earlierPatch_, t.patch) : earlierPatch_);
-    inPlace_ = long(index);
+    putToneInPlace(p_, tone, patch ? withPatchValues(earlierPatch_, *patch) : earlierPatch_);
+    inPlace_ = key;
     if (p_.settings.Autosend == 1)
         Send_Tone(p_);
 }
 
-void BankSession::take(size_t index) {
-    if (index >= bank_.tones.size())
-        return;
-    audition(index);
-    // The tone listened to stays: one step of the history.
-    const std::string slot = bankSlotName(index, bank_.tones.size());
-    p_.tone.nameNextChange("Taken from " + displayUpper(fileNamePart(bank_.path)) + " " +
-                           (slot.empty() ? std::to_string(index + 1) : slot));
+void ToneListening::take(long key, const ToneRecord& tone, const PatchValues* patch,
+                         const std::string& changeName) {
+    audition(key, tone, patch);
+    // The tone listened to stays: one step of the history, under the name
+    // given.
+    if (!changeName.empty())
+        p_.tone.nameNextChange(changeName);
     p_.windows.PanelLoading = true;
     p_.tone.replace(p_.tone.ToneData(), p_.tone.PatchData());
     p_.windows.PanelLoading = false;
@@ -66,7 +63,7 @@ void BankSession::take(size_t index) {
     p_.toneFile.SaveOffered = true;
 }
 
-void BankSession::restore() {
+void ToneListening::restore() {
     if (inPlace_ < 0)
         return;
     putToneInPlace(p_, earlierTone_, earlierPatch_);
@@ -79,6 +76,25 @@ void BankSession::restore() {
     p_.undo.UndoAvailable = earlierUndo_;
     if (p_.settings.Autosend == 1)
         Send_Tone(p_);
+}
+
+BankSession::BankSession(Program& p, ToneBank bank) : bank_(std::move(bank)), listening_(p) {}
+
+void BankSession::audition(size_t index) {
+    if (index >= bank_.tones.size())
+        return;
+    const ToneMessage& t = bank_.tones[index];
+    listening_.audition(long(index), t.tone, t.hasPatch ? &t.patch : nullptr);
+}
+
+void BankSession::take(size_t index) {
+    if (index >= bank_.tones.size())
+        return;
+    const ToneMessage& t = bank_.tones[index];
+    const std::string slot = bankSlotName(index, bank_.tones.size());
+    listening_.take(long(index), t.tone, t.hasPatch ? &t.patch : nullptr,
+                    "Taken from " + displayUpper(fileNamePart(bank_.path)) + " " +
+                        (slot.empty() ? std::to_string(index + 1) : slot));
 }
 
 } // namespace kw

@@ -31,25 +31,24 @@ std::string bankSlotName(size_t index, size_t count);
 // The tone's name as the display shows it.
 std::string bankToneName(const ToneMessage& tone);
 
-// One look through a bank, from the window's opening to its closing. The
-// tone that was current at the start (with its file name and saved state)
-// is kept to come back.
-class BankSession {
+// Listening through a list of tones (a bank, the library), from the
+// window's opening to its closing. The tone that was current at the start
+// (with its file name and saved state) is kept to come back.
+class ToneListening {
 public:
-    BankSession(Program& p, ToneBank bank);
+    explicit ToneListening(Program& p);
 
-    const ToneBank& bank() const { return bank_; }
-    size_t size() const { return bank_.tones.size(); }
-
-    // Tone `index` becomes the current tone for listening to it: sent when
-    // "Autosend" is on, nothing else of the tone's file state changes. A
-    // patch message that counts for it brings its patch values; otherwise
-    // those of the tone from before stay. Nothing happens when it is
-    // already in place.
-    void audition(size_t index);
-    // Tone `index` is the current tone from now on: no file name (Save asks
-    // for one), caption "Knobwerk", unsaved.
-    void take(size_t index);
+    // The tone known as `key` becomes the current tone for listening to it:
+    // sent when "Autosend" is on, nothing else of the tone's file state
+    // changes. Patch values (when given) come with it; otherwise those of
+    // the tone from before stay. Nothing happens when it is already in
+    // place. A tone listened to is no step of the edit history.
+    void audition(long key, const ToneRecord& tone, const PatchValues* patch);
+    // The tone known as `key` is the current tone from now on: no file name
+    // (Save asks for one), caption "Knobwerk", unsaved; one step of the edit
+    // history, named `changeName`.
+    void take(long key, const ToneRecord& tone, const PatchValues* patch,
+              const std::string& changeName = {});
     // The tone from before comes back as it was, sent again when "Autosend"
     // is on, when an audition had replaced it.
     void restore();
@@ -59,7 +58,6 @@ public:
 
 private:
     Program& p_;
-    ToneBank bank_;
     long inPlace_ = -1;
     ToneRecord earlierTone_;
     PatchRecord earlierPatch_;
@@ -68,6 +66,29 @@ private:
     std::string earlierOpened_;
     bool earlierSaveOffered_;
     bool earlierUndo_;
+};
+
+// One look through a bank: its tones listened to by their index.
+class BankSession {
+public:
+    BankSession(Program& p, ToneBank bank);
+
+    const ToneBank& bank() const { return bank_; }
+    size_t size() const { return bank_.tones.size(); }
+
+    // Tone `index` in place for listening to it (ToneListening::audition).
+    void audition(size_t index);
+    // Tone `index` is the current tone from now on (ToneListening::take).
+    void take(size_t index);
+    // The tone from before comes back (ToneListening::restore).
+    void restore() { listening_.restore(); }
+
+    // The tone now in place, -1 for the one from before.
+    long inPlace() const { return listening_.inPlace(); }
+
+private:
+    ToneBank bank_;
+    ToneListening listening_;
 };
 
 } // namespace kw

@@ -11,8 +11,9 @@
 # to docs/oscillator.png and docs/oscillator@2x.png, the file dialog in its
 # tone, sequence and oscillator modes to docs/file-dialog-tone.png,
 # docs/file-dialog-sequence.png, docs/file-dialog-oscillator.png (and @2x), and
-# the bank window to docs/bank.png and docs/bank@2x.png, and the history window
-# to docs/history.png and docs/history@2x.png, for the README. Run again
+# the bank window to docs/bank.png and docs/bank@2x.png, the history window to
+# docs/history.png and docs/history@2x.png, and the library window to
+# docs/library.png and docs/library@2x.png, for the README. Run again
 # whenever the artwork or the panel changes. Builds build/ first when needed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,3 +48,7 @@ QT_SCALE_FACTOR=2 build/bin/knobwerk_bank_screenshot docs/bank@2x.png
 cmake --build build --target knobwerk_history_screenshot
 QT_SCALE_FACTOR=1 build/bin/knobwerk_history_screenshot docs/history.png
 QT_SCALE_FACTOR=2 build/bin/knobwerk_history_screenshot docs/history@2x.png
+# The library window, with a small library, a search typed and two entries compared.
+cmake --build build --target knobwerk_library_screenshot
+QT_SCALE_FACTOR=1 build/bin/knobwerk_library_screenshot docs/library.png
+QT_SCALE_FACTOR=2 build/bin/knobwerk_library_screenshot docs/library@2x.png

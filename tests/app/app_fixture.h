@@ -25,6 +25,8 @@ struct Fixture {
             writeAll(iniPath(), textBytes("[MIDI]\nOUTPUT=Fake MIDI Out\nINPUT=Fake MIDI In\n"));
         Environment env;
         env.options.iniPath = QString::fromStdString(iniPath());
+        env.options.libraryPath = QString::fromStdString(libraryPath());
+        env.libraryChooser = chooser();
         env.prompter = &prompter;
         env.random = &random;
         env.midi = realMidi ? realMidi : &midi;
@@ -41,6 +43,7 @@ struct Fixture {
         app.reset();
         Environment env;
         env.options = options;
+        env.libraryChooser = chooser();
         env.prompter = &prompter;
         env.random = &random;
         env.midi = &midi;
@@ -56,6 +59,24 @@ struct Fixture {
         return app->window().action(name);
     }
     std::string iniPath() { return folder.path("Knobwerk.INI"); }
+    // The tone library of the test, made when it is first used.
+    std::string libraryPath() { return folder.path("library.sqlite"); }
+    // The library's questions for files and folders, answered at once with
+    // what the test put here ("" or nothing: cancelled).
+    std::vector<std::string> importChoice;
+    std::string exportChoice;
+    LibraryChooser chooser() {
+        LibraryChooser c;
+        c.importFiles = [this](std::function<void(std::vector<std::string>)> done) {
+            done(importChoice);
+        };
+        c.importFolder = c.importFiles;
+        c.exportFolder = [this](std::function<void(std::string)> done) {
+            done(exportChoice);
+        };
+        c.exportBankFile = c.exportFolder;
+        return c;
+    }
     // Messages that reached the fake output, as text.
     std::vector<std::string> sent() {
         std::vector<std::string> out;

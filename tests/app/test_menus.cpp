@@ -46,8 +46,9 @@ private slots:
             captions << a->text();
         }
         QCOMPARE(names, (QStringList{"Menu_File", "Menu_Edit", "Menu_MIDI", "Menu_Tone",
-                                     "Menu_Windows", "Menu_Help"}));
-        QCOMPARE(captions, (QStringList{"&File", "&Edit", "&MIDI", "&Tone", "&Windows", "&Help"}));
+                                     "Menu_Library", "Menu_Windows", "Menu_Help"}));
+        QCOMPARE(captions, (QStringList{"&File", "&Edit", "&MIDI", "&Tone", "&Library", "&Windows",
+                                        "&Help"}));
     }
 
     void menuContents_data() {
@@ -101,6 +102,12 @@ private slots:
                                              "Menu_Tone_Trenn2|||sep",
                                              "Menu_Tone_Receive|Recei&ve |Ctrl+V|disabled",
                                              "Menu_Tone_Send|Sen&d|Ctrl+T|"};
+        QTest::newRow("Library") << "Menu_Library"
+                                 << QStringList{"Menu_Library_ImportFiles|Import &Files...||",
+                                                "Menu_Library_ImportFolder|Import &Folder...||",
+                                                "Menu_Library_Trenn|||sep",
+                                                "Menu_Library_Open|&Library...|Ctrl+L|",
+                                                "Menu_Library_AddTone|&Add Tone||"};
         QTest::newRow("Windows") << "Menu_Windows"
                                  << QStringList{"Menu_Windows_SavePos|&Save Positions||check",
                                                 "Menu_Windows_Reset|&Reset Settings...||",

@@ -13,10 +13,11 @@ class OptionsTest : public QObject {
     Q_OBJECT
 private slots:
     void parsesEveryOption() {
-        Options o =
-            parseOptions({"knobwerk", "--ini", "/tmp/x/K.INI", "--midi-api", "JACK", "brass.syx"});
+        Options o = parseOptions({"knobwerk", "--ini", "/tmp/x/K.INI", "--midi-api", "JACK",
+                                  "--library", "/tmp/x/tones.sqlite", "brass.syx"});
         QVERIFY(o.error.isEmpty());
         QCOMPARE(o.iniPath, QString("/tmp/x/K.INI"));
+        QCOMPARE(o.libraryPath, QString("/tmp/x/tones.sqlite"));
         QCOMPARE(o.midiApi, QString("jack"));
         QCOMPARE(o.files, QStringList{"brass.syx"});
         QVERIFY(!o.showHelp && !o.showVersion);
@@ -101,7 +102,7 @@ private slots:
         QVERIFY(o.helpText.startsWith("Usage: knobwerk [options] [file]\n"));
         const QString man = manPage();
         QVERIFY(man.startsWith(".TH KNOBWERK 1 "));
-        QCOMPARE(optionDocs().size(), size_t(6));
+        QCOMPARE(optionDocs().size(), size_t(7));
         QCOMPARE(std::count_if(optionDocs().begin(), optionDocs().end(),
                                [](const OptionDoc& d) { return d.forTests; }),
                  2);
