@@ -15,7 +15,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
   librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
   python3 python3-fonttools clang-format
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld strace
   fonts-dejavu-core
   desktop-file-utils appstream libxml2-utils shared-mime-info man-db
   xvfb x11-utils xdotool
