@@ -1,9 +1,15 @@
 #include "art/artwork.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QThread>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace kw {
 
@@ -27,28 +33,92 @@ size_t qHash(const CacheKey& k, size_t seed = 0) {
            ::qHash(qRound(k.dpr * 100), seed);
 }
 
+// The picture at `pixels`, on a transparent ground. Runs on any thread: a
+// QImage, not a QPixmap, and no text in the pictures.
+QImage renderArt(const QString& name, QSize pixels) {
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(resourcePath(name));
+    if (renderer.isValid()) {
+        QPainter painter(&image);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    }
+    return image;
+}
+
+QHash<CacheKey, QPixmap>& cache() {
+    static QHash<CacheKey, QPixmap> pictures; // rendered pictures never change during a run
+    return pictures;
+}
+
+// A picture being rendered on a thread of its own.
+struct PendingRender {
+    CacheKey key;
+    QImage image;
+    std::unique_ptr<QThread> thread;
+    ~PendingRender() {
+        if (thread)
+            thread->wait();
+    }
+};
+
+// The renders under way, few at a time. The application waits for them as
+// it ends, before the toolkit goes.
+std::vector<std::unique_ptr<PendingRender>>& pending() {
+    static std::vector<std::unique_ptr<PendingRender>> renders;
+    return renders;
+}
+
+auto findPending(const CacheKey& key) {
+    return std::find_if(pending().begin(), pending().end(),
+                        [&key](const auto& render) { return render->key == key; });
+}
+
+void waitForPendingRenders() {
+    for (const auto& render : pending())
+        render->thread->wait();
+    pending().clear();
+}
+
 } // namespace
+
+void prepareArtPixmap(const QString& name, QSize logicalSize, qreal devicePixelRatio) {
+    const CacheKey key{name, logicalSize, devicePixelRatio};
+    if (cache().contains(key) || findPending(key) != pending().end())
+        return;
+    static const bool waitsAtExit = (qAddPostRoutine(waitForPendingRenders), true);
+    Q_UNUSED(waitsAtExit);
+    auto render = std::make_unique<PendingRender>();
+    render->key = key;
+    PendingRender* r = render.get(); // outlives its thread: it waits for it
+    const QSize pixels = logicalSize * devicePixelRatio;
+    render->thread.reset(
+        QThread::create([r, name, pixels] { r->image = renderArt(name, pixels); }));
+    render->thread->start();
+    pending().push_back(std::move(render));
+}
 
 bool hasArt(const QString& name) {
     return QFile::exists(resourcePath(name));
 }
 
 QPixmap artPixmap(const QString& name, QSize logicalSize, qreal devicePixelRatio) {
-    static QHash<CacheKey, QPixmap> cache; // rendered pictures never change during a run
-    CacheKey key{name, logicalSize, devicePixelRatio};
-    auto it = cache.constFind(key);
-    if (it != cache.constEnd())
+    const CacheKey key{name, logicalSize, devicePixelRatio};
+    auto it = cache().constFind(key);
+    if (it != cache().constEnd())
         return *it;
 
-    QPixmap pm(logicalSize * devicePixelRatio);
-    pm.fill(Qt::transparent);
-    QSvgRenderer renderer(resourcePath(name));
-    if (renderer.isValid()) {
-        QPainter painter(&pm);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pm.size())));
+    QImage image;
+    if (auto render = findPending(key); render != pending().end()) {
+        (*render)->thread->wait();
+        image = std::move((*render)->image);
+        pending().erase(render);
+    } else {
+        image = renderArt(name, logicalSize * devicePixelRatio);
     }
+    QPixmap pm = QPixmap::fromImage(std::move(image));
     pm.setDevicePixelRatio(devicePixelRatio);
-    cache.insert(key, pm);
+    cache().insert(key, pm);
     return pm;
 }
 

@@ -13,6 +13,12 @@ namespace kw {
 // gives a transparent pixmap of the right size.
 QPixmap artPixmap(const QString& name, QSize logicalSize, qreal devicePixelRatio = 1.0);
 
+// Starts rendering the picture on a thread of its own, so that the first
+// artPixmap() for the same name, size and ratio takes it finished, or waits
+// only for what is left of it. A large picture the first frame shows is
+// thereby drawn while the start-up does its other work.
+void prepareArtPixmap(const QString& name, QSize logicalSize, qreal devicePixelRatio = 1.0);
+
 // True when the picture exists.
 bool hasArt(const QString& name);
 

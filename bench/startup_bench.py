@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Start-up, closing and idle cost of the knobwerk executable, on the offscreen platform.
 
-  bench/startup_bench.py [build/bin/knobwerk] [runs] [--jack]
+  bench/startup_bench.py [build/bin/knobwerk] [runs] [--jack] [--pairs N] [--floor-only]
+                         [--trace]
 
 Without --jack no JACK server answers: the program finds no MIDI devices and
 its two start-up boxes are answered at once (--answer-boxes). With --jack the
@@ -25,6 +26,22 @@ still awake (the first RestAfter seconds) and then over 30 s once it rests.
 Run it under the JACK test lock:
 
   flock /tmp/knobwerk-jack.lock bench/startup_bench.py build/bin/knobwerk 20 --jack
+
+First of all, the editor's start-up is measured against its floor: a bare Qt
+Widgets window (startup_floor_bench, built beside the program), the two
+started in turn, N pairs (--pairs, 12 unless told). Each run goes from the
+start to the first painted window, stays one second more, and its peak
+memory is read then; the benchmark reports both medians and the median of
+the pairs' ratios (editor / floor). On an X server (DISPLAY set: run the
+benchmark under xvfb-run -a) the pairs use it; without one they run on the
+offscreen platform too. --floor-only stops after the pairs.
+
+--trace, instead of all that, runs the editor `runs` times under strace and
+reports when (median ms from the start) each step of the start-up is reached,
+read from the system calls that mark it: the libraries loaded, the window
+system reached, the display font read, the ALSA sequencer tried, the JACK
+server asked, each start-up box shown, the settings file read, the editor
+painted.
 """
 import ctypes
 import os
@@ -36,13 +53,22 @@ import sys
 import tempfile
 import time
 
-args = [a for a in sys.argv[1:] if not a.startswith("--")]
-with_jack = "--jack" in sys.argv[1:]
+argv = sys.argv[1:]
+pairs = 12
+if "--pairs" in argv:
+    at = argv.index("--pairs")
+    pairs = int(argv[at + 1])
+    del argv[at:at + 2]
+args = [a for a in argv if not a.startswith("--")]
+with_jack = "--jack" in argv
+floor_only = "--floor-only" in argv
 exe = os.path.abspath(args[0] if args else "build/bin/knobwerk")
+floor_exe = os.path.join(os.path.dirname(exe), "startup_floor_bench")
 runs = int(args[1]) if len(args) > 1 else 10
 IDLE_SECONDS = 30
 REST_AFTER_SECONDS = 10  # JackMidiServices::RestAfter
 PAINTED = b"knobwerk: editor painted"
+FLOOR_PAINTED = b"floor: window painted"
 
 folder = tempfile.mkdtemp(prefix="kw-bench-")
 server_name = f"kwbench-{os.getpid()}"
@@ -127,11 +153,11 @@ def start(ini, *extra):
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
-def wait_painted(proc):
+def wait_painted(proc, marker=PAINTED):
     """Reads the program's stderr until the editor is painted; what it said before."""
     said = []
     for line in proc.stderr:
-        if line.startswith(PAINTED):
+        if line.startswith(marker):
             return said
         said.append(line.decode(errors="replace").rstrip())
     sys.exit("knobwerk ended before painting the editor:\n" + "\n".join(said))
@@ -173,6 +199,85 @@ def timed_runs(count, *extra):
     return starts, closes, peaks, boxes
 
 
+def peak_memory(pid):
+    """The process's peak resident memory so far (KiB)."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def against_floor(count):
+    """Start to first paint and peak memory one second later, the floor and the
+    editor in turn: (floor times, editor times, floor peaks, editor peaks)."""
+    platform = "xcb" if os.environ.get("DISPLAY") else "offscreen"
+    pair_env = dict(env, QT_QPA_PLATFORM=platform)
+    figures = {"floor": ([], []), "editor": ([], [])}
+    for run in range(count):
+        for who in ("floor", "editor"):
+            if who == "floor":
+                command, marker = [floor_exe], FLOOR_PAINTED
+            else:
+                command = [exe, "--ini", fresh_settings(f"pair-{run}"), "--answer-boxes"]
+                marker = PAINTED
+            begin = time.monotonic()
+            proc = subprocess.Popen(command, env=pair_env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE)
+            wait_painted(proc, marker)
+            painted = time.monotonic()
+            time.sleep(1)
+            peak = peak_memory(proc.pid)
+            proc.send_signal(signal.SIGTERM)
+            proc.stderr.read()
+            proc.wait()
+            figures[who][0].append(painted - begin)
+            figures[who][1].append(peak)
+    return platform, figures
+
+
+# Steps of the start-up and the first system call (strace -ttt line) that
+# marks each; the first match counts.
+TRACE_STEPS = [
+    ("libraries loaded (Qt, RtMidi, JACK)", lambda c: "libjack.so" in c and "openat" in c),
+    ("window system reached", lambda c: "connect(" in c and ("X11-unix" in c or "xcb" in c)),
+    ("display font read", lambda c: "JX8P.FNT" in c and "openat" in c),
+    ("ALSA sequencer tried", lambda c: "/dev/snd/seq" in c),
+    ("JACK server asked", lambda c: "connect(" in c and "jack" in c),
+    ("first start-up box shown", lambda c: c.startswith("write(2") and "MIDI output" in c),
+    ("second start-up box shown", lambda c: c.startswith("write(2") and "MIDI input" in c),
+    ("settings file read", lambda c: "Knobwerk.INI" in c and "openat" in c and "O_RDONLY" in c),
+    ("editor painted", lambda c: c.startswith("write(2") and "editor painted" in c),
+]
+
+
+def traced_runs(count):
+    """Median ms from the start to each step, and in how many runs it was seen."""
+    seen = {name: [] for name, _ in TRACE_STEPS}
+    platform = "xcb" if os.environ.get("DISPLAY") else "offscreen"
+    for run in range(count):
+        log = os.path.join(folder, f"trace-{run}.txt")
+        command = ["strace", "-f", "-ttt", "-qq", "-s", "80", "-o", log,
+                   "-e", "trace=execve,openat,connect,write", exe, "--ini",
+                   fresh_settings(f"trace-{run}"), "--answer-boxes", "--exit-when-shown"]
+        subprocess.run(command, env=dict(env, QT_QPA_PLATFORM=platform),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        begin, found = None, set()
+        with open(log) as f:
+            for line in f:
+                parts = line.split(None, 2)
+                if len(parts) < 3:
+                    continue
+                stamp, call = float(parts[1]), parts[2]
+                if begin is None:
+                    begin = stamp
+                for name, marks in TRACE_STEPS:
+                    if name not in found and marks(call):
+                        found.add(name)
+                        seen[name].append((stamp - begin) * 1000)
+    return platform, seen
+
+
 def context_switches(pid):
     total = 0
     for task in os.listdir(f"/proc/{pid}/task"):
@@ -188,11 +293,34 @@ try:
     if with_jack:
         peer = JackPeer()
     mode = "JACK server running, devices configured" if with_jack else "no JACK server"
-    starts, closes, peaks, boxes = timed_runs(runs)
 
     def ms(values):
         return (f"median {statistics.median(values) * 1000:.1f} ms "
                 f"(min {min(values) * 1000:.1f}, max {max(values) * 1000:.1f})")
+
+    if "--trace" in argv:
+        platform, seen = traced_runs(runs)
+        print(f"mode: {mode}; {runs} runs under strace on {platform}, ms from the start")
+        for name, _ in TRACE_STEPS:
+            if seen[name]:
+                print(f"  {name:40s} {statistics.median(seen[name]):7.1f}  "
+                      f"({len(seen[name])} of {runs} runs)")
+        sys.exit(0)
+
+    platform, figures = against_floor(pairs)
+    (floor_times, floor_peaks), (editor_times, editor_peaks) = figures["floor"], figures["editor"]
+    ratios = [e / f for e, f in zip(editor_times, floor_times)]
+    print(f"mode: {mode}; against a bare Qt window, {pairs} pairs in turn on {platform}")
+    print(f"  floor, start to window painted: {ms(floor_times)}; peak memory 1 s later: "
+          f"median {statistics.median(floor_peaks) / 1024:.1f} MiB")
+    print(f"  editor, start to editor painted: {ms(editor_times)}; peak memory 1 s later: "
+          f"median {statistics.median(editor_peaks) / 1024:.1f} MiB")
+    print(f"  editor / floor, pair by pair: median {statistics.median(ratios):.2f} "
+          f"(min {min(ratios):.2f}, max {max(ratios):.2f})")
+    if floor_only:
+        sys.exit(0)
+
+    starts, closes, peaks, boxes = timed_runs(runs)
 
     print(f"mode: {mode}; {runs} runs, a fresh settings file each")
     print(f"boxes answered at start-up: {len(boxes)}" + "".join(f"\n  {b}" for b in boxes))

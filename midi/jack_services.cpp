@@ -519,6 +519,12 @@ JackMidiServices::JackMidiServices(std::string clientName)
 
 JackMidiServices::~JackMidiServices() {
     const auto deadline = Clock::now() + ExitWait;
+    if (prepared_) {
+        std::shared_ptr<Client> c = std::move(prepared_);
+        c->closing = true;
+        c->givenUp = true;
+        worker_->post([c] { closeClient(*c); });
+    }
     if (client_) {
         if (outHandle_ != 0 && !outLost_)
             drainOutput(deadline);
@@ -554,11 +560,40 @@ bool JackMidiServices::isActive() const {
     return client_ && client_->active.load();
 }
 
+void JackMidiServices::prepareClient() {
+    if (client_ || prepared_ || worker_->busy())
+        return;
+    auto c = std::make_shared<Client>();
+    if (wakeFd_ >= 0)
+        c->wakeFd = ::dup(wakeFd_);
+    auto opened = std::make_shared<std::atomic<bool>>(false);
+    worker_->post([c, opened, name = clientName_] { *opened = openClient(*c, name); });
+    prepared_ = std::move(c);
+    preparedOpened_ = std::move(opened);
+}
+
 // The client of this object, opened when there is none.
 bool JackMidiServices::ensureClient(Clock::time_point deadline) {
     dropDeadClient();
     if (client_)
         return true;
+    if (prepared_) {
+        // The open prepareClient() started counts as this call's: jobs run
+        // in turn, so an empty one is done once the open is.
+        std::shared_ptr<Client> c = std::move(prepared_);
+        const std::shared_ptr<std::atomic<bool>> opened = std::move(preparedOpened_);
+        if (!worker_->run([] {}, deadline)) {
+            c->givenUp = true;
+            worker_->post([c] { closeClient(*c); });
+            return false;
+        }
+        if (!*opened)
+            return false;
+        client_ = std::move(c);
+        dropDeadClient(); // its server went away since: a new client, as below
+        if (client_)
+            return true;
+    }
     if (worker_->busy())
         return false;
     auto c = std::make_shared<Client>();

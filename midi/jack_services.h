@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <chrono>
 #include <memory>
@@ -61,6 +62,11 @@ public:
     // port went away): sends on the port fail until it is back, and when it
     // comes back under its name the port is connected to it again.
     bool outputDeviceGone() const;
+    // Starts opening the client on the worker, without waiting: the first
+    // call that needs the client takes it then, or waits (within its own
+    // deadline) only for what is left of the open. At start-up the server is
+    // thereby asked while the windows are built.
+    void prepareClient();
     // The JACK client's name as the server knows it; "" without a client.
     std::string clientName() const;
     // Open JACK clients of this object (0 or 1), for tests.
@@ -114,6 +120,9 @@ private:
     std::string clientName_;
     std::shared_ptr<jackdetail::Worker> worker_;
     std::shared_ptr<jackdetail::Client> client_;
+    // A client being opened by prepareClient(), and whether its open worked.
+    std::shared_ptr<jackdetail::Client> prepared_;
+    std::shared_ptr<std::atomic<bool>> preparedOpened_;
     intptr_t nextHandle_ = 1;
 
     ListedDevices outList_;

@@ -26,7 +26,11 @@ MidiBackend openMidiBackend(MidiSystem system, const std::string& clientName) {
             return {std::move(alsa), there ? "alsa" : ""};
         }
     }
-    return {std::make_unique<JackMidiServices>(clientName), "jack"};
+    auto jack = std::make_unique<JackMidiServices>(clientName);
+    // The device list is the start-up's first question to the server: the
+    // client is opened while the windows are built.
+    jack->prepareClient();
+    return {std::move(jack), "jack"};
 }
 
 } // namespace kw

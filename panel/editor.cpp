@@ -31,6 +31,9 @@ Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(EditorWidth, EditorHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The panel picture, the largest part of the first frame, is drawn
+    // while the start-up goes on.
+    prepareArtPixmap(QStringLiteral("editor_panel"), size(), devicePixelRatioF());
     installPanelAccessibility();
 
     new PictureBox(QStringLiteral("Pic_Knobwerk"), QStringLiteral("pic_knobwerk"),

@@ -16,7 +16,7 @@ packages=(
   librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
   libsqlite3-dev
   python3 python3-fonttools clang-format
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld strace
   fonts-dejavu-core
   desktop-file-utils appstream libxml2-utils shared-mime-info man-db dpkg-dev lintian
   xvfb x11-utils xdotool

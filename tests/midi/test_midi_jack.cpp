@@ -3,7 +3,7 @@
 // periods, the one client and its ports, a server that stalls or dies while a
 // port is open, many opens and closes, an idle output port resting out of the
 // server's cycles and coming back connected, and a close that waits for its
-// last messages only.
+// last messages only; a client opened ahead of need.
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
@@ -564,6 +564,32 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!midi.isActive(), 5000);
         QCOMPARE(portsOf(name), QStringList{});
         QVERIFY(midi.hasClient());
+    }
+
+    // A client opened ahead of need (at start-up, while the windows are
+    // built) is the one client the device calls then use; one given up
+    // before it was used is closed with its device layer, so that its name is
+    // free again.
+    void preparedClientServesTheFirstCalls() {
+        JackReceiver receiver;
+        QVERIFY(receiver.open());
+        const std::string name = test::uniqueClientName("Knobwerk");
+        {
+            JackMidiServices unused(name);
+            unused.prepareClient();
+        }
+        JackMidiServices midi(name);
+        midi.prepareClient();
+        midi.prepareClient(); // one open is under way: nothing more
+        const int out = indexOf(midi, receiver.portName(), true);
+        QVERIFY(out >= 0);
+        QCOMPARE(midi.clientName(), name);
+        QVERIFY(midi.hasClient());
+        QVERIFY(!midi.isActive());
+        intptr_t handle = -1;
+        QCOMPARE(midi.openOutput(out, handle), 0);
+        QCOMPARE(portsOf(name), QStringList{QString::fromStdString(name + ":MIDI Out")});
+        QCOMPARE(midi.closeOutput(handle), 0);
     }
 
     // Opening and closing again and again, and now and then the whole device
