@@ -98,7 +98,7 @@ std::array<Mapping, PatchParams> makePatchTable() {
         return t[size_t(paramNumber(p))];
     };
     row(P::Pitch_Bend_Range) = positions({2, 3, 4, 7}, "semitones", "pitch bend at full throw");
-    row(P::Portamento_Time) = squared(0, 3000, "ms", "glide time constant * 4.6 (99 %)");
+    row(P::Portamento_Time) = squared(0, 3000, "ms", "time to glide 99 % of the way");
     row(P::Portamento_Switch) = positions({0, 1}, "", "OFF, ON");
     row(P::Key_Mode) =
         positions({0, 1, 2, 0, 1, 2}, "", "POLY, UNISON, SOLO (modes 1 and 2 play alike)");
