@@ -1,6 +1,7 @@
 // The preview voice rendered offline, no device: pitch, aliasing, envelope
 // times, filter response, dynamics, switch positions, and what bad input
 // must not do (hanging notes, clicks, lost values, subnormal numbers).
+#include <QFile>
 #include <QTest>
 #include <cmath>
 
@@ -566,6 +567,11 @@ void TestPreviewVoice::mappingTableCoversEveryControl() {
         QVERIFY(preview::patchMapping(info.number).curve != preview::Curve::Ignored);
     const std::string table = preview::mappingMarkdown();
     QVERIFY(table.find("| VCF_CutoffF | exponential 20 to 20480 | Hz |") != std::string::npos);
+    // The README documents the table as it is.
+    QFile readme(qEnvironmentVariable("KNOBWERK_SOURCE_DIR") + "/README.md");
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    QVERIFY2(readme.readAll().toStdString().find(table) != std::string::npos,
+             "README.md's preview table differs from preview::mappingMarkdown()");
 }
 
 QTEST_GUILESS_MAIN(TestPreviewVoice)
