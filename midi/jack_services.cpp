@@ -1183,7 +1183,8 @@ bool JackMidiServices::closeAudio() {
 }
 
 bool JackMidiServices::audioPlaying() const {
-    return audioOpen_ && client_ && client_->audio.load() != nullptr && client_->active.load();
+    return audioOpen_ && client_ && !client_->gone.load() && !client_->givenUp.load() &&
+           client_->audio.load() != nullptr && client_->active.load() && !client_->stalled();
 }
 
 } // namespace kw

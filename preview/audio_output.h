@@ -24,6 +24,8 @@ public:
     // Starts calling synth.render from the device's thread; "" when it
     // runs, else what went wrong.
     virtual std::string start(Synth& synth) = 0;
+    // False once the device has gone away (its server stopped) after start.
+    virtual bool running() const = 0;
     // Stops the callbacks; true when none can run any more once it returns.
     virtual bool stop() = 0;
 };

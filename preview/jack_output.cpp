@@ -28,6 +28,7 @@ public:
                                            : "the JACK server refused the audio ports";
     }
 
+    bool running() const override { return jack_.audioPlaying(); }
     bool stop() override { return jack_.closeAudio(); }
 
 private:

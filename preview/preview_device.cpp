@@ -71,6 +71,8 @@ int PreviewMidiServices::sendShort(intptr_t handle, uint32_t packed) {
         return devices_.sendShort(handle, packed);
     if (!open_)
         return midierr::InvalidHandle;
+    if (!audio_->running())
+        return lostAudio();
     synth_->receiveShort(packed);
     return midierr::NoError;
 }
@@ -86,8 +88,17 @@ int PreviewMidiServices::sendLong(intptr_t handle, ByteView bytes) {
         return devices_.sendLong(handle, bytes);
     if (!open_)
         return midierr::InvalidHandle;
+    if (!audio_->running())
+        return lostAudio();
     synth_->receive(bytes);
     return midierr::NoError;
+}
+
+// The device went away while the preview played: the send fails once, and
+// the program closes the port as after any failing device.
+int PreviewMidiServices::lostAudio() {
+    audioError_ = "the audio device went away";
+    return midierr::NoAudio;
 }
 
 int PreviewMidiServices::unprepareLong(intptr_t handle) {

@@ -59,6 +59,7 @@ private:
     static constexpr intptr_t Handle = intptr_t(0x7E57'0001);
 
     void stopAudio();
+    int lostAudio();
 
     MidiServices& devices_;
     AudioFactory makeAudio_;

@@ -37,6 +37,8 @@ public:
         return errors.empty() ? "no audio system" : errors;
     }
 
+    bool running() const override { return audio_ && audio_->isStreamRunning(); }
+
     bool stop() override {
         if (!audio_)
             return true;

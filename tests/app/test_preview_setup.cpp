@@ -35,7 +35,9 @@ public:
     explicit StandInAudio(std::string failure = {}) : failure_(std::move(failure)) {}
     double sampleRate() const override { return 48000; }
     std::string start(preview::Synth&) override { return failure_; }
+    bool running() const override { return !*gone; }
     bool stop() override { return true; }
+    std::shared_ptr<bool> gone = std::make_shared<bool>(false);
 
 private:
     std::string failure_;
@@ -43,7 +45,12 @@ private:
 
 struct PreviewDevices {
     explicit PreviewDevices(std::string failure = {})
-        : devices(fake, [failure] { return std::make_unique<StandInAudio>(failure); }) {}
+        : devices(fake, [this, failure] {
+              auto out = std::make_unique<StandInAudio>(failure);
+              out->gone = gone;
+              return out;
+          }) {}
+    std::shared_ptr<bool> gone = std::make_shared<bool>(false); // the device went away
     FakeMidiServices fake;
     preview::PreviewMidiServices devices;
 };
@@ -134,6 +141,28 @@ private slots:
         QVERIFY(f.app->startUp());
         QCOMPARE(outputs(f)->currentText(), QString("Built-in preview"));
         QTest::keyClick(f.app->midiSetupDialog(), Qt::Key_Escape);
+    }
+
+    void audioDeviceGoingAwayIsOneMessageAndThePreviewOff() {
+        PreviewDevices d;
+        d.fake.outputs.clear();
+        d.fake.inputs.clear();
+        Fixture f(96.0, Devices::NotConfigured, &d.devices);
+        f.prompter.expect(PreviewInsteadText, Answer::Ok);
+        f.prompter.expect("No MIDI input device installed. MIDI functions disabled", Answer::Ok);
+        QVERIFY(f.app->startUp());
+        f.action("Menu_Tone_Send")->trigger();
+        QVERIFY(d.devices.synth());
+        *d.gone = true;
+        f.prompter.expect(Answer::Ok);
+        const size_t before = f.prompter.boxes.size();
+        f.action("Menu_Tone_Send")->trigger();
+        MIDI_SendNote(f.p(), 60, 100); // MIDI is off: nothing more is tried or shown
+        QCOMPARE(f.prompter.boxes.size(), before + 1);
+        QVERIFY(QString::fromStdString(f.prompter.boxes.back().text)
+                    .startsWith("MIDI_SendLong*: (8) The built-in preview has no audio output"));
+        QVERIFY(!f.p().midiOut.MidiEnabled);
+        QVERIFY(!d.devices.synth());
     }
 
     void configuredDevicesStayTheOutput() {

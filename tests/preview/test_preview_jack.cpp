@@ -5,7 +5,9 @@
 
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 
 #include "core/params.h"
 #include "midi/jack_services.h"
@@ -131,6 +133,22 @@ private slots:
         QVERIFY(!jack.audioPlaying());
         QVERIFY(!portThere(left));
         QTRY_VERIFY_WITH_TIMEOUT(!jack.isActive(), 5000);
+    }
+
+    void serverGoingAwayFailsTheNextSendAndCloses() {
+        JackMidiServices jack(uniqueClientName("Knobwerk"));
+        preview::PreviewMidiServices devices(
+            jack, [&jack] { return preview::openJackAudioOutput(jack); });
+        intptr_t handle = 0;
+        QCOMPARE(devices.openOutput(devices.previewOutput(), handle), 0);
+        QCOMPARE(devices.sendShort(handle, 0x643C90u), 0);
+        server.kill(SIGKILL);
+        QTRY_COMPARE_WITH_TIMEOUT(devices.sendShort(handle, 0x003C80u), int(midierr::NoAudio),
+                                  5000);
+        const auto start = std::chrono::steady_clock::now();
+        QCOMPARE(devices.closeOutput(handle), 0);
+        QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1500));
+        QVERIFY(!devices.synth());
     }
 
     void noServerIsAClearErrorNotAHang() {
