@@ -50,18 +50,24 @@ int main(int argc, char** argv) {
     // or ALSA.
     auto* jack =
         midi.apiName == "jack" ? dynamic_cast<kw::JackMidiServices*>(midi.services.get()) : nullptr;
-    kw::preview::PreviewMidiServices devices(*midi.services, [jack] {
-        if (jack) {
-            auto out = kw::preview::openJackAudioOutput(*jack);
-            if (out->open().empty())
-                return out;
-        }
-        return kw::preview::openRtAudioOutput(); // no JACK server: the sound server or ALSA
-    });
+    // A MIDI keyboard on the chosen input device plays it too.
+    kw::Application* running = nullptr;
+    kw::preview::PreviewMidiServices devices(
+        *midi.services,
+        [jack] {
+            if (jack) {
+                auto out = kw::preview::openJackAudioOutput(*jack);
+                if (out->open().empty())
+                    return out;
+            }
+            return kw::preview::openRtAudioOutput(); // no JACK server: the sound server or ALSA
+        },
+        [&running] { return running ? int(running->program().midiSetup.InDevice) : -1; });
     kw::Environment env;
     env.options = options;
     env.midi = &devices;
     kw::Application program(env);
+    running = &program;
     // An unattended run answers the start-up's message boxes (missing MIDI
     // devices, say) by closing them, and says what they were.
     std::unique_ptr<kw::BoxAnswerer> answerBoxes;

@@ -5,11 +5,125 @@
 
 namespace kw::preview {
 
-PreviewMidiServices::PreviewMidiServices(MidiServices& devices, AudioFactory audio)
-    : devices_(devices), makeAudio_(std::move(audio)) {}
+PreviewMidiServices::PreviewMidiServices(MidiServices& devices, AudioFactory audio,
+                                         KeyboardDevice keyboard)
+    : devices_(devices), makeAudio_(std::move(audio)), keyboardDevice_(std::move(keyboard)) {}
 
 PreviewMidiServices::~PreviewMidiServices() {
+    closeKeyboard();
     stopAudio();
+}
+
+void PreviewMidiServices::fromInput(const Bytes& message) {
+    // Channel messages play the preview; the program gets everything while
+    // it has started its input.
+    if (keyboardOn_ && synth_ && !message.empty() && message[0] >= 0x80 && message[0] < 0xF0)
+        synth_->receive(message);
+    if (programInput_ && programStarted_ && programCallback_) {
+        const InputCallback callback = programCallback_; // it may close the port
+        callback(message);
+    }
+}
+
+void PreviewMidiServices::inputFailed(int code) {
+    keyboardOn_ = false;
+    if (programInput_ && programOnError_) {
+        const InputErrorCallback onError = programOnError_;
+        onError(code);
+    }
+}
+
+void PreviewMidiServices::openKeyboard() {
+    const int device = keyboardDevice_ ? keyboardDevice_() : -1;
+    if (device < 0 || device >= devices_.inputCount() || keyboardOn_)
+        return;
+    if (realInput_ == 0) {
+        intptr_t handle = 0;
+        if (devices_.openInput(
+                device, handle, [this](const Bytes& m) { fromInput(m); },
+                [this](int code) { inputFailed(code); }) != 0)
+            return; // no keyboard: the preview plays what the program sends
+        if (devices_.startInput(handle) != 0) {
+            devices_.closeInput(handle);
+            return;
+        }
+        realInput_ = handle;
+        realInputDevice_ = device;
+    } else if (realInputDevice_ != device) {
+        return; // the program holds another device; the keyboard waits
+    }
+    keyboardOn_ = true;
+}
+
+void PreviewMidiServices::closeKeyboard() {
+    if (!keyboardOn_)
+        return;
+    keyboardOn_ = false;
+    if (!programInput_ && realInput_ != 0) {
+        devices_.resetInput(realInput_);
+        devices_.closeInput(realInput_);
+        realInput_ = 0;
+        realInputDevice_ = -1;
+    }
+}
+
+int PreviewMidiServices::openInput(int device, intptr_t& handle, InputCallback callback,
+                                   InputErrorCallback onError) {
+    if (programInput_)
+        return midierr::Allocated;
+    if (realInput_ != 0 && realInputDevice_ != device) {
+        // The program wants another device: the keyboard gives way.
+        closeKeyboard();
+    }
+    if (realInput_ == 0) {
+        intptr_t real = 0;
+        const int result = devices_.openInput(
+            device, real, [this](const Bytes& m) { fromInput(m); },
+            [this](int code) { inputFailed(code); });
+        if (result != 0)
+            return result;
+        realInput_ = real;
+        realInputDevice_ = device;
+    }
+    programInput_ = true;
+    programStarted_ = false;
+    programCallback_ = std::move(callback);
+    programOnError_ = std::move(onError);
+    handle = SharedInput;
+    return midierr::NoError;
+}
+
+int PreviewMidiServices::startInput(intptr_t handle) {
+    if (handle != SharedInput || !programInput_)
+        return devices_.startInput(handle);
+    if (!keyboardOn_) {
+        if (const int result = devices_.startInput(realInput_))
+            return result;
+    }
+    programStarted_ = true;
+    return midierr::NoError;
+}
+
+int PreviewMidiServices::resetInput(intptr_t handle) {
+    if (handle != SharedInput || !programInput_)
+        return devices_.resetInput(handle);
+    programStarted_ = false;
+    return keyboardOn_ ? midierr::NoError : devices_.resetInput(realInput_);
+}
+
+int PreviewMidiServices::closeInput(intptr_t handle) {
+    if (handle != SharedInput || !programInput_)
+        return devices_.closeInput(handle);
+    programInput_ = false;
+    programStarted_ = false;
+    programCallback_ = {};
+    programOnError_ = {};
+    if (keyboardOn_)
+        return midierr::NoError;
+    const int result = devices_.closeInput(realInput_);
+    realInput_ = 0;
+    realInputDevice_ = -1;
+    return result;
 }
 
 void PreviewMidiServices::stopAudio() {
@@ -63,6 +177,7 @@ int PreviewMidiServices::openOutput(int device, intptr_t& handle) {
     }
     open_ = true;
     handle = Handle;
+    openKeyboard();
     return midierr::NoError;
 }
 
@@ -112,6 +227,7 @@ int PreviewMidiServices::closeOutput(intptr_t handle) {
         return devices_.closeOutput(handle);
     if (!open_)
         return midierr::InvalidHandle;
+    closeKeyboard();
     stopAudio();
     open_ = false;
     return midierr::NoError;

@@ -24,7 +24,11 @@ public:
     // Makes the audio output when the preview's port opens.
     using AudioFactory = std::function<std::unique_ptr<AudioOutput>()>;
 
-    PreviewMidiServices(MidiServices& devices, AudioFactory audio);
+    // The input device a MIDI keyboard plays the preview from (-1 none),
+    // asked each time the preview's port opens.
+    using KeyboardDevice = std::function<int()>;
+
+    PreviewMidiServices(MidiServices& devices, AudioFactory audio, KeyboardDevice keyboard = {});
     ~PreviewMidiServices() override;
 
     // The synth while the preview's port is open, else null (for tests).
@@ -45,13 +49,16 @@ public:
     int closeOutput(intptr_t handle) override;
     std::string outputErrorText(int code) override;
 
+    // While the preview plays, the keyboard's input port stays open and its
+    // notes play the preview; the program's own opening of that device (Tone >
+    // Receive) shares the port and gets every message as it would alone.
     int openInput(int device, intptr_t& handle, InputCallback callback,
-                  InputErrorCallback onError = {}) override {
-        return devices_.openInput(device, handle, std::move(callback), std::move(onError));
-    }
-    int startInput(intptr_t handle) override { return devices_.startInput(handle); }
-    int resetInput(intptr_t handle) override { return devices_.resetInput(handle); }
-    int closeInput(intptr_t handle) override { return devices_.closeInput(handle); }
+                  InputErrorCallback onError = {}) override;
+    int startInput(intptr_t handle) override;
+    int resetInput(intptr_t handle) override;
+    int closeInput(intptr_t handle) override;
+    // True while a keyboard plays the preview (for tests).
+    bool keyboardOpen() const { return keyboardOn_; }
     std::string inputErrorText(int code) override { return devices_.inputErrorText(code); }
 
 private:
@@ -60,6 +67,11 @@ private:
 
     void stopAudio();
     int lostAudio();
+    void openKeyboard();
+    void closeKeyboard();
+    void fromInput(const Bytes& message);
+    void inputFailed(int code);
+    static constexpr intptr_t SharedInput = intptr_t(0x7E57'0002);
 
     MidiServices& devices_;
     AudioFactory makeAudio_;
@@ -67,6 +79,15 @@ private:
     std::unique_ptr<Synth> synth_;
     bool open_ = false;
     std::string audioError_;
+
+    KeyboardDevice keyboardDevice_;
+    bool keyboardOn_ = false;
+    intptr_t realInput_ = 0; // the device layer's input port, 0 while closed
+    int realInputDevice_ = -1;
+    bool programInput_ = false; // the program has the port open (SharedInput)
+    bool programStarted_ = false;
+    InputCallback programCallback_;
+    InputErrorCallback programOnError_;
     std::vector<std::unique_ptr<Synth>> stranded_;
 };
 

@@ -45,11 +45,15 @@ private:
 
 struct PreviewDevices {
     explicit PreviewDevices(std::string failure = {})
-        : devices(fake, [this, failure] {
-              auto out = std::make_unique<StandInAudio>(failure);
-              out->gone = gone;
-              return out;
-          }) {}
+        : devices(
+              fake,
+              [this, failure] {
+                  auto out = std::make_unique<StandInAudio>(failure);
+                  out->gone = gone;
+                  return out;
+              },
+              [this] { return keyboard; }) {}
+    int keyboard = -1; // the input device the keyboard plays from
     std::shared_ptr<bool> gone = std::make_shared<bool>(false); // the device went away
     FakeMidiServices fake;
     preview::PreviewMidiServices devices;
@@ -98,6 +102,45 @@ private slots:
         d.fake.outputs.clear();
         QCOMPARE(dev.openOutput(-1, preview), 0);
         QVERIFY(dev.synth());
+    }
+
+    void keyboardPlaysThePreviewAndSharesThePortWithReceive() {
+        PreviewDevices d;
+        d.keyboard = 0;
+        auto& dev = d.devices;
+        intptr_t preview = 0;
+        QCOMPARE(dev.openOutput(dev.previewOutput(), preview), 0);
+        QVERIFY(dev.keyboardOpen());
+        QVERIFY(d.fake.inputOpen());
+        const intptr_t real = d.fake.events.back().handle;
+        d.fake.deliverInput(real, Bytes{0x92, 60, 90}); // any channel
+        renderMono(*dev.synth(), 0.01);
+        QCOMPARE(dev.synth()->soundingVoices(), 1);
+        // Tone > Receive opens the same device: it gets what comes, from its start.
+        std::vector<Bytes> received;
+        intptr_t program = 0;
+        QCOMPARE(dev.openInput(0, program, [&](const Bytes& m) { received.push_back(m); }), 0);
+        d.fake.deliverInput(real, Bytes{0x92, 62, 90});
+        QVERIFY(received.empty());
+        QCOMPARE(dev.startInput(program), 0);
+        const Bytes tone = toneParamMessage(paramNumber(ToneParam::VCF_Res), 5);
+        d.fake.deliverInput(real, tone);
+        d.fake.deliverInput(real, Bytes{0x82, 60, 0});
+        QCOMPARE(received, (std::vector<Bytes>{tone, Bytes{0x82, 60, 0}}));
+        renderMono(*dev.synth(), 0.01);
+        QCOMPARE(dev.synth()->soundingVoices(), 1); // 62 still held, 60 released
+        QCOMPARE(dev.resetInput(program), 0);
+        QCOMPARE(dev.closeInput(program), 0);
+        QVERIFY(d.fake.inputOpen()); // the keyboard keeps it
+        QCOMPARE(dev.closeOutput(preview), 0);
+        QVERIFY(!dev.keyboardOpen());
+        QVERIFY(!d.fake.inputOpen());
+        // Without the preview, inputs are the device layer's alone.
+        intptr_t alone = 0;
+        QCOMPARE(dev.openInput(0, alone, [](const Bytes&) {}), 0);
+        QVERIFY(d.fake.inputOpen());
+        QCOMPARE(dev.closeInput(alone), 0);
+        QVERIFY(!d.fake.inputOpen());
     }
 
     void noMidiAtAllChoosesThePreviewAndPlaysTheTone() {

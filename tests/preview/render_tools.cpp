@@ -121,6 +121,8 @@ std::complex<double> partial(const std::vector<float>& x, double rate, double f,
 
 double measureFrequency(const std::vector<float>& x, double rate, double guess, size_t from,
                         size_t length) {
+    if (from + 2 * length > x.size())
+        return 0; // not rendered long enough: no frequency to measure
     double f = guess;
     for (int round = 0; round < 3; ++round) {
         const auto a = partial(x, rate, f, from, length);

@@ -50,8 +50,11 @@ private:
         auto* me = static_cast<AudioListener*>(self);
         const auto* in = static_cast<const float*>(jack_port_get_buffer(me->port_, frames));
         float peak = me->peak_.load();
-        for (jack_nframes_t i = 0; i < frames; ++i)
+        for (jack_nframes_t i = 0; i < frames; ++i) {
+            if (!std::isfinite(in[i]))
+                me->broken_.fetch_add(1);
             peak = std::max(peak, std::abs(in[i]));
+        }
         me->peak_.store(peak);
         me->periods_.fetch_add(1);
         return 0;
@@ -65,6 +68,9 @@ private:
     std::atomic<float> peak_{0};
     std::atomic<uint64_t> periods_{0};
     std::atomic<int> xruns_{0};
+
+public:
+    std::atomic<int> broken_{0}; // samples that were not numbers
 };
 
 bool portThere(const std::string& name) {
@@ -110,7 +116,13 @@ private slots:
             0);
         for (int n = 0; n < 6; ++n)
             QCOMPARE(devices.sendShort(handle, 0x640090u | uint32_t(48 + 4 * n) << 8), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(listener.takePeak() > 0.05f, 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(listener.takePeak() > 0.05f,
+                                  qPrintable(QString("voices %1, playing %2, periods %3, broken %4")
+                                                 .arg(devices.synth()->soundingVoices())
+                                                 .arg(jack.audioPlaying())
+                                                 .arg(listener.periods())
+                                                 .arg(listener.broken_.load())),
+                                  5000);
         for (int i = 0; i < 10000; ++i)
             devices.sendLong(handle,
                              toneParamMessage(paramNumber(ToneParam::VCF_CutoffF), i % 128));

@@ -117,7 +117,7 @@ void TestPreviewVoice::everyRangeTuneAndFineTuneIsInTune() {
             set(s, {{P::Mixer_DCO1, 0}, {P::Mixer_DCO2, 127}});
         set(s, {{c.param, c.byte}});
         noteOn(s, note);
-        const auto x = renderMono(s, 0.36);
+        const auto x = renderMono(s, 0.4); // 19200 frames: 2400 settling, two 8000 halves
         const double want = noteHz(note - 69 + c.semitones);
         const double got = measureFrequency(x, Rate, want, 2400, 8000);
         const double off = cents(got, want);
