@@ -41,7 +41,10 @@ public:
         if (client_)
             jack_client_close(client_);
     }
-    float takePeak() { return peak_.exchange(0.0f); }
+    // The loudest sample since the last reset (read without side effects, so
+    // that a retried check can read it again).
+    float peak() const { return peak_.load(); }
+    void resetPeak() { peak_.store(0.0f); }
     uint64_t periods() const { return periods_.load(); }
     int xruns() const { return xruns_.load(); }
 
@@ -108,7 +111,7 @@ private slots:
         // Silence until a note is sent.
         const uint64_t start = listener.periods();
         QTRY_VERIFY_WITH_TIMEOUT(listener.periods() > start + 20, 5000);
-        QCOMPARE(listener.takePeak(), 0.0f);
+        QCOMPARE(listener.peak(), 0.0f);
 
         // A flood of edits while a chord plays: the last value wins.
         QCOMPARE(
@@ -116,7 +119,7 @@ private slots:
             0);
         for (int n = 0; n < 6; ++n)
             QCOMPARE(devices.sendShort(handle, 0x640090u | uint32_t(48 + 4 * n) << 8), 0);
-        QTRY_VERIFY2_WITH_TIMEOUT(listener.takePeak() > 0.05f,
+        QTRY_VERIFY2_WITH_TIMEOUT(listener.peak() > 0.05f,
                                   qPrintable(QString("voices %1, playing %2, periods %3, broken %4")
                                                  .arg(devices.synth()->soundingVoices())
                                                  .arg(jack.audioPlaying())
@@ -135,10 +138,12 @@ private slots:
         // All Notes Off: silence again after the release.
         QCOMPARE(devices.sendShort(handle, 0x007BB0u), 0);
         QTRY_VERIFY_WITH_TIMEOUT(devices.synth()->soundingVoices() == 0, 5000);
-        listener.takePeak();
+        const uint64_t released = listener.periods();
+        QTRY_VERIFY_WITH_TIMEOUT(listener.periods() > released + 2, 5000); // the last tail is out
+        listener.resetPeak();
         const uint64_t quiet = listener.periods();
         QTRY_VERIFY_WITH_TIMEOUT(listener.periods() > quiet + 10, 5000);
-        QCOMPARE(listener.takePeak(), 0.0f);
+        QCOMPARE(listener.peak(), 0.0f);
 
         // Closed: the ports go, and the client leaves the server's cycles.
         QCOMPARE(devices.closeOutput(handle), 0);
