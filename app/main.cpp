@@ -8,8 +8,11 @@
 #include "app/options.h"
 #include "app/unattended.h"
 #include "app/version.h"
+#include "midi/jack_services.h"
 #include "midi/midi_backend.h"
 #include "panel/qt_text.h"
+#include "preview/audio_output.h"
+#include "preview/preview_device.h"
 
 int main(int argc, char** argv) {
     // The command line is read before the window system is reached, so
@@ -41,10 +44,30 @@ int main(int argc, char** argv) {
 
     kw::MidiBackend midi =
         kw::openMidiBackend(kw::midiSystemFromName(kw::fromQString(options.midiApi)));
+    // The built-in preview is one more output device, after the layer's own.
+    // It plays through the program's JACK client when MIDI goes through JACK
+    // (the server owns the sound card then), else through the sound server
+    // or ALSA.
+    auto* jack =
+        midi.apiName == "jack" ? dynamic_cast<kw::JackMidiServices*>(midi.services.get()) : nullptr;
+    // A MIDI keyboard on the chosen input device plays it too.
+    kw::Application* running = nullptr;
+    kw::preview::PreviewMidiServices devices(
+        *midi.services,
+        [jack] {
+            if (jack) {
+                auto out = kw::preview::openJackAudioOutput(*jack);
+                if (out->open().empty())
+                    return out;
+            }
+            return kw::preview::openRtAudioOutput(); // no JACK server: the sound server or ALSA
+        },
+        [&running] { return running ? int(running->program().midiSetup.InDevice) : -1; });
     kw::Environment env;
     env.options = options;
-    env.midi = midi.services.get();
+    env.midi = &devices;
     kw::Application program(env);
+    running = &program;
     // An unattended run answers the start-up's message boxes (missing MIDI
     // devices, say) by closing them, and says what they were.
     std::unique_ptr<kw::BoxAnswerer> answerBoxes;

@@ -142,6 +142,13 @@ struct Client {
     jack_client_t* jack = nullptr;
     std::string name;
     jack_port_t* registered[2] = {nullptr, nullptr}; // out, in
+    // The audio ports and what renders into them (the built-in preview),
+    // while audio plays.
+    jack_port_t* audioRegistered[2] = {nullptr, nullptr}; // left, right
+    std::atomic<jack_port_t*> audioLeft{nullptr};
+    std::atomic<jack_port_t*> audioRight{nullptr};
+    std::atomic<const JackMidiServices::AudioSource*> audio{nullptr};
+    std::atomic<uint32_t> sampleRate{0};
     std::atomic<jack_port_t*> outPort{nullptr};
     std::atomic<jack_port_t*> inPort{nullptr};
     std::atomic<bool> active{false};
@@ -254,6 +261,16 @@ int process(jack_nframes_t frames, void* arg) {
     }
     if (jack_port_t* port = c.inPort.load(std::memory_order_acquire); port && use)
         takeInput(c, jack_port_get_buffer(port, frames));
+    if (const JackMidiServices::AudioSource* source = c.audio.load(std::memory_order_acquire)) {
+        auto* left = static_cast<float*>(
+            jack_port_get_buffer(c.audioLeft.load(std::memory_order_acquire), frames));
+        auto* right = static_cast<float*>(
+            jack_port_get_buffer(c.audioRight.load(std::memory_order_acquire), frames));
+        if (use)
+            source->render(source->user, left, right, int(frames));
+        else
+            std::fill(left, left + frames, 0.0f), std::fill(right, right + frames, 0.0f);
+    }
     c.lastCycleNs.store(nowNs(), std::memory_order_release);
     c.cycles.fetch_add(1, std::memory_order_release);
     return 0;
@@ -296,6 +313,7 @@ bool openClient(Client& c, const std::string& name) {
     if (!c.jack)
         return false;
     c.name = jack_get_client_name(c.jack);
+    c.sampleRate = jack_get_sample_rate(c.jack);
     jack_set_process_callback(c.jack, &process, &c);
     jack_set_port_registration_callback(c.jack, &portRegistered, &c);
     jack_on_info_shutdown(c.jack, &serverGone, &c);
@@ -312,8 +330,10 @@ void closeClient(Client& c) {
     if (c.jack)
         jack_client_close(c.jack); // also deactivates; no callback runs after it
     c.outPort = nullptr;
+    c.audio = nullptr;
     c.jack = nullptr;
     c.registered[0] = c.registered[1] = nullptr;
+    c.audioRegistered[0] = c.audioRegistered[1] = nullptr;
     c.active = false;
 }
 
@@ -324,7 +344,7 @@ void releasePort(Client& c, int side, Clock::time_point deadline) {
     if (!port || !c.jack || c.closing.load())
         return;
     (side == 0 ? c.outPort : c.inPort).store(nullptr, std::memory_order_release);
-    if (!c.registered[1 - side]) {
+    if (!c.registered[1 - side] && !c.audioRegistered[0]) {
         if (c.active.load())
             jack_deactivate(c.jack); // returns once no cycle runs
         c.active = false;
@@ -358,7 +378,7 @@ bool connectedExactly(jack_port_t* port, const std::string& target) {
 // connections, which are noted to be made again.
 void restClient(Client& c) {
     if (!c.jack || c.gone.load() || c.closing.load() || !c.active.load() || c.resting ||
-        !c.registered[0] || c.registered[1])
+        !c.registered[0] || c.registered[1] || c.audioRegistered[0])
         return;
     c.restingConnections.clear();
     if (const char** names = jack_port_get_connections(c.registered[0])) {
@@ -483,6 +503,71 @@ int acquirePort(Client& c, int side, const std::string& target, Clock::time_poin
     if (!waitCycles(c, 2, deadline)) {
         releasePort(c, side, deadline);
         return midierr::NoDriver;
+    }
+    return 0;
+}
+
+// Worker only. Stops the audio and unregisters its ports; the client stops
+// running cycles when no port is left.
+void releaseAudio(Client& c, Clock::time_point deadline) {
+    c.audio.store(nullptr, std::memory_order_release);
+    if (!c.jack || c.closing.load())
+        return;
+    if (!c.registered[0] && !c.registered[1]) {
+        if (c.active.load())
+            jack_deactivate(c.jack); // returns once no cycle runs
+        c.active = false;
+    } else if (!waitCycles(c, 2, deadline)) { // the cycle that may still render has ended
+        return;
+    }
+    for (jack_port_t*& port : c.audioRegistered) {
+        if (port)
+            jack_port_unregister(c.jack, port);
+        port = nullptr;
+    }
+    c.audioLeft = nullptr;
+    c.audioRight = nullptr;
+}
+
+// Worker only. Registers the two audio ports, runs the client, connects the
+// ports to the first two playback ports of the system and lets the cycle
+// render `source` into them; returns a device-layer code.
+int acquireAudio(Client& c, const JackMidiServices::AudioSource* source,
+                 Clock::time_point deadline) {
+    if (!c.jack || c.gone.load())
+        return midierr::NoDriver;
+    const char* names[2] = {"Audio Out L", "Audio Out R"};
+    for (int i = 0; i < 2; ++i) {
+        c.audioRegistered[i] = jack_port_register(c.jack, names[i], JACK_DEFAULT_AUDIO_TYPE,
+                                                  JackPortIsOutput | JackPortIsTerminal, 0);
+        if (!c.audioRegistered[i]) {
+            releaseAudio(c, deadline);
+            return midierr::Unspecified;
+        }
+    }
+    c.audioLeft = c.audioRegistered[0];
+    c.audioRight = c.audioRegistered[1];
+    c.audio.store(source, std::memory_order_release);
+    if (c.resting) {
+        if (!wakeClient(c, deadline)) {
+            releaseAudio(c, deadline);
+            return midierr::NoDriver;
+        }
+    } else if (!c.active.load()) {
+        c.lastCycleNs = nowNs();
+        if (jack_activate(c.jack) != 0) {
+            releaseAudio(c, deadline);
+            return midierr::NoDriver;
+        }
+        c.active = true;
+    }
+    if (const char** playback = jack_get_ports(c.jack, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                               JackPortIsPhysical | JackPortIsInput)) {
+        for (int i = 0; i < 2 && playback[0]; ++i) {
+            const char* target = playback[1] ? playback[i] : playback[0];
+            jack_connect(c.jack, jack_port_name(c.audioRegistered[i]), target);
+        }
+        jack_free(playback);
     }
     return 0;
 }
@@ -914,7 +999,7 @@ void JackMidiServices::scheduleRest() {
 // When the output has been idle long enough, takes the client out of the
 // cycles on the worker; the GUI thread does not wait for it.
 void JackMidiServices::restIfIdle() {
-    if (!client_ || resting_ || outHandle_ == 0 || outLost_ || inHandle_ != 0)
+    if (!client_ || resting_ || outHandle_ == 0 || outLost_ || inHandle_ != 0 || audioOpen_)
         return;
     const auto idle = Clock::now() - lastOutput_;
     if (idle < restAfter_) {
@@ -1085,6 +1170,56 @@ void JackMidiServices::readInput() {
         const InputCallback callback = inCallback_;
         callback(m);
     }
+}
+
+int JackMidiServices::audioSampleRate() {
+    if (!ensureClient(Clock::now() + Deadline))
+        return 0;
+    return int(client_->sampleRate.load());
+}
+
+int JackMidiServices::openAudio(const AudioSource* source) {
+    if (audioOpen_)
+        return midierr::Allocated;
+    const auto deadline = Clock::now() + Deadline;
+    if (worker_->busy() || !ensureClient(deadline))
+        return midierr::NoDriver;
+    if (resting_)
+        wakeOutput(); // one client runs every port
+    std::shared_ptr<Client> c = client_;
+    auto result = std::make_shared<int>(midierr::NoDriver);
+    const auto jobDeadline = deadline - JobMargin;
+    if (!worker_->run(
+            [c, source, result, jobDeadline] { *result = acquireAudio(*c, source, jobDeadline); },
+            deadline)) {
+        giveUpClient();
+        return midierr::NoDriver;
+    }
+    if (*result == midierr::NoDriver)
+        dropDeadClient();
+    audioOpen_ = *result == 0;
+    return *result;
+}
+
+bool JackMidiServices::closeAudio() {
+    if (!audioOpen_)
+        return true;
+    audioOpen_ = false;
+    if (!client_)
+        return true; // given up: its cycle renders nothing any more
+    std::shared_ptr<Client> c = client_;
+    c->audio.store(nullptr, std::memory_order_release);
+    const auto deadline = Clock::now() + Deadline;
+    if (!worker_->run([c, deadline] { releaseAudio(*c, deadline - JobMargin); }, deadline)) {
+        giveUpClient();
+        return false;
+    }
+    return c->audio.load() == nullptr && (!c->active.load() || c->audioRegistered[0] == nullptr);
+}
+
+bool JackMidiServices::audioPlaying() const {
+    return audioOpen_ && client_ && !client_->gone.load() && !client_->givenUp.load() &&
+           client_->audio.load() != nullptr && client_->active.load() && !client_->stalled();
 }
 
 } // namespace kw

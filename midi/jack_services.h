@@ -76,6 +76,24 @@ public:
     // For tests: rest after `idle` instead of RestAfter.
     void setRestAfter(std::chrono::milliseconds idle) { restAfter_ = idle; }
 
+    // Audio out of the same client (the built-in preview): two ports "Audio
+    // Out L" and "Audio Out R", connected to the system's first two playback
+    // ports, rendered by `render` on the server's process thread, which must
+    // not allocate, lock or wait. The client takes part in the cycles while
+    // audio plays.
+    struct AudioSource {
+        void (*render)(void* user, float* left, float* right, int frames);
+        void* user;
+    };
+    // The server's sample rate, 0 without a server.
+    int audioSampleRate();
+    // Starts the audio; a device-layer code. `source` must outlive closeAudio.
+    int openAudio(const AudioSource* source);
+    // Stops it; true once no cycle can render any more (false when the
+    // server stalled and the client was given up with a cycle maybe under way).
+    bool closeAudio();
+    bool audioPlaying() const;
+
     int outputCount() override;
     std::string outputName(int device) override;
     int inputCount() override;
@@ -135,6 +153,8 @@ private:
     QTimer* restTimer_ = nullptr;
     bool resting_ = false;                        // asked to rest, and nothing sent since
     std::array<std::bitset<128>, 16> sounding_{}; // notes on, per channel
+
+    bool audioOpen_ = false;
 
     ListedDevices inList_;
     intptr_t inHandle_ = 0;

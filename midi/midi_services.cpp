@@ -17,6 +17,9 @@ std::string midiErrorText(int code) {
                "missing or has stopped.";
     case midierr::NoMemory:
         return "There is not enough memory for the MIDI operation.";
+    case midierr::NoAudio:
+        return "The built-in preview has no audio output: no sound server, JACK server or sound "
+               "card answered.";
     case midierr::StillPlaying:
         return "The MIDI port is still sending data.";
     default:

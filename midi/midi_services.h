@@ -19,6 +19,8 @@ inline constexpr int Allocated = 4;
 inline constexpr int InvalidHandle = 5;
 inline constexpr int NoDriver = 6;
 inline constexpr int NoMemory = 7;
+// The built-in preview found no audio output to play on.
+inline constexpr int NoAudio = 8;
 inline constexpr int StillPlaying = 65;
 } // namespace midierr
 
@@ -91,6 +93,9 @@ public:
     virtual int closeOutput(intptr_t handle) = 0;
     // The text for an output error code, "" when there is none.
     virtual std::string outputErrorText(int code) = 0;
+    // The output device that is the program's built-in preview voice, -1
+    // when the layer has none.
+    virtual int previewOutput() { return -1; }
 
     // Opens input `device` (handle greater than 0 on success). Messages reach
     // `callback` on the GUI thread, one complete message per call, from

@@ -73,11 +73,15 @@ void MIDI_Enum_Devices(Program& p) {
     s.OutDeviceNames.clear();
     s.InDeviceNames.clear();
     const int outputs = midi ? midi->outputCount() : 0;
+    const int preview = midi ? midi->previewOutput() : -1;
     if (outputs <= 0) {
         show(p, "No MIDI output device installed. MIDI functions disabled");
         p.midiOut.MidiEnabled = false;
         p.settings.Autosend = 0;
     } else {
+        // The built-in preview alone: the program plays through it.
+        if (outputs == 1 && preview == 0)
+            show(p, PreviewInsteadText);
         for (int d = 0; d < outputs; ++d)
             s.OutDeviceNames.push_back(Trim_At_Nul(midi->outputName(d)));
         p.midiOut.MidiEnabled = true;
@@ -101,11 +105,31 @@ void MIDI_Read_Setup(Program& p) {
     if (!p.midiOut.MidiEnabled)
         return;
     MIDI_Check_Output(p);
+    // With nothing but the built-in preview there is no input to choose:
+    // asking for one would open MIDI Setup on every start of a machine
+    // without MIDI.
+    MidiServices* midi = p.services.midi;
+    const bool onlyPreview =
+        midi && midi->previewOutput() == 0 && p.midiSetup.OutDeviceNames.size() == 1;
+    if (onlyPreview && p.midiSetup.InDeviceNames.empty())
+        return;
     MIDI_Check_Input(p);
 }
 
 void MIDI_Check_Output(Program& p) {
+    // With the built-in preview as the only output, it is the output: chosen
+    // at once when the settings name none, and the one MIDI Setup offers
+    // when they name a device that is not there.
+    MidiServices* midi = p.services.midi;
+    const int preview = midi ? midi->previewOutput() : -1;
+    const bool onlyPreview = preview == 0 && p.midiSetup.OutDeviceNames.size() == 1;
+    if (onlyPreview && Trim_At_Nul(INI_Read(p, "MIDI", "OUTPUT", NotConfigured)) == NotConfigured) {
+        p.midiOut.OutDevice = static_cast<int16_t>(preview);
+        return;
+    }
     checkDevice(p, "OUTPUT", "output", p.midiOut.OutDevice, MIDI_Find_Output);
+    if (onlyPreview && p.midiOut.OutDevice == -1)
+        p.midiOut.OutDevice = static_cast<int16_t>(preview);
 }
 
 void MIDI_Check_Input(Program& p) {

@@ -46,6 +46,10 @@ void Setup_Confirm(Program& p, int inEntry, int outEntry, int channelEntry);
 // Closing however it happens: the dialog's settings keys written with the
 // names of the selected entries (-1 for none), the heads rebuilt.
 void Setup_Closed(Program& p, int inEntry, int outEntry);
+// Shown at start-up instead of the missing output box when the built-in
+// preview is the only output: the program plays through it.
+inline constexpr const char* PreviewInsteadText =
+    "No MIDI output device installed. The built-in preview plays the tones.";
 // The reminder to switch on the instrument's SysEx reception.
 inline constexpr const char* SysExReminderTitle = "MIDI System Exclusive enabled?";
 std::string sysExReminderText(const std::string& synthesizer);

@@ -1,0 +1,240 @@
+// The built-in preview as an output device: what start-up and MIDI Setup do
+// with it, what reaches it, and a preview without any audio device. The
+// audio output is a stand-in that renders only when the test asks.
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/ini_file.h"
+#include "core/params.h"
+#include "midi/midi_output.h"
+#include "midi/midi_setup.h"
+#include "preview/audio_output.h"
+#include "preview/preview_device.h"
+#include "preview/synth.h"
+#include "tests/app/app_fixture.h"
+#include "tests/preview/render_tools.h"
+
+using namespace kw;
+using namespace kw::test;
+
+namespace {
+
+const char* const JxReminder = "Please don't forget to enable the MIDI System Exclusive (SysEx)\r"
+                               "setting on your JX-8P:\r\r"
+                               "* Press MIDI button\r"
+                               "* Press buttons 2 and 6\r"
+                               "* Move EDIT slider until the display shows 'EXCLUSIVE ON'\r"
+                               "* Unprotect the memory (back side switch 'Protect' to 'OFF')\r"
+                               "* Press WRITE button (display shows 'WRITTEN MIDI')\r"
+                               "* Protect the memory (back side switch 'Protect' to 'ON')\r";
+
+// An audio output that plays nowhere: the test renders the synth itself.
+class StandInAudio : public preview::AudioOutput {
+public:
+    explicit StandInAudio(std::string failure = {}) : failure_(std::move(failure)) {}
+    double sampleRate() const override { return 48000; }
+    std::string start(preview::Synth&) override { return failure_; }
+    bool running() const override { return !*gone; }
+    bool stop() override { return true; }
+    std::shared_ptr<bool> gone = std::make_shared<bool>(false);
+
+private:
+    std::string failure_;
+};
+
+struct PreviewDevices {
+    explicit PreviewDevices(std::string failure = {})
+        : devices(
+              fake,
+              [this, failure] {
+                  auto out = std::make_unique<StandInAudio>(failure);
+                  out->gone = gone;
+                  return out;
+              },
+              [this] { return keyboard; }) {}
+    int keyboard = -1; // the input device the keyboard plays from
+    std::shared_ptr<bool> gone = std::make_shared<bool>(false); // the device went away
+    FakeMidiServices fake;
+    preview::PreviewMidiServices devices;
+};
+
+QComboBox* outputs(Fixture& f) {
+    QWidget* dialog = f.app->midiSetupDialog();
+    return dialog ? dialog->findChild<QComboBox*>("Output_Devices") : nullptr;
+}
+
+void pressOk(Fixture& f) {
+    f.prompter.expect(JxReminder, Answer::Ok);
+    QTest::mouseClick(f.app->midiSetupDialog()->findChild<QPushButton*>("Cmd_Ok"), Qt::LeftButton);
+}
+
+} // namespace
+
+class PreviewSetupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void sendsReachTheSynthAndOtherPortsTheDevices() {
+        PreviewDevices d;
+        auto& dev = d.devices;
+        QCOMPARE(dev.outputCount(), 2);
+        QCOMPARE(dev.outputName(0), std::string("Fake MIDI Out"));
+        QCOMPARE(dev.outputName(1), std::string("Built-in preview"));
+        QCOMPARE(dev.previewOutput(), 1);
+        intptr_t device = 0, preview = 0;
+        QCOMPARE(dev.openOutput(0, device), 0);
+        QCOMPARE(dev.openOutput(1, preview), 0);
+        QVERIFY(device != preview);
+        QCOMPARE(dev.openOutput(1, preview), int(midierr::Allocated));
+        const Bytes cutoff = toneParamMessage(paramNumber(ToneParam::VCF_CutoffF), 42);
+        QCOMPARE(dev.sendLong(preview, cutoff), 0);
+        QCOMPARE(dev.sendShort(preview, 0x644090u), 0); // note on 64
+        QCOMPARE(d.fake.count("sendLong"), 0);
+        renderMono(*dev.synth(), 0.01);
+        QCOMPARE(int(dev.synth()->toneByte(paramNumber(ToneParam::VCF_CutoffF))), 42);
+        QCOMPARE(dev.synth()->soundingVoices(), 1);
+        QCOMPARE(dev.sendLong(device, cutoff), 0);
+        QCOMPARE(d.fake.sentMessages().back(), cutoff);
+        QCOMPARE(dev.closeOutput(preview), 0);
+        QVERIFY(!dev.synth());
+        QCOMPARE(dev.sendLong(preview, cutoff), int(midierr::InvalidHandle));
+        // With no device beneath, the platform's default output is the preview.
+        d.fake.outputs.clear();
+        QCOMPARE(dev.openOutput(-1, preview), 0);
+        QVERIFY(dev.synth());
+    }
+
+    void keyboardPlaysThePreviewAndSharesThePortWithReceive() {
+        PreviewDevices d;
+        d.keyboard = 0;
+        auto& dev = d.devices;
+        intptr_t preview = 0;
+        QCOMPARE(dev.openOutput(dev.previewOutput(), preview), 0);
+        QVERIFY(dev.keyboardOpen());
+        QVERIFY(d.fake.inputOpen());
+        const intptr_t real = d.fake.events.back().handle;
+        d.fake.deliverInput(real, Bytes{0x92, 60, 90}); // any channel
+        renderMono(*dev.synth(), 0.01);
+        QCOMPARE(dev.synth()->soundingVoices(), 1);
+        // Tone > Receive opens the same device: it gets what comes, from its start.
+        std::vector<Bytes> received;
+        intptr_t program = 0;
+        QCOMPARE(dev.openInput(0, program, [&](const Bytes& m) { received.push_back(m); }), 0);
+        d.fake.deliverInput(real, Bytes{0x92, 62, 90});
+        QVERIFY(received.empty());
+        QCOMPARE(dev.startInput(program), 0);
+        const Bytes tone = toneParamMessage(paramNumber(ToneParam::VCF_Res), 5);
+        d.fake.deliverInput(real, tone);
+        d.fake.deliverInput(real, Bytes{0x82, 60, 0});
+        QCOMPARE(received, (std::vector<Bytes>{tone, Bytes{0x82, 60, 0}}));
+        renderMono(*dev.synth(), 0.01);
+        QCOMPARE(dev.synth()->soundingVoices(), 1); // 62 still held, 60 released
+        QCOMPARE(dev.resetInput(program), 0);
+        QCOMPARE(dev.closeInput(program), 0);
+        QVERIFY(d.fake.inputOpen()); // the keyboard keeps it
+        QCOMPARE(dev.closeOutput(preview), 0);
+        QVERIFY(!dev.keyboardOpen());
+        QVERIFY(!d.fake.inputOpen());
+        // Without the preview, inputs are the device layer's alone.
+        intptr_t alone = 0;
+        QCOMPARE(dev.openInput(0, alone, [](const Bytes&) {}), 0);
+        QVERIFY(d.fake.inputOpen());
+        QCOMPARE(dev.closeInput(alone), 0);
+        QVERIFY(!d.fake.inputOpen());
+    }
+
+    void noMidiAtAllChoosesThePreviewAndPlaysTheTone() {
+        PreviewDevices d;
+        d.fake.outputs.clear();
+        d.fake.inputs.clear();
+        Fixture f(96.0, Devices::NotConfigured, &d.devices);
+        f.prompter.expect(PreviewInsteadText, Answer::Ok);
+        f.prompter.expect("No MIDI input device installed. MIDI functions disabled", Answer::Ok);
+        QVERIFY(f.app->startUp());
+        QVERIFY(f.p().midiOut.MidiEnabled);
+        QCOMPARE(int(f.p().midiOut.OutDevice), 0);
+        // No input to ask for: MIDI Setup stays closed until it is opened,
+        // and offers the preview, chosen; OK stores it by its name.
+        QVERIFY(!f.app->midiSetupDialog());
+        f.action("Menu_MIDI_Setup")->trigger();
+        QCOMPARE(outputs(f)->currentText(), QString("Built-in preview"));
+        pressOk(f);
+        QCOMPARE(INI_Read(f.p(), "MIDI", "OUTPUT", ""), std::string("Built-in preview"));
+        // The whole tone and a note reach the synth as they would the instrument.
+        f.action("Menu_Tone_Send")->trigger();
+        QVERIFY(d.devices.synth());
+        MIDI_SendNote(f.p(), 60, 100);
+        renderMono(*d.devices.synth(), 0.02);
+        for (int n = 11; n < ToneSize; ++n)
+            if (toneParams()[size_t(n)].kind != Kind::Unassigned)
+                QCOMPARE(int(d.devices.synth()->toneByte(n)), int(f.p().tone.ToneData()[n] & 0x7F));
+        QCOMPARE(d.devices.synth()->soundingVoices(), 1);
+        MIDI_AllNotesOff(f.p());
+        renderMono(*d.devices.synth(), 3.0);
+        QCOMPARE(d.devices.synth()->soundingVoices(), 0);
+    }
+
+    void anInputWithoutOutputsStillAsksForItsSetup() {
+        // The seed's texts where a device is simply not configured.
+        PreviewDevices d;
+        d.fake.outputs.clear();
+        Fixture f(96.0, Devices::NotConfigured, &d.devices);
+        f.prompter.expect(PreviewInsteadText, Answer::Ok);
+        f.prompter.expect("MIDI input device not configured - starting MIDI setup.", Answer::Ok);
+        QVERIFY(f.app->startUp());
+        QCOMPARE(outputs(f)->currentText(), QString("Built-in preview"));
+        QTest::keyClick(f.app->midiSetupDialog(), Qt::Key_Escape);
+    }
+
+    void audioDeviceGoingAwayIsOneMessageAndThePreviewOff() {
+        PreviewDevices d;
+        d.fake.outputs.clear();
+        d.fake.inputs.clear();
+        Fixture f(96.0, Devices::NotConfigured, &d.devices);
+        f.prompter.expect(PreviewInsteadText, Answer::Ok);
+        f.prompter.expect("No MIDI input device installed. MIDI functions disabled", Answer::Ok);
+        QVERIFY(f.app->startUp());
+        f.action("Menu_Tone_Send")->trigger();
+        QVERIFY(d.devices.synth());
+        *d.gone = true;
+        f.prompter.expect(Answer::Ok);
+        const size_t before = f.prompter.boxes.size();
+        f.action("Menu_Tone_Send")->trigger();
+        MIDI_SendNote(f.p(), 60, 100); // MIDI is off: nothing more is tried or shown
+        QCOMPARE(f.prompter.boxes.size(), before + 1);
+        QVERIFY(QString::fromStdString(f.prompter.boxes.back().text)
+                    .startsWith("MIDI_SendLong*: (8) The built-in preview has no audio output"));
+        QVERIFY(!f.p().midiOut.MidiEnabled);
+        QVERIFY(!d.devices.synth());
+    }
+
+    void configuredDevicesStayTheOutput() {
+        PreviewDevices d;
+        Fixture f(96.0, Devices::Configured, &d.devices);
+        QVERIFY(f.app->startUp());
+        QCOMPARE(int(f.p().midiOut.OutDevice), 0);
+        f.action("Menu_Tone_Send")->trigger();
+        QVERIFY(!d.devices.synth());
+        QCOMPARE(d.fake.count("sendLong"), 1);
+    }
+
+    void noAudioDeviceIsOneClearMessageAndTheProgramGoesOn() {
+        PreviewDevices d("no sound server and no sound card");
+        d.fake.outputs.clear();
+        Fixture f(96.0, Devices::NotConfigured, &d.devices);
+        writeAll(f.iniPath(), textBytes("[MIDI]\nOUTPUT=Built-in preview\nINPUT=Fake MIDI In\n"));
+        f.prompter.expect(PreviewInsteadText, Answer::Ok);
+        QVERIFY(f.app->startUp());
+        f.prompter.expect("MIDI_Out_Open*: (8) The built-in preview has no audio output: no sound "
+                          "server, JACK server or sound card answered. (no sound server and no "
+                          "sound card)",
+                          Answer::Ok);
+        f.action("Menu_Tone_Send")->trigger();
+        QVERIFY(!f.p().midiOut.MidiEnabled);
+        QVERIFY(!d.devices.synth());
+        QVERIFY(f.app->editor().isEnabled());
+    }
+};
+
+QTEST_MAIN(PreviewSetupTest)
+#include "test_preview_setup.moc"
