@@ -77,7 +77,12 @@ private slots:
                    "Menu_File_Seq_Trenn_1|||sep hidden", "Menu_File_Seq_1|&1 ||hidden",
                    "Menu_File_Seq_2|&2 ||hidden",        "Menu_File_Seq_3|&3 ||hidden",
                    "Menu_File_Seq_4|&4 ||hidden"};
-        QTest::newRow("Edit") << "Menu_Edit" << QStringList{"Menu_Edit_Undo|&Undo|Ctrl+Z|disabled"};
+        QTest::newRow("Edit") << "Menu_Edit"
+                              << QStringList{"Menu_Edit_Undo|&Undo|Ctrl+Z|disabled",
+                                             "Menu_Edit_Trenn_Explore|||sep",
+                                             "Menu_Edit_Mutate|&Mutate|Ctrl+M|",
+                                             "Menu_Edit_Morph|Merge and M&orph...||",
+                                             "Menu_Edit_Breed|&Breed...|Ctrl+B|"};
         QTest::newRow("MIDI") << "Menu_MIDI"
                               << QStringList{"Menu_MIDI_CloseOutput|&Close MIDI Output|Ctrl+C|",
                                              "Menu_MIDI_Setup|&Setup...||",
