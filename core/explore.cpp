@@ -182,12 +182,13 @@ ToneRecord morphTone(const ToneRecord& a, const ToneRecord& b, int permille) {
     return out;
 }
 
-std::vector<int> changedParams(const ToneRecord& from, const ToneRecord& to) {
-    std::vector<int> changed;
-    for (int n = 0; n < ToneSize; ++n)
-        if (from[size_t(n)] != to[size_t(n)])
-            changed.push_back(n);
-    return changed;
+bool sameSound(const ToneRecord& a, const ToneRecord& b) {
+    if (!std::equal(a.begin(), a.begin() + NameLength, b.begin()))
+        return false;
+    for (int n : soundParams())
+        if (a[size_t(n)] != b[size_t(n)])
+            return false;
+    return true;
 }
 
 } // namespace kw

@@ -56,7 +56,8 @@ ToneRecord mergeTones(const ToneRecord& a, const ToneRecord& b, int weightBPerce
 // gives B exactly (every byte).
 ToneRecord morphTone(const ToneRecord& a, const ToneRecord& b, int permille);
 
-// The parameter numbers whose bytes differ, in number order.
-std::vector<int> changedParams(const ToneRecord& from, const ToneRecord& to);
+// Equal in the name and every sound parameter: what the panel shows and
+// the instrument plays is the same.
+bool sameSound(const ToneRecord& a, const ToneRecord& b);
 
 } // namespace kw

@@ -144,8 +144,9 @@ void ExploreWindow::chooseFileForB() {
     chooser->setOption(QFileDialog::DontUseNativeDialog);
     chooser->setFileMode(QFileDialog::ExistingFile);
     chooser->setAttribute(Qt::WA_DeleteOnClose);
-    connect(chooser, &QFileDialog::urlSelected, this,
-            [this](const QUrl& url) { loadB(localFileBytes(url)); });
+    // The name's bytes come back through its file URL.
+    connect(chooser, &QFileDialog::fileSelected, this,
+            [this](const QString& file) { loadB(localFileBytes(QUrl::fromLocalFile(file))); });
     chooser_ = chooser;
     chooser->open();
 }
@@ -196,10 +197,11 @@ void ExploreWindow::restartMorph() {
 void ExploreWindow::showState() {
     const bool haveB = bool(b_);
     button("Explore_Button_Merge")->setEnabled(haveB);
-    morph_->setEnabled(haveB && *b_ != a_);
+    const bool same = haveB && sameSound(*b_, a_);
+    morph_->setEnabled(haveB && !same);
     if (!haveB)
         status_->setText(QStringLiteral("Choose tone B for Merge and Morph."));
-    else if (*b_ == a_)
+    else if (same)
         status_->setText(QStringLiteral("Tone B equals A: nothing to merge or morph."));
     else
         status_->setText(QStringLiteral("Morph %1 % of the way from A to B.").arg(morph_->value()));

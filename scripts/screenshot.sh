@@ -8,7 +8,9 @@
 # to docs/oscillator.png and docs/oscillator@2x.png, the file dialog in its
 # tone, sequence and oscillator modes to docs/file-dialog-tone.png,
 # docs/file-dialog-sequence.png, docs/file-dialog-oscillator.png (and @2x), and
-# the bank window to docs/bank.png and docs/bank@2x.png, for the README. Run again
+# the bank window to docs/bank.png and docs/bank@2x.png, the editor with some
+# controls locked to docs/editor-locks.png (and @2x), and the Breed and the
+# Mutate, Merge and Morph windows to docs/breed.png, docs/morph.png (and @2x), for the README. Run again
 # whenever the artwork or the panel changes. Builds build/ first when needed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,9 +21,9 @@ cmake --build build --target knobwerk_screenshot knobwerk_help_screenshot knobwe
 mkdir -p docs
 export QT_QPA_PLATFORM=offscreen
 QT_SCALE_FACTOR=1 build/bin/knobwerk_screenshot docs/editor.png docs/patch.png \
-  docs/editor-tooltip.png
+  docs/editor-tooltip.png docs/editor-locks.png
 QT_SCALE_FACTOR=2 build/bin/knobwerk_screenshot docs/editor@2x.png docs/patch@2x.png \
-  docs/editor-tooltip@2x.png
+  docs/editor-tooltip@2x.png docs/editor-locks@2x.png
 # The sequencer window, with a short pattern in its grid.
 cmake --build build --target knobwerk_sequencer_screenshot
 QT_SCALE_FACTOR=1 build/bin/knobwerk_sequencer_screenshot docs/sequencer.png
@@ -35,3 +37,7 @@ QT_SCALE_FACTOR=2 build/bin/knobwerk_file_dialog_screenshot docs/file-dialog @2x
 cmake --build build --target knobwerk_bank_screenshot
 QT_SCALE_FACTOR=1 build/bin/knobwerk_bank_screenshot docs/bank.png
 QT_SCALE_FACTOR=2 build/bin/knobwerk_bank_screenshot docs/bank@2x.png
+# The Breed window and the Mutate, Merge and Morph window.
+cmake --build build --target knobwerk_explore_screenshot
+QT_SCALE_FACTOR=1 build/bin/knobwerk_explore_screenshot docs/breed.png docs/morph.png
+QT_SCALE_FACTOR=2 build/bin/knobwerk_explore_screenshot docs/breed@2x.png docs/morph@2x.png
