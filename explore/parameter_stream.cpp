@@ -45,7 +45,7 @@ int ParameterStream::owed() const {
 
 double ParameterStream::budget() {
     const qint64 ns = clock_.nsecsElapsed();
-    budget_ = std::min<double>(MessageBytes, budget_ + double(ns - lastNs_) * BytesPerSecond / 1e9);
+    budget_ = std::min(BudgetBytes, budget_ + double(ns - lastNs_) * BytesPerSecond / 1e9);
     lastNs_ = ns;
     return budget_;
 }

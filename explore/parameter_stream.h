@@ -1,8 +1,9 @@
 // Sends the tone's parameters that changed since they last went out, one
 // pair message each, never faster than the MIDI wire carries them: a budget
 // of wire time fills at 300 ten-byte messages a second (3,000 bytes, below
-// the wire's 3,125) and holds one message at most, so no second of output
-// carries more than the wire does. A parameter that changes again before it
+// the wire's 3,125) and holds three messages at most (a timer that wakes
+// late loses no wire time), so no second of output carries more than the
+// wire does. A parameter that changes again before it
 // went out goes out once, with its latest value; the last value of each
 // parameter always goes out. Used by Morph, whose slider moves far faster
 // than the wire.
@@ -24,6 +25,7 @@ public:
     // Bytes a second and the bytes of one pair message.
     static constexpr double BytesPerSecond = 3000.0;
     static constexpr int MessageBytes = 10;
+    static constexpr double BudgetBytes = 3 * MessageBytes;
 
     explicit ParameterStream(Program& p, QObject* parent = nullptr);
 
