@@ -156,11 +156,10 @@ private slots:
         QCOMPARE(f.sent(), std::vector<std::string>{});
     }
 
-    void anLedSelectorLocksFromEachOfItsLamps() {
+    // A control of several widgets (a knob's body and handle) locks from
+    // each of them.
+    void aKnobLocksFromItsHandleToo() {
         ExploreFixture f;
-        // The LEDs of a selector belong to one parameter; the editor's only
-        // selector-like controls are switches, so a knob stands for a control
-        // of several widgets: its handle locks the knob too.
         auto* handle = f.editor().findChild<PanelWidget*>("DCO1_Tune_Knopf");
         QVERIFY(handle);
         QTest::mouseClick(handle, Qt::LeftButton, Qt::ControlModifier, {2, 2});
@@ -211,6 +210,21 @@ private slots:
         QCOMPARE(f.sent().back(),
                  hexDump(toneImageFile(f.p().tone.ToneData(), f.p().tone.PatchData())));
         QVERIFY(!f.p().tone.ToneSaved());
+    }
+
+    // Alt+M is also the MIDI menu's key: inside the window it is Mutate's.
+    void accessKeysActInTheWindow() {
+        ExploreFixture f;
+        ExploreWindow* w = f.openExplore();
+        QVERIFY(w);
+        QTRY_VERIFY(w->amount()->hasFocus());
+        const ToneRecord before = f.p().tone.ToneData();
+        QTest::keyClick(w->amount(), Qt::Key_M, Qt::AltModifier);
+        // (clicked as by the mouse, with the press shown)
+        QTRY_VERIFY(f.p().tone.ToneData() != before);
+        // A label's key gives its box the focus.
+        QTest::keyClick(w->amount(), Qt::Key_W, Qt::AltModifier);
+        QTRY_VERIFY(w->weight()->hasFocus());
     }
 
     void theLocksComeBackFromTheSettingsFile() {
