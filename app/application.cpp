@@ -283,6 +283,9 @@ void Application::wireMenus() {
     on(MenuId::Library_ImportFolder, [this] { Menu_Library_Import(true); });
     on(MenuId::Library_Open, [this] { Menu_Library_Open(); });
     on(MenuId::Library_AddTone, [this] { Menu_Library_AddTone(); });
+    on(MenuId::Edit_Mutate, [this] { Menu_Edit_Explore(ExploreWindow::Start::Mutate); });
+    on(MenuId::Edit_Morph, [this] { Menu_Edit_Explore(ExploreWindow::Start::Morph); });
+    on(MenuId::Edit_Breed, [this] { Menu_Edit_Breed(); });
     on(MenuId::Windows_SavePos, [this] { Menu_Windows_SavePos(p_); });
     on(MenuId::Windows_Reset, [this] { Menu_Windows_Reset(p_, platformFacts(window_.get())); });
     for (size_t i = 0; i < std::size(ZoomLevels); ++i) {
@@ -388,6 +391,7 @@ bool Application::startUp() {
     // The settings, and the main window where they put it.
     Load_Settings(p_, platformFacts(window_.get()));
     applyMainGeometry();
+    editor_->showLocks();
 
     // Nothing open or playing besides the editor.
     p_.panel->BlinkPhase = 1;
@@ -521,6 +525,23 @@ void Application::shutdown() {
     while (p_.midiOut.OutHandle != -1)
         MIDI_Out_Close(p_);
     // Pending events run in the main loop once the window has closed.
+}
+
+void Application::Menu_Edit_Explore(ExploreWindow::Start start) {
+    if (!morphStream_)
+        morphStream_ = std::make_unique<ParameterStream>(p_);
+    Unhighlight_Focused(p_);
+    explore_ = ExploreWindow::open(p_, window_->mdiArea(), *morphStream_, start);
+    if (!explore_)
+        p_.services.prompter->beep();
+}
+
+void Application::Menu_Edit_Breed() {
+    Unhighlight_Focused(p_);
+    breed_ =
+        BreedWindow::open(p_, window_->mdiArea(), [this] { playback_->Preview_Sequence_Start(); });
+    if (!breed_)
+        p_.services.prompter->beep();
 }
 
 void Application::Menu_Tone_Send() {

@@ -14,6 +14,9 @@
 #include "app/shell_state.h"
 #include "bank/bank_window.h"
 #include "core/program.h"
+#include "explore/breed_window.h"
+#include "explore/explore_window.h"
+#include "explore/parameter_stream.h"
 #include "history/history_window.h"
 #include "library/library_window.h"
 
@@ -128,6 +131,15 @@ public:
     // Library > Add Tone.
     void Menu_Library_AddTone();
     LibraryWindow* libraryWindow() const { return libraryWindow_; }
+    // Edit > Mutate and Edit > Merge and Morph...: the window of both,
+    // unless a dialog is open or a tone is awaited.
+    void Menu_Edit_Explore(ExploreWindow::Start start);
+    ExploreWindow* exploreWindow() const { return explore_; }
+    // The morph's paced parameter messages.
+    ParameterStream& morphStream() { return *morphStream_; }
+    // Edit > Breed...
+    void Menu_Edit_Breed();
+    BreedWindow* breedWindow() const { return breed_; }
     // A tone file dropped onto the main window, refused while a dialog is
     // open or a tone is awaited.
     void toneFileDropped(const std::string& path);
@@ -177,6 +189,9 @@ private:
     std::unique_ptr<LibraryStore> library_;
     QPointer<LibraryWindow> libraryWindow_;
     std::optional<LibraryTaken> libraryTaken_;
+    QPointer<ExploreWindow> explore_;
+    QPointer<BreedWindow> breed_;
+    std::unique_ptr<ParameterStream> morphStream_;
     std::optional<ShellState> shownShell_; // what the window shows, once shown
     std::unique_ptr<ShellRefresh> shellRefresh_;
     double displayScale_ = 1.0;

@@ -3,7 +3,10 @@
 // slider showing. Run it with QT_SCALE_FACTOR=2 for the pictures at twice the
 // device pixel ratio; scripts/screenshot.sh makes both.
 //
-//   knobwerk_screenshot EDITOR.png PATCH.png [TOOLTIP.png]
+// A fourth file gets the editor with a few controls locked against Mutate
+// and Breed, their lock marks showing.
+//
+//   knobwerk_screenshot EDITOR.png PATCH.png [TOOLTIP.png [LOCKS.png]]
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPainter>
@@ -107,7 +110,8 @@ void askToolTip(QWidget& editor, const char* control) {
 int main(int argc, char** argv) {
     kw::offscreenUnlessTold();
     QApplication app(argc, argv);
-    const char* usage = "knobwerk_screenshot [--zoom PERCENT] EDITOR.png PATCH.png [TOOLTIP.png]";
+    const char* usage =
+        "knobwerk_screenshot [--zoom PERCENT] EDITOR.png PATCH.png [TOOLTIP.png [LOCKS.png]]";
     // --zoom shows both windows as Windows > Zoom does.
     int percent = 100;
     if (argc > 2 && std::strcmp(argv[1], "--zoom") == 0) {
@@ -115,7 +119,7 @@ int main(int argc, char** argv) {
         argc -= 2;
         argv += 2;
     }
-    if (argc != 4 && !kw::hasArguments(argc, 3, usage))
+    if (argc != 4 && argc != 5 && !kw::hasArguments(argc, 3, usage))
         return 2;
     kw::Program program;
     kw::PanelEngine panel{program}; // the panel engine behind the windows
@@ -138,12 +142,23 @@ int main(int argc, char** argv) {
         [&] { return kw::saved(editor, argv[1], "knobwerk_screenshot"); },
         [&] { return kw::saved(patchWindow, argv[2], "knobwerk_screenshot"); },
     };
-    if (argc == 4) {
+    if (argc >= 4) {
         steps.push_back([&] {
             askToolTip(editor, "VCF_CutoffF");
             return kw::Step::Next;
         });
         steps.push_back([&] { return savedWithToolTip(editor, "VCF_CutoffF", argv[3]); });
+    }
+    if (argc == 5) {
+        steps.push_back([&] {
+            QToolTip::hideText();
+            using T = kw::ToneParam;
+            for (T locked : {T::DCO1_Range, T::DCO2_Tune, T::DCO2_FTune, T::VCF_CutoffF, T::VCF_Res,
+                             T::Chorus_Mode, T::ENV1_Attack, T::VCA_Mode})
+                editor.toggleLock(kw::paramNumber(locked));
+            return kw::Step::Next;
+        });
+        steps.push_back([&] { return kw::saved(editor, argv[4], "knobwerk_screenshot"); });
     }
     return kw::runSteps(steps);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/explore.h"
 #include "core/observers.h"
 #include "core/sysex.h"
 #include "core/tone.h"
@@ -24,8 +25,9 @@ class FileDialog;
 struct PanelState;
 
 // The dialogs that behave as modal; at most one is open.
-enum class ModalDialog { None, File_Dlg, TName, Help, MIDI_Setup, Bank, Library };
-// The dialog's name ("File_Dlg", "TName", "Help", "MIDI_Setup", "Bank", "Library"), ""
+enum class ModalDialog { None, File_Dlg, TName, Help, MIDI_Setup, Bank, Library, Explore, Breed };
+// The dialog's name ("File_Dlg", "TName", "Help", "MIDI_Setup", "Bank", "Library",
+// "Explore", "Breed"), ""
 // for None.
 constexpr std::string_view modalDialogName(ModalDialog d) {
     switch (d) {
@@ -41,6 +43,10 @@ constexpr std::string_view modalDialogName(ModalDialog d) {
         return "Bank";
     case ModalDialog::Library:
         return "Library";
+    case ModalDialog::Explore:
+        return "Explore";
+    case ModalDialog::Breed:
+        return "Breed";
     case ModalDialog::None:
         break;
     }
@@ -107,6 +113,10 @@ struct Settings {
     Position FileDialogPos;
     Position PatchPos;
     Position SequencerPos;
+    // The editor's controls locked against Mutate and Breed.
+    ToneLocks LockedControls;
+    // Mutate's and Breed's amount, 1..100 %, for this run.
+    int MutateAmount = 30;
 };
 
 // One step sequence: 8 steps by 13 notes. Cell index = step * 13 + row; row 0

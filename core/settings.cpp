@@ -23,6 +23,7 @@ constexpr const char* MainWindowSection = "Main Window";
 constexpr const char* WindowsSection = "Windows";
 constexpr const char* MidiSection = "MIDI";
 constexpr const char* RecentSection = "Recent Files";
+constexpr const char* EditorSection = "Tone Editor";
 
 // Largest window coordinate or size the window system takes.
 constexpr double MaxCoordinate = 16777215;
@@ -131,6 +132,9 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
     applyByte(s.SoundcheckNote, read(MidiSection, "Soundcheck Note", "24"));
     applyByte(s.SoundcheckVelocity, read(MidiSection, "Soundcheck Velocity", "80"));
 
+    // The controls locked against Mutate and Breed.
+    s.LockedControls = locksFromText(read(EditorSection, "Locked Controls", ""));
+
     // Recent files, exactly as stored.
     for (int n = 0; n < 4; ++n) {
         p.toneFile.RecentTones[n] =
@@ -188,6 +192,10 @@ void Save_Settings(Program& p) {
         write(WindowsSection, "Sequencer Left", std::to_string(s.SequencerPos.Left));
         write(WindowsSection, "Sequencer Top", std::to_string(s.SequencerPos.Top));
         write(WindowsSection, "Zoom", std::to_string(s.Zoom));
+
+        // A file that never had a lock stays as it was.
+        if (s.LockedControls.any() || ini->value(EditorSection, "Locked Controls"))
+            write(EditorSection, "Locked Controls", locksText(s.LockedControls));
 
         s.ToneDirectory = withTrailingSeparator(s.ToneDirectory);
         s.SequenceDirectory = withTrailingSeparator(s.SequenceDirectory);

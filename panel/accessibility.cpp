@@ -74,6 +74,8 @@ public:
         case QAccessible::Value:
             return spoken.value;
         case QAccessible::Description:
+            if (widget_ && widget_->locked())
+                return spoken.description + QStringLiteral(", locked against Mutate and Breed");
             return spoken.description;
         default:
             return QAccessibleWidget::text(t);

@@ -1,5 +1,6 @@
 #include "panel/editor.h"
 
+#include <QAccessible>
 #include <QMdiSubWindow>
 #include <QPaintEvent>
 #include <QPainter>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "art/artwork.h"
+#include "core/explore.h"
 #include "core/params.h"
 #include "core/program.h"
 #include "core/tone.h"
@@ -22,6 +24,36 @@ namespace kw {
 namespace {
 
 constexpr int BlinkMilliseconds = 250;
+
+// The small padlock printed beside a control locked against Mutate and
+// Breed, in the panel's print colour.
+class LockMark : public QWidget {
+public:
+    static constexpr int Width = 7;
+    static constexpr int Height = 9;
+    LockMark(const QString& name, QPoint at, QWidget* parent) : QWidget(parent) {
+        setObjectName(name);
+        setGeometry(at.x(), at.y(), Width, Height);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor print(0xf2, 0xf2, 0xf2);
+        // The shackle, then the body.
+        painter.setPen(QPen(print, 1.2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(QRectF(1.2, 0.6, 4.6, 6.0), 0, 180 * 16);
+        painter.drawLine(QPointF(1.2, 3.6), QPointF(1.2, 4.6));
+        painter.drawLine(QPointF(5.8, 3.6), QPointF(5.8, 4.6));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(print);
+        painter.drawRect(QRectF(0, 4.5, 7, 4.5));
+    }
+};
 
 } // namespace
 
@@ -110,11 +142,72 @@ void Editor::buildControls() {
             };
         if (c.parameter == ToneParam::DCO1_Range)
             dco1Range_ = dynamic_cast<PanelWidget*>(b.control);
+        if (c.parameter.table == ParamTable::Tone && isSoundParam(c.parameter.number))
+            addLockable(c, b);
     }
     std::vector<std::pair<int, QWidget*>> stops = controls_.stops;
     for (const EditorButton& c : editorButtons())
         stops.emplace_back(c.tab, buildButton(c));
     chainFocusOrder(std::move(stops));
+}
+
+void Editor::addLockable(const ControlRow& c, PanelBinding& b) {
+    // Beside the control where it sits for value 0, as built: right of a
+    // slider's thumb at the bottom of its travel, of a switch in its lowest
+    // position, of a knob's body, of an LED selector's first LED.
+    std::vector<PanelWidget*> widgets;
+    for (PanelWidget* w : controls_.widgets)
+        if (w->binding == &b)
+            widgets.push_back(w);
+    auto* control = dynamic_cast<PanelWidget*>(b.control);
+    if (!control || widgets.empty())
+        return;
+    const QRect r = control->geometry();
+    // A switch with its labels on the right has the mark on its left.
+    const int left =
+        b.kind == ControlKind::LeverRight ? r.left() - 2 - LockMark::Width : r.right() + 2;
+    auto* mark = new LockMark(toQString(controlName(c)) + QStringLiteral("_Lock"),
+                              {left, r.bottom() + 1 - LockMark::Height}, this);
+    const int number = c.parameter.number;
+    for (PanelWidget* w : widgets)
+        w->onLockToggle = [this, number] {
+            toggleLock(number);
+        };
+    lockables_.push_back({number, mark, std::move(widgets)});
+}
+
+void Editor::toggleLock(int number) {
+    if (!isSoundParam(number))
+        return;
+    p_.settings.LockedControls.flip(size_t(number));
+    showLocks();
+    const bool locked = p_.settings.LockedControls.test(size_t(number));
+    if (hooks_.showDisplayValue)
+        hooks_.showDisplayValue(locked ? "LOCKED" : "UNLOCKED");
+    if (hooks_.restartDisplayTimer)
+        hooks_.restartDisplayTimer();
+    for (const Lockable& l : lockables_)
+        if (l.number == number)
+            for (PanelWidget* w : l.widgets) {
+                QAccessibleEvent changed(w, QAccessible::DescriptionChanged);
+                QAccessible::updateAccessibility(&changed);
+            }
+}
+
+void Editor::showLocks() {
+    for (const Lockable& l : lockables_) {
+        const bool locked = p_.settings.LockedControls.test(size_t(l.number));
+        l.mark->setVisible(locked);
+        for (PanelWidget* w : l.widgets)
+            w->setLocked(locked);
+    }
+}
+
+QWidget* Editor::lockMark(int number) const {
+    for (const Lockable& l : lockables_)
+        if (l.number == number)
+            return l.mark;
+    return nullptr;
 }
 
 PictureBox* Editor::buildButton(const EditorButton& c) {

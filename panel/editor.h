@@ -44,6 +44,15 @@ public:
     // (the name dialog opens).
     std::function<void()> toneNameActivated;
 
+    // Shows which controls are locked against Mutate and Breed
+    // (settings.LockedControls): their lock marks, and what assistive tools
+    // hear.
+    void showLocks();
+    // Locks or unlocks tone parameter `number`'s control.
+    void toggleLock(int number);
+    // The lock mark beside parameter `number`'s control, null for none.
+    QWidget* lockMark(int number) const;
+
     // The window became the active one, or stopped being it.
     void windowActivated();
     void windowDeactivated();
@@ -64,6 +73,7 @@ protected:
 private:
     void buildControls();
     PictureBox* buildButton(const EditorButton& c);
+    void addLockable(const ControlRow& c, PanelBinding& b);
     void vcaModeKey(PanelBinding& b, PanelKey key);
     void showToneName();
     // The tone model's news: a replaced tone goes on the panel, a new name
@@ -78,6 +88,13 @@ private:
     QTimer timer1_;
     DisplayBox* toneName_ = nullptr;
     PanelWidget* dco1Range_ = nullptr;
+    // Per tone parameter: its lock mark and the widgets bound to it.
+    struct Lockable {
+        int number;
+        QWidget* mark;
+        std::vector<PanelWidget*> widgets;
+    };
+    std::vector<Lockable> lockables_;
 };
 
 } // namespace kw

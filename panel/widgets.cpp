@@ -1,8 +1,10 @@
 #include "panel/widgets.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -127,7 +129,13 @@ void PanelWidget::focusOutEvent(QFocusEvent* event) {
         panelFocusOut(program_);
 }
 
-void PanelWidget::mousePressEvent(QMouseEvent*) {
+void PanelWidget::mousePressEvent(QMouseEvent* event) {
+    // Ctrl+click locks or unlocks: the value stays as it is.
+    if (onLockToggle && event->button() == Qt::LeftButton &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        onLockToggle();
+        return;
+    }
     if (binding)
         panelMousePress(program_, *binding, *this);
 }
@@ -147,8 +155,32 @@ void PanelWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PanelWidget::keyPressEvent(QKeyEvent* event) {
+    if (onLockToggle && event->key() == Qt::Key_L &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        onLockToggle();
+        return;
+    }
     if (binding)
         panelKey(program_, *binding, panelKeyFromQt(event->key(), event->modifiers()));
+}
+
+void PanelWidget::contextMenuEvent(QContextMenuEvent* event) {
+    if (!onLockToggle) {
+        PictureBox::contextMenuEvent(event);
+        return;
+    }
+    // Shown with popup(), which returns at once: no event loop of its own.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* lock = menu->addAction(QStringLiteral("&Lock against Mutate and Breed"));
+    lock->setObjectName(QLatin1String(LockItemName));
+    lock->setCheckable(true);
+    lock->setChecked(locked_);
+    connect(lock, &QAction::triggered, this, [this] {
+        if (onLockToggle)
+            onLockToggle();
+    });
+    menu->popup(event->globalPos());
 }
 
 PanelKey panelKeyFromQt(int key, Qt::KeyboardModifiers modifiers) {

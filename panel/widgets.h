@@ -61,8 +61,20 @@ public:
     void setShown(bool shown) override { setVisible(shown); }
     void takeFocus() override { setFocus(Qt::OtherFocusReason); }
 
+    // Locked against Mutate and Breed: assistive tools hear it with the
+    // control's description.
+    bool locked() const { return locked_; }
+    void setLocked(bool locked) { locked_ = locked; }
+    // A Ctrl+click, the L key or the context menu's item asks to lock or
+    // unlock the control; unset: the control cannot be locked.
+    std::function<void()> onLockToggle;
+
+    // The context menu's item, while its menu is open.
+    static constexpr const char* LockItemName = "Control_Lock";
+
 protected:
     bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -72,6 +84,7 @@ protected:
 
 private:
     Program& program_;
+    bool locked_ = false;
 };
 
 // The key as the engine knows it: keypad + and - only with the keypad

@@ -12,8 +12,10 @@
 # tone, sequence and oscillator modes to docs/file-dialog-tone.png,
 # docs/file-dialog-sequence.png, docs/file-dialog-oscillator.png (and @2x), and
 # the bank window to docs/bank.png and docs/bank@2x.png, the history window to
-# docs/history.png and docs/history@2x.png, and the library window to
-# docs/library.png and docs/library@2x.png, for the README. Run again
+# docs/history.png and docs/history@2x.png, the library window to
+# docs/library.png and docs/library@2x.png, the editor with some controls locked
+# to docs/editor-locks.png (and @2x), and the Breed and the Mutate, Merge and
+# Morph windows to docs/breed.png, docs/morph.png (and @2x), for the README. Run again
 # whenever the artwork or the panel changes. Builds build/ first when needed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,9 +26,9 @@ cmake --build build --target knobwerk_screenshot knobwerk_help_screenshot knobwe
 mkdir -p docs
 export QT_QPA_PLATFORM=offscreen
 QT_SCALE_FACTOR=1 build/bin/knobwerk_screenshot docs/editor.png docs/patch.png \
-  docs/editor-tooltip.png
+  docs/editor-tooltip.png docs/editor-locks.png
 QT_SCALE_FACTOR=2 build/bin/knobwerk_screenshot docs/editor@2x.png docs/patch@2x.png \
-  docs/editor-tooltip@2x.png
+  docs/editor-tooltip@2x.png docs/editor-locks@2x.png
 # The editor and the patch window at Windows > Zoom's 150 % and 200 %.
 for zoom in 150 200; do
   QT_SCALE_FACTOR=1 build/bin/knobwerk_screenshot --zoom $zoom docs/editor-zoom$zoom.png \
@@ -52,3 +54,7 @@ QT_SCALE_FACTOR=2 build/bin/knobwerk_history_screenshot docs/history@2x.png
 cmake --build build --target knobwerk_library_screenshot
 QT_SCALE_FACTOR=1 build/bin/knobwerk_library_screenshot docs/library.png
 QT_SCALE_FACTOR=2 build/bin/knobwerk_library_screenshot docs/library@2x.png
+# The Breed window and the Mutate, Merge and Morph window.
+cmake --build build --target knobwerk_explore_screenshot
+QT_SCALE_FACTOR=1 build/bin/knobwerk_explore_screenshot docs/breed.png docs/morph.png
+QT_SCALE_FACTOR=2 build/bin/knobwerk_explore_screenshot docs/breed@2x.png docs/morph@2x.png

@@ -86,7 +86,11 @@ private slots:
                                      "Menu_Edit_StepBack|Step &back|Ctrl+Alt+Z|disabled",
                                      "Menu_Edit_StepForward|Step &forward|Ctrl+Alt+Y|disabled",
                                      "Menu_Edit_Trenn2|||sep",
-                                     "Menu_Edit_Compare|&Compare|F5|check"};
+                                     "Menu_Edit_Compare|&Compare|F5|check",
+                                     "Menu_Edit_Trenn_Explore|||sep",
+                                     "Menu_Edit_Mutate|&Mutate|Ctrl+M|",
+                                     "Menu_Edit_Morph|Merge and M&orph...||",
+                                     "Menu_Edit_Breed|&Breed...|Ctrl+B|"};
         QTest::newRow("MIDI") << "Menu_MIDI"
                               << QStringList{"Menu_MIDI_CloseOutput|&Close MIDI Output|Ctrl+C|",
                                              "Menu_MIDI_Setup|&Setup...||",

@@ -8,4 +8,5 @@ namespace kw::test {
 std::vector<std::unique_ptr<QObject>> coreSuites();
 QObject* makeToneRecordTest();
 QObject* makeSysExTest();
+QObject* makeExploreTest();
 } // namespace kw::test

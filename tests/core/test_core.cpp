@@ -222,6 +222,7 @@ std::vector<std::unique_ptr<QObject>> kw::test::coreSuites() {
     std::vector<std::unique_ptr<QObject>> suites;
     suites.emplace_back(makeToneRecordTest());
     suites.emplace_back(makeSysExTest());
+    suites.emplace_back(makeExploreTest());
     return suites;
 }
 
