@@ -4,6 +4,7 @@
 // enables it again.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -55,6 +56,12 @@ void Menu_MIDI_CloseOutput(Program& p);
 // Points the program's system-exclusive sends (hooks.sendLong) at
 // MIDI_SendLong. Called once at start-up.
 void connectMidiOutput(Program& p);
+
+// How long before its due time a timed source (the sequencer's steps, the
+// oscillator's ticks) runs: with a backend that places timed messages, a
+// few milliseconds, so that a thread woken late by up to that much still
+// hands its messages over before their time; 0 with one that sends at once.
+std::chrono::nanoseconds timedSendLead(const Program& p);
 
 // The status byte of a channel message for Channel (1..16).
 uint8_t channelStatus(const Program& p, uint8_t kind);

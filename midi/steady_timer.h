@@ -1,15 +1,15 @@
 // A periodic timer for what sounds: its ticks stay on a grid of due times
-// (each one interval after the one before, not after the tick that handled
-// it), and a new interval takes effect from the tick that ran last: the next
-// tick is due one new interval after it, at once when that time has passed.
-// Ticks missed while the thread was busy are not made up. On Linux it is a
-// kernel timer (timerfd) read through the event loop, which wakes within
-// microseconds of its time; elsewhere a precise single-shot QTimer.
+// (tick n is due n intervals after the start, never counted from the tick
+// before, so no rounding adds up), and a new interval takes effect from the tick that ran last: the
+// next tick is due one new interval after it, at once when that time has passed. Ticks missed while
+// the thread was busy are not made up. On Linux it is a kernel timer (timerfd) read through the
+// event loop, which wakes within microseconds of its time; elsewhere a precise single-shot QTimer.
 #pragma once
 
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <cstdint>
 
 class QSocketNotifier;
 
@@ -32,9 +32,17 @@ public:
     void start(int milliseconds);
     void stop();
     bool isActive() const { return active_; }
+    // Wakes this long before each due time (the due times stay as they
+    // are): what a tick sends timed for its due time then reaches a backend
+    // that places timed messages ahead of it, although the thread woke late.
+    void setLead(std::chrono::nanoseconds lead);
+    std::chrono::nanoseconds lead() const { return lead_; }
     Qt::TimerType timerType() const { return Qt::PreciseTimer; }
     // When the next tick is due (meaningful while running).
     Clock::time_point nextDue() const { return due_; }
+    // When the tick that runs (or ran last) was due: the time what it sends
+    // is meant for.
+    Clock::time_point lastDue() const { return last_; }
 
 signals:
     void timeout();
@@ -47,6 +55,11 @@ private:
     bool active_ = false;
     Clock::time_point last_{}; // the last tick's due time, or the start
     Clock::time_point due_{};
+    // The grid: tick `count_` after `origin_` is due at origin_ + count_
+    // intervals. A new interval starts a new grid at the last tick.
+    Clock::time_point origin_{};
+    int64_t count_ = 0;
+    std::chrono::nanoseconds lead_{0};
     int fd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     QTimer fallback_;

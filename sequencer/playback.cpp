@@ -71,6 +71,8 @@ void Playback::Seq_Tmr_Timer() {
         view_->showIndicator(s.CurrentStep, true);
     }
     if (p_.midiOut.MidiEnabled) {
+        // The step's notes are meant for the time the step was due.
+        const TimedSends timed(p_.midiOut, timer_.due());
         const SequenceRecord& seq = p_.sequence.SequenceData;
         const int first = s.CurrentStep * SequenceRows;
         for (int r = 0; r < SequenceRows; ++r)
@@ -113,6 +115,7 @@ void Playback::halt() {
 
 void Playback::runFrom(int16_t step) {
     p_.playback.CurrentStep = step;
+    timer_.setLead(timedSendLead(p_));
     timer_.enable();
     p_.playback.SequencerRunning = true;
 }

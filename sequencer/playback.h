@@ -4,6 +4,7 @@
 // goes to a PlaybackView, what it plays to the MIDI output.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -20,6 +21,11 @@ public:
     virtual void enable() = 0;
     virtual void disable() = 0;
     virtual bool enabled() const = 0;
+    // When the tick that runs was due, on the steady clock: what it sends is
+    // meant for that time. The epoch: a timer that does not know (sent now).
+    virtual std::chrono::steady_clock::time_point due() const { return {}; }
+    // Ticks come this long before their due times (see SteadyTimer).
+    virtual void setLead(std::chrono::nanoseconds lead) { (void)lead; }
 };
 
 enum class Look : uint8_t { Raised, Pressed };

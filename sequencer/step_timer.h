@@ -22,6 +22,8 @@ public:
     void enable() override;
     void disable() override;
     bool enabled() const override { return timer_.isActive(); }
+    std::chrono::steady_clock::time_point due() const override { return timer_.lastDue(); }
+    void setLead(std::chrono::nanoseconds lead) override { timer_.setLead(lead); }
     int interval() const { return interval_; }
     // What a tick runs.
     void setOnTick(std::function<void()> onTick) { onTick_ = std::move(onTick); }

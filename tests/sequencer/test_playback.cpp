@@ -221,6 +221,43 @@ private slots:
         QVERIFY2(first >= 29, qPrintable(QString::number(first)));
     }
 
+    void stepDueTimesStayOnTheStartsGrid() {
+        // A tick that takes longer than two steps: the missed steps are
+        // skipped, and every due time (what the step's notes are timed for)
+        // is the start plus a whole number of steps, exact to the nanosecond.
+        using SteadyClock = std::chrono::steady_clock;
+        std::vector<SteadyClock::time_point> dues;
+        QtStepTimer* self = nullptr;
+        QtStepTimer timer([&] {
+            dues.push_back(self->due());
+            if (dues.size() == 3) {
+                const auto until = SteadyClock::now() + std::chrono::milliseconds(25);
+                while (SteadyClock::now() < until) {
+                }
+            }
+        });
+        self = &timer;
+        timer.setInterval(10);
+        const auto before = SteadyClock::now();
+        timer.enable();
+        const auto after = SteadyClock::now();
+        QTRY_VERIFY_WITH_TIMEOUT(dues.size() >= 8, 2000);
+        timer.disable();
+        const auto step = std::chrono::milliseconds(10);
+        const auto origin = dues[0] - step;
+        QVERIFY(origin >= before && origin <= after);
+        int64_t last = 0;
+        bool skipped = false;
+        for (const auto& due : dues) {
+            const int64_t n = (due - origin) / step;
+            QCOMPARE(due - origin, step * n);
+            QVERIFY(n > last);
+            skipped = skipped || n > last + 1;
+            last = n;
+        }
+        QVERIFY(skipped);
+    }
+
     void aTempoDragSpeedsThePlayUpSmoothly() {
         // Tempo 30 to 111 dragged over 0.6 s: 250 ms steps becoming 68 ms,
         // the interval changed every 8 ms while the steps keep coming.
