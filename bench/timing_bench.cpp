@@ -1,7 +1,9 @@
 // How exactly the sequencer's steps and the oscillator's ticks arrive, measured
 // at a receiving JACK client: in frame time (the frame each message sits at
-// in its cycle, where a sound card would play it) and by wall clock (when the
-// client's cycle ran), beside the server's own late cycles. Each runs idle,
+// in its cycle, where a sound card would play it: "frames" counts them, and
+// "frame's time" is its cycle's start plus its offset, which loses nothing
+// when the server drops the frames of a late cycle) and by wall clock (when
+// the client's cycle ran), beside the server's own late cycles. Each runs idle,
 // while the tone editor repaints (a slider dragged throughout, each move
 // sent), and with the machine loaded (one busy process per core), on a JACK
 // server of its own (dummy driver, 48 kHz) with 64- and 16-frame periods.
@@ -99,7 +101,7 @@ Latency latencyOf(std::vector<double> v) {
 }
 
 struct Result {
-    Figures frame, wall;
+    Figures frame, placed, wall;
     Latency latency;
     uint64_t lateCycles = 0, cycles = 0;
     bool complete = false;
@@ -179,20 +181,23 @@ Result analyse(const test::JackReceiver& receiver, Clock::time_point start, doub
     const std::vector<Bytes> messages = receiver.messages();
     const auto arrivals = receiver.arrivals();
     const auto frames = receiver.frames();
-    std::vector<double> frameMs, wallMs, latency;
+    const auto frameTimes = receiver.frameTimes();
+    std::vector<double> frameMs, placedMs, wallMs, latency;
     size_t n = 0;
     for (size_t i = 0; i < messages.size(); ++i) {
         if (!pick(messages[i]))
             continue;
         frameMs.push_back(double(frames[i]) * FrameMs);
+        placedMs.push_back(ms(frameTimes[i] - start));
         wallMs.push_back(ms(arrivals[i] - start));
         const Clock::time_point due =
             start + std::chrono::duration_cast<Clock::duration>(
                         std::chrono::duration<double, std::milli>(nominal * double(n)));
-        latency.push_back(ms(receiver.timeOfFrame(frames[i]) - due));
+        latency.push_back(ms(frameTimes[i] - due));
         ++n;
     }
     r.frame = measure(frameMs, nominal);
+    r.placed = measure(placedMs, nominal);
     r.wall = measure(wallMs, nominal);
     r.latency = latencyOf(latency);
     r.cycles = receiver.cycles();
@@ -216,8 +221,9 @@ Result playSequence(Program& p, Playback& playback, QtStepTimer& timer,
     });
     receiver.clear();
     p.sequence.SequenceSaved = false;
-    const Clock::time_point start = Clock::now();
     playback.ED_Seq_Start_Click();
+    // The timer starts at the end of the click, once the port is open.
+    const Clock::time_point start = Clock::now();
     QApplication::exec();
     // The first tick is one step after the start; each step's first Note On.
     int notes = 0;
@@ -242,25 +248,30 @@ Result sweepOscillator(Oscillator& osc, test::JackReceiver& receiver, int ticks)
         }
     });
     poll.start(20);
-    const Clock::time_point start = Clock::now();
-    // The first tick runs in the click.
+    // The first tick runs in the click, the timer starts at its end.
     QTest::mouseClick(osc.findChild<QWidget*>("Osc_Start"), Qt::LeftButton, {}, {5, 5});
+    const Clock::time_point start = Clock::now();
     QApplication::exec();
     int seen = 0;
-    return analyse(receiver, start, OscIntervalMs, size_t(ticks), [&](const Bytes& m) {
-        // The sweep's messages (the drag moves another parameter); the panel's
-        // value sent back at the stop is not one.
-        return m.size() == 10 && m[0] == 0xF0 && m[7] == 0x22 && seen++ < ticks;
-    });
+    return analyse(receiver, start + std::chrono::milliseconds(OscIntervalMs), OscIntervalMs,
+                   size_t(ticks - 1), [&](const Bytes& m) {
+                       // The timer's ticks (the drag moves another parameter):
+                       // not the click's, nor the panel's value sent back at
+                       // the stop.
+                       return m.size() == 10 && m[0] == 0xF0 && m[7] == 0x22 && seen++ < ticks &&
+                              seen > 1;
+                   });
 }
 
 void printRow(const char* what, const Result& r) {
-    std::printf("  %-11s frame: median %.4f p99 %.4f worst %.4f ms drift %+.5f %% | "
+    std::printf("  %-11s frames: median %.4f p99 %.4f worst %.4f ms drift %+.5f %% | "
+                "frame's time: median %.4f p99 %.4f worst %.4f ms drift %+.5f %% | "
                 "wall: median %.3f p99 %.3f worst %.3f ms drift %+.5f %% | "
                 "latency %.3f ms (%.3f..%.3f) | late cycles %llu of %llu%s\n",
                 what, r.frame.median, r.frame.p99, r.frame.worst, r.frame.driftPercent,
-                r.wall.median, r.wall.p99, r.wall.worst, r.wall.driftPercent, r.latency.median,
-                r.latency.low, r.latency.high, static_cast<unsigned long long>(r.lateCycles),
+                r.placed.median, r.placed.p99, r.placed.worst, r.placed.driftPercent, r.wall.median,
+                r.wall.p99, r.wall.worst, r.wall.driftPercent, r.latency.median, r.latency.low,
+                r.latency.high, static_cast<unsigned long long>(r.lateCycles),
                 static_cast<unsigned long long>(r.cycles), r.complete ? "" : " INCOMPLETE");
 }
 

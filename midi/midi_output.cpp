@@ -89,7 +89,7 @@ void closeAfterError(Program& p, bool notesOff) {
 } // namespace
 
 std::chrono::nanoseconds timedSendLead(const Program& p) {
-    constexpr std::chrono::milliseconds Lead{5};
+    constexpr std::chrono::milliseconds Lead{10};
     const MidiServices* midi = p.services.midi;
     return midi && midi->scheduleLatency() > std::chrono::nanoseconds(0)
                ? Lead

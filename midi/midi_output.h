@@ -58,9 +58,11 @@ void Menu_MIDI_CloseOutput(Program& p);
 void connectMidiOutput(Program& p);
 
 // How long before its due time a timed source (the sequencer's steps, the
-// oscillator's ticks) runs: with a backend that places timed messages, a
-// few milliseconds, so that a thread woken late by up to that much still
-// hands its messages over before their time; 0 with one that sends at once.
+// oscillator's ticks) runs: with a backend that places timed messages, 10 ms,
+// so that a thread woken late by up to that much (a repaint, a busy machine)
+// still hands its messages over before their time; 0 with one that sends at
+// once. Untimed messages sent meanwhile wait behind the timed ones (at most
+// the lead and the latency), so that their order holds.
 std::chrono::nanoseconds timedSendLead(const Program& p);
 
 // The status byte of a channel message for Channel (1..16).

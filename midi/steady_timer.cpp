@@ -135,8 +135,10 @@ void SteadyTimer::expired() {
     const Clock::time_point now = Clock::now();
     ++count_;
     due_ = origin_ + step * count_;
-    if (due_ - lead_ <= now) {
-        count_ += (now - (due_ - lead_)) / step + 1;
+    // A tick whose wake-up time has passed but not its due time comes at
+    // once; one whose due time has passed is skipped.
+    if (due_ <= now) {
+        count_ += (now - due_) / step + 1;
         due_ = origin_ + step * count_;
     }
     arm();

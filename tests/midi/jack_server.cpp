@@ -272,14 +272,21 @@ int JackReceiver::process(uint32_t frames, void* self) {
     auto* r = static_cast<JackReceiver*>(self);
     void* buffer = jack_port_get_buffer(r->port_, frames);
     const uint32_t count = jack_midi_get_event_count(buffer);
-    // A cycle that begins more than half a period after its time is late
-    // (a server without real-time priority on a busy machine).
+    // A cycle that runs more than half a period after its time (a server
+    // without real-time priority on a busy machine) is late: by the steady
+    // clock, more than one and a half periods after the one before.
     jack_nframes_t first = 0;
     jack_time_t start = 0, next = 0;
     float periodUsecs = 0;
-    if (jack_get_cycle_times(r->client_, &first, &start, &next, &periodUsecs) == 0 &&
-        jack_get_time() > start + jack_time_t(periodUsecs / 2))
+    jack_get_cycle_times(r->client_, &first, &start, &next, &periodUsecs);
+    const double nsPerFrame =
+        1e9 / double(std::max<jack_nframes_t>(1, jack_get_sample_rate(r->client_)));
+    const auto ran = Clock::now();
+    if (r->lastCycle_ != Clock::time_point{} &&
+        double(std::chrono::duration_cast<std::chrono::nanoseconds>(ran - r->lastCycle_).count()) >
+            1.5 * nsPerFrame * frames)
         r->lateCycles_.fetch_add(1, std::memory_order_relaxed);
+    r->lastCycle_ = ran;
     r->cycles_.fetch_add(1, std::memory_order_relaxed);
     if (count == 0)
         return 0;
@@ -287,8 +294,6 @@ int JackReceiver::process(uint32_t frames, void* self) {
     // The time of the cycle's first frame: the server's estimate when it is
     // sane (at most a period before now), else now. The estimate is
     // filtered, and after cycles run late it trails the time for a while.
-    const double nsPerFrame =
-        1e9 / double(std::max<jack_nframes_t>(1, jack_get_sample_rate(r->client_)));
     const int64_t sinceStart = (int64_t(jack_get_time()) - int64_t(start)) * 1000;
     const auto cycleStart = sinceStart >= 0 && double(sinceStart) <= nsPerFrame * frames
                                 ? now - std::chrono::nanoseconds(sinceStart)
@@ -333,21 +338,6 @@ std::vector<uint64_t> JackReceiver::frames() const {
 std::vector<JackReceiver::Clock::time_point> JackReceiver::frameTimes() const {
     std::lock_guard lock(mutex_);
     return frameTimes_;
-}
-
-uint64_t JackReceiver::frameNow() const {
-    return client_ ? jack_frame_time(client_) : 0;
-}
-
-JackReceiver::Clock::time_point JackReceiver::timeOfFrame(uint64_t frame) const {
-    if (!client_)
-        return {};
-    // The server's clock is the steady clock's (CLOCK_MONOTONIC) in
-    // microseconds; read side by side, their difference carries it over.
-    const auto usecs = int64_t(jack_frames_to_time(client_, jack_nframes_t(frame)));
-    const auto nowSteady = Clock::now();
-    const auto nowJack = int64_t(jack_get_time());
-    return nowSteady + std::chrono::microseconds(usecs - nowJack);
 }
 
 void JackReceiver::clear() {

@@ -83,10 +83,7 @@ public:
     // loses nothing when the server runs a cycle late (a server without
     // real-time priority on a busy machine drops the frames of a late cycle).
     std::vector<Clock::time_point> frameTimes() const;
-    // The server's frame counter now, and the steady time of a frame.
-    uint64_t frameNow() const;
-    Clock::time_point timeOfFrame(uint64_t frame) const;
-    // Cycles run, and those that began more than half a period late.
+    // Cycles run, and those that ran more than half a period late.
     uint64_t cycles() const { return cycles_.load(); }
     uint64_t lateCycles() const { return lateCycles_.load(); }
     void clear();
@@ -104,6 +101,7 @@ private:
     std::vector<Clock::time_point> frameTimes_;
     std::atomic<uint64_t> cycles_{0};
     std::atomic<uint64_t> lateCycles_{0};
+    Clock::time_point lastCycle_{}; // the process callback's own
 };
 
 // A JACK client on libjack with one MIDI output port, "<client>:out". Each
