@@ -78,6 +78,8 @@ struct Settings {
     uint8_t SoundcheckVelocity = 80;
     bool SequencePreload = false; // recent sequence 1 is loaded at start-up
     bool SavePositions = false;   // the windows' positions are remembered
+    // The sequencer sends MIDI clock (6 a step), Start and Stop while it plays.
+    bool SendMidiClock = false;
 
     // The settings file; "" reads every default and writes nothing.
     std::string IniPath;

@@ -154,6 +154,10 @@ void Seq_SendAllNotesOff(Program& p) {
     sendShort(p, allNotesOff(p), "Seq_SendAllNotesOff");
 }
 
+void Seq_SendRealtime(Program& p, uint8_t status) {
+    sendShort(p, {status, 0, 0}, "Seq_SendRealtime");
+}
+
 void MIDI_SendLong(Program& p, ByteView bytes) {
     if (!p.midiOut.MidiEnabled)
         return;

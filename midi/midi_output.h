@@ -39,6 +39,10 @@ void Seq_SendNote(Program& p, int note, int velocity);
 // All Notes Off on Channel, when MidiEnabled is set; opens the port first.
 void Seq_SendAllNotesOff(Program& p);
 
+// A one-byte system real-time message (MIDI clock F8, Start FA, Stop FC) on
+// the port that is open, like Seq_SendNote.
+void Seq_SendRealtime(Program& p, uint8_t status);
+
 // A system-exclusive byte string (one or more messages), when MidiEnabled is
 // set; opens the port first. A port that does not open is reported once, by
 // the open, and nothing more is tried.

@@ -54,12 +54,21 @@ SteadyTimer::~SteadyTimer() {
 #endif
 }
 
+namespace {
+
+// Tick `count` of a grid of `divisions` a `milliseconds` interval.
+std::chrono::nanoseconds gridTime(int milliseconds, int64_t count, int divisions) {
+    return std::chrono::nanoseconds(int64_t(milliseconds) * 1000000 * count / divisions);
+}
+
+} // namespace
+
 void SteadyTimer::setInterval(int milliseconds) {
     interval_ = std::max(0, milliseconds);
     if (active_) {
         origin_ = last_;
         count_ = 1;
-        due_ = origin_ + std::chrono::milliseconds(interval_);
+        due_ = origin_ + gridTime(interval_, 1, running_);
         const Clock::time_point now = Clock::now();
         if (due_ < now) {
             // Passed already: due at once, and the new grid runs from now.
@@ -80,7 +89,10 @@ void SteadyTimer::start() {
     active_ = true;
     last_ = origin_ = Clock::now();
     count_ = 1;
-    due_ = origin_ + std::chrono::milliseconds(interval_);
+    running_ = divisions_;
+    ticks_ = 0;
+    phase_ = 0;
+    due_ = origin_ + gridTime(interval_, 1, running_);
     arm();
 }
 
@@ -131,15 +143,19 @@ void SteadyTimer::expired() {
     // The tick counts from the time it was due; the next one stays on the
     // grid, skipping what the thread missed.
     last_ = due_;
-    const auto step = std::chrono::milliseconds(std::max(1, interval_));
+    ++ticks_;
+    phase_ = int(ticks_ % running_);
+    const int interval = std::max(1, interval_);
     const Clock::time_point now = Clock::now();
     ++count_;
-    due_ = origin_ + step * count_;
+    due_ = origin_ + gridTime(interval, count_, running_);
     // A tick whose wake-up time has passed but not its due time comes at
     // once; one whose due time has passed is skipped.
     if (due_ <= now) {
-        count_ += (now - due_) / step + 1;
-        due_ = origin_ + step * count_;
+        const int64_t skipped = (now - due_) / gridTime(interval, 1, running_) + 1;
+        count_ += skipped;
+        ticks_ += skipped;
+        due_ = origin_ + gridTime(interval, count_, running_);
     }
     arm();
     emit timeout();

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
@@ -36,6 +37,13 @@ public:
     // are): what a tick sends timed for its due time then reaches a backend
     // that places timed messages ahead of it, although the thread woke late.
     void setLead(std::chrono::nanoseconds lead);
+    // Ticks `divisions` times an interval, evenly (the due times to the
+    // nanosecond, still counted from the start); from the next start.
+    void setDivisions(int divisions) { divisions_ = std::max(1, divisions); }
+    int divisions() const { return divisions_; }
+    // Which of the divisions the tick that runs is: 0 on the interval's
+    // grid, 1 .. divisions - 1 between.
+    int phase() const { return phase_; }
     std::chrono::nanoseconds lead() const { return lead_; }
     Qt::TimerType timerType() const { return Qt::PreciseTimer; }
     // When the next tick is due (meaningful while running).
@@ -60,6 +68,10 @@ private:
     Clock::time_point origin_{};
     int64_t count_ = 0;
     std::chrono::nanoseconds lead_{0};
+    int divisions_ = 1;
+    int running_ = 1; // the divisions of this run
+    int phase_ = 0;
+    int64_t ticks_ = 0; // since the start, those skipped too
     int fd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     QTimer fallback_;

@@ -197,6 +197,56 @@ private slots:
         playback.ED_Seq_Stop_Click();
     }
 
+    void sentClockComesSixAStepEvenlyBetweenStartAndStop() {
+        Rig rig;
+        QVERIFY2(rig.setUp(), server.logTail().c_str());
+        Program& p = rig.t.p;
+        p.settings.SendMidiClock = true;
+        QtStepTimer timer([] {});
+        Playback playback(p, timer);
+        timer.setOnTick([&] { playback.Seq_Tmr_Timer(); });
+        timer.setOnSubTick([&] { playback.Seq_Clock_Tick(); });
+        Set_Step_Interval(p, 240); // 31 ms steps: a clock every 5.167 ms
+        const double clockNs = timer.interval() * 1e6 / 6;
+        constexpr int Steps = 30;
+        p.sequence.SequenceSaved = false;
+        QVERIFY(playback.ED_Seq_Start_Click());
+        QTRY_VERIFY_WITH_TIMEOUT(p.playback.PreviousStep != -1 &&
+                                     rig.receiver.messages().size() >= size_t(Steps * (6 + 13)),
+                                 10000);
+        playback.Seq_Stop_Click();
+        QTest::qWait(50);
+        const auto messages = rig.receiver.messages();
+        const auto times = rig.receiver.frameTimes();
+        std::vector<Clock::time_point> clocks;
+        size_t start = messages.size(), stop = 0;
+        for (size_t i = 0; i < messages.size(); ++i) {
+            if (messages[i][0] == 0xFA && start == messages.size())
+                start = i;
+            if (messages[i][0] == 0xFC)
+                stop = i;
+            if (messages[i][0] == 0xF8) {
+                QVERIFY2(i > start, "a clock before Start");
+                clocks.push_back(times[i]);
+            }
+        }
+        QCOMPARE(start, size_t(0)); // Start goes first
+        // Stop, then All Notes Off.
+        QVERIFY(stop > 0 && stop + 1 < messages.size() && messages[stop + 1][0] == 0xB0);
+        QVERIFY(clocks.size() >= size_t(Steps * 6));
+        // The clock before each step's notes: step k's clock is clock 6k.
+        QCOMPARE(int(messages[1][0]), 0xF8);
+        QCOMPARE(int(messages[2][0]) & 0xF0, 0x90);
+        std::vector<double> error;
+        for (size_t k = 1; k < clocks.size(); ++k)
+            error.push_back(nsBetween(clocks[k - 1], clocks[k]) - clockNs);
+        const Placement placed = placementOf(error, Tolerance);
+        qInfo("%zu clocks: interval error median %.1f us; %zu within %.1f us", clocks.size(),
+              placed.median / 1000, placed.within, Tolerance / 1000);
+        QVERIFY2(std::abs(placed.median) <= Tolerance, qPrintable(QString::number(placed.median)));
+        QVERIFY2(placed.within >= error.size() / 2, qPrintable(QString::number(placed.within)));
+    }
+
     void staleMessagesAfterAStallAreDroppedNotSentInAHeap() {
         Rig rig;
         QVERIFY2(rig.setUp(), server.logTail().c_str());
