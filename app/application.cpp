@@ -116,6 +116,7 @@ Application::Application(Environment env) : env_(std::move(env)) {
     p_.services.midi = env_.midi;
     display_ = std::make_unique<ValueDisplay>(p_);
     seqTimer_ = std::make_unique<QtStepTimer>([this] { playback_->Seq_Tmr_Timer(); });
+    seqTimer_->setOnSubTick([this] { playback_->Seq_Clock_Tick(); });
     playback_ = std::make_unique<Playback>(p_, *seqTimer_);
     if (!env_.fileDialog) {
         ownFileDialog_ = std::make_unique<ProgramFileDialog>(p_, playback_.get(), display_.get(),

@@ -84,7 +84,7 @@ def draw_panel(rows, out_dir):
         if not label or kind in INNER:
             continue
         what = "label of %s(%d)" % (r["name"], r["index"])
-        if kind == "Led":
+        if kind in ("Led", "CheckBox"):
             p.label(what, label, r["left"] + r["width"] + 3, r["top"] + 10, 5)
         elif kind == "Legend":
             p.label(what, label, r["left"] + r["width"] + 2, r["top"] + 8, 5, fill=SCALE)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -88,6 +89,8 @@ struct Settings {
     bool SavePositions = false;   // the windows' positions are remembered
     // The zoom of the main window's windows in percent: 100, 125, 150 or 200.
     int Zoom = 100;
+    // The sequencer sends MIDI clock (6 a step), Start and Stop while it plays.
+    bool SendMidiClock = false;
 
     // The settings file; "" reads every default and writes nothing.
     std::string IniPath;
@@ -225,6 +228,26 @@ struct MidiOutState {
     // Tone > Send is offered: it follows the MIDI Setup dialog's "MIDI
     // Enabled" box, and is off from a start-up without MIDI.
     bool ToneSendEnabled = true;
+    // The time the messages being sent are meant for, on the steady clock:
+    // set by a timed source (a sequencer step, an oscillator tick) around its
+    // sends. The clock's epoch means "now" (every other send).
+    std::chrono::steady_clock::time_point SendAt{};
+};
+
+// Marks the sends made while it lives as meant for `due` (see SendAt).
+class TimedSends {
+public:
+    TimedSends(MidiOutState& out, std::chrono::steady_clock::time_point due)
+        : out_(out), before_(out.SendAt) {
+        out_.SendAt = due;
+    }
+    ~TimedSends() { out_.SendAt = before_; }
+    TimedSends(const TimedSends&) = delete;
+    TimedSends& operator=(const TimedSends&) = delete;
+
+private:
+    MidiOutState& out_;
+    std::chrono::steady_clock::time_point before_;
 };
 
 // The MIDI devices found at start-up and the input port.

@@ -24,6 +24,7 @@ constexpr const char* WindowsSection = "Windows";
 constexpr const char* MidiSection = "MIDI";
 constexpr const char* RecentSection = "Recent Files";
 constexpr const char* EditorSection = "Tone Editor";
+constexpr const char* SequencerSection = "Sequencer";
 
 // Largest window coordinate or size the window system takes.
 constexpr double MaxCoordinate = 16777215;
@@ -128,6 +129,7 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
     s.Autoplay = read(MidiSection, "Autoplay", "1") == "1" ? 1 : 0;
     s.Autosend = read(MidiSection, "Autosend", "1") == "1" ? 1 : 0;
     s.SequencePreload = read(MidiSection, "Sequence Preload", "0") == "1";
+    s.SendMidiClock = read(SequencerSection, "Send MIDI Clock", "0") == "1";
     s.Soundcheck = read(MidiSection, "Soundcheck", "0") == "0" ? 0 : 1;
     applyByte(s.SoundcheckNote, read(MidiSection, "Soundcheck Note", "24"));
     applyByte(s.SoundcheckVelocity, read(MidiSection, "Soundcheck Velocity", "80"));
@@ -207,6 +209,7 @@ void Save_Settings(Program& p) {
             write(RecentSection, "Tone" + std::to_string(n + 1), p.toneFile.RecentTones[n]);
         for (int n = 0; n < 4; ++n)
             write(RecentSection, "Sequence" + std::to_string(n + 1), p.sequence.RecentSequences[n]);
+        write(SequencerSection, "Send MIDI Clock", flag(s.SendMidiClock));
         ini->save(s.IniPath);
     }
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -27,9 +28,19 @@ using Clock = std::chrono::steady_clock;
 const char* const OutputPortName = "MIDI Out";
 const char* const InputPortName = "MIDI In";
 
-// Bytes each queue holds: messages with a two-byte length in front.
+// Bytes each queue holds: messages with a two-byte length in front (and, in
+// the output queue, the time the message is meant for after that).
 constexpr size_t QueueBytes = 16384;
 constexpr size_t LengthBytes = sizeof(uint16_t);
+constexpr size_t DueBytes = sizeof(int64_t);
+constexpr size_t OutHeaderBytes = LengthBytes + DueBytes;
+// Timed messages are delivered one period and this much after their time:
+// the margin the sending thread may be late by without its message being so.
+constexpr int64_t ScheduleMarginNs = 1000000;
+// A gap between cycles this long (and of three periods at least) is a stall.
+// A busy machine delays a cycle by a few milliseconds now and then; what is
+// late then goes late rather than not at all.
+constexpr int64_t StallGapNs = 20000000;
 
 int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -170,9 +181,16 @@ struct Client {
     std::atomic<uint64_t> cycles{0};
     std::atomic<int64_t> lastCycleNs{0};
     std::atomic<uint64_t> consumed{0}; // output bytes taken into port buffers
+    // The delay of timed messages (one period and the margin), set by the
+    // cycle; timed messages dropped because their time had passed by more
+    // than a period (after a stall).
+    std::atomic<int64_t> latencyNs{0};
+    std::atomic<uint64_t> droppedLate{0};
+    jack_nframes_t sampleRate = 48000; // set when the client opens
     jack_ringbuffer_t* outQueue;
     jack_ringbuffer_t* inQueue;
     bool inputDropped = false; // process cycle only
+    int64_t lastProcessNs = 0; // process cycle only: when the last one ran
     int wakeFd = -1;
     // Worker only: out of the cycles with the output port open, and the
     // connections the port had then.
@@ -190,32 +208,121 @@ struct Client {
     }
 };
 
-void takeOutput(Client& c, void* buffer) {
+// Where a cycle lies on the steady clock, for placing timed messages.
+struct CycleTime {
+    bool known = false;
+    int64_t startNs = 0; // the cycle's first frame
+    double nsPerFrame = 0;
+};
+
+// A message that may be dropped when its time has passed long ago: a note
+// struck, a clock, a system-exclusive value (a newer one follows). A release
+// (Note Off, Note On at velocity 0, a controller such as All Notes Off) goes
+// however late, so that nothing is left sounding.
+bool droppable(const jack_ringbuffer_t* queue, size_t length) {
+    uint8_t head[3] = {0, 0, 0};
+    jack_ringbuffer_data_t parts[2];
+    jack_ringbuffer_get_read_vector(queue, parts);
+    for (size_t i = 0; i < std::min<size_t>(length, 3); ++i) {
+        const size_t at = OutHeaderBytes + i;
+        head[i] = uint8_t(at < parts[0].len ? parts[0].buf[at] : parts[1].buf[at - parts[0].len]);
+    }
+    const uint8_t kind = head[0] & 0xF0;
+    if (kind == 0x80 || kind == 0xB0)
+        return false;
+    if (kind == 0x90)
+        return length >= 3 && head[2] != 0;
+    return true;
+}
+
+CycleTime cycleTime(Client& c, jack_nframes_t frames) {
+    CycleTime t;
+    jack_nframes_t currentFrames = 0;
+    jack_time_t currentUsecs = 0, nextUsecs = 0;
+    float periodUsecs = 0;
+    if (!c.jack || frames == 0 ||
+        jack_get_cycle_times(c.jack, &currentFrames, &currentUsecs, &nextUsecs, &periodUsecs) !=
+            0 ||
+        nextUsecs <= currentUsecs)
+        return t;
+    // The server's clock and the steady clock, read side by side: their
+    // difference carries the cycle's start over.
+    const int64_t steadyNow = nowNs();
+    const int64_t jackNow = static_cast<int64_t>(jack_get_time());
+    const int64_t sinceStart = (jackNow - static_cast<int64_t>(currentUsecs)) * 1000;
+    t.nsPerFrame = double(nextUsecs - currentUsecs) * 1000.0 / double(frames);
+    // The server's estimate of the cycle's start is filtered; after cycles
+    // run late (a stall, a busy machine) it can trail the time by far more
+    // than a period, or lead it, for a long while. The cycle runs now then.
+    const double period = t.nsPerFrame * double(frames);
+    t.startNs =
+        sinceStart >= 0 && double(sinceStart) <= period ? steadyNow - sinceStart : steadyNow;
+    t.known = true;
+    return t;
+}
+
+void takeOutput(Client& c, void* buffer, jack_nframes_t frames) {
     // Only what was queued when the cycle began. A cycle that is under way
     // when its server stops goes on running in this process; were it to take
     // what the program queues meanwhile, the server would deliver all of it
     // when it resumes, although the program has given the port up by then.
     size_t available = jack_ringbuffer_read_space(c.outQueue);
     uint64_t taken = 0;
+    const CycleTime cycle = cycleTime(c, frames);
+    const int64_t latency =
+        static_cast<int64_t>(frames) * 1000000000 / std::max<jack_nframes_t>(1, c.sampleRate) +
+        ScheduleMarginNs;
+    c.latencyNs.store(latency, std::memory_order_relaxed);
+    // After a stall (this cycle runs more than three periods and StallGapNs
+    // after the one before, by the steady clock) what waited for
+    // it and whose time has passed by more than a period is stale; a message
+    // merely handed over late goes late.
+    const int64_t period = latency - ScheduleMarginNs;
+    const int64_t now = nowNs();
+    const bool afterStall = c.lastProcessNs != 0 && now - c.lastProcessNs > 3 * period &&
+                            now - c.lastProcessNs > StallGapNs;
+    c.lastProcessNs = now;
+    // Events go into the buffer in time order: none before the one before.
+    jack_nframes_t at = 0;
     for (;;) {
-        if (available < LengthBytes)
+        if (available < OutHeaderBytes)
             break;
+        char header[OutHeaderBytes];
+        jack_ringbuffer_peek(c.outQueue, header, OutHeaderBytes);
         uint16_t length = 0;
-        jack_ringbuffer_peek(c.outQueue, reinterpret_cast<char*>(&length), LengthBytes);
-        if (available < LengthBytes + length)
+        int64_t due = 0;
+        std::memcpy(&length, header, LengthBytes);
+        std::memcpy(&due, header + LengthBytes, DueBytes);
+        if (available < OutHeaderBytes + length)
             break; // the sender is still writing it
-        jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, length);
+        bool drop = false;
+        if (due != 0 && afterStall && due + latency < now - period &&
+            droppable(c.outQueue, length)) {
+            drop = true; // stale after a stall: dropped, not sent late in a heap
+        } else if (due != 0 && cycle.known) {
+            // A timed message sits at the frame of its time plus the latency.
+            const double offset =
+                std::floor(double(due + latency - cycle.startNs) / cycle.nsPerFrame + 0.5);
+            if (offset >= double(frames))
+                break; // for a later cycle; what is behind it waits its turn
+            if (offset > double(at))
+                at = static_cast<jack_nframes_t>(offset);
+        }
+        jack_midi_data_t* event = drop ? nullptr : jack_midi_event_reserve(buffer, at, length);
         if (!event) {
-            if (jack_midi_get_event_count(buffer) > 0)
+            if (!drop && jack_midi_get_event_count(buffer) > 0)
                 break; // this period is full; the rest goes in the next
-            // It would never fit into a period: dropped, not stuck in front.
-            jack_ringbuffer_read_advance(c.outQueue, LengthBytes + length);
+            // It would never fit into a period, or it is stale: dropped, not
+            // stuck in front.
+            if (drop)
+                c.droppedLate.fetch_add(1, std::memory_order_relaxed);
+            jack_ringbuffer_read_advance(c.outQueue, OutHeaderBytes + length);
         } else {
-            jack_ringbuffer_read_advance(c.outQueue, LengthBytes);
+            jack_ringbuffer_read_advance(c.outQueue, OutHeaderBytes);
             jack_ringbuffer_read(c.outQueue, reinterpret_cast<char*>(event), length);
         }
-        taken += LengthBytes + length;
-        available -= LengthBytes + length;
+        taken += OutHeaderBytes + length;
+        available -= OutHeaderBytes + length;
     }
     if (taken)
         c.consumed.fetch_add(taken, std::memory_order_release);
@@ -257,7 +364,7 @@ int process(jack_nframes_t frames, void* arg) {
         // Cleared every period, or the last period's events would go again.
         jack_midi_clear_buffer(buffer);
         if (use && !c.holdOutput.load(std::memory_order_acquire))
-            takeOutput(c, buffer);
+            takeOutput(c, buffer, frames);
     }
     if (jack_port_t* port = c.inPort.load(std::memory_order_acquire); port && use)
         takeInput(c, jack_port_get_buffer(port, frames));
@@ -923,13 +1030,20 @@ int JackMidiServices::checkOutput(intptr_t handle) const {
 // Queues one whole message for the process cycle. The queue is bounded: a
 // send that finds no room waits for the cycle to make some, and fails when
 // none comes within a second, or at once when the server has stalled.
-int JackMidiServices::queueMessage(const uint8_t* bytes, size_t size) {
+int JackMidiServices::queueMessage(const uint8_t* bytes, size_t size, Clock::time_point due) {
     if (size == 0)
         return 0;
-    if (size > QueueBytes - 1 - LengthBytes)
+    if (size > QueueBytes - 1 - OutHeaderBytes)
         return midierr::Unspecified;
     Client& c = *client_;
-    const size_t need = LengthBytes + size;
+    const size_t need = OutHeaderBytes + size;
+    // While the client comes back from its rest the port is not connected:
+    // the message goes as soon as it is, as an untimed one would.
+    int64_t dueNs = 0;
+    if (due != Clock::time_point{} && !resting_ && !c.waking.load())
+        dueNs = std::max<int64_t>(
+            1,
+            std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count());
     const auto deadline = Clock::now() + RoomWait;
     while (jack_ringbuffer_write_space(c.outQueue) < need) {
         if (c.gone.load() || c.stalled() || Clock::now() >= deadline) {
@@ -956,6 +1070,7 @@ int JackMidiServices::queueMessage(const uint8_t* bytes, size_t size) {
         }
     };
     put(&length, LengthBytes);
+    put(&dueNs, DueBytes);
     put(bytes, size);
     jack_ringbuffer_write_advance(c.outQueue, need);
     queued_ += need;
@@ -1029,13 +1144,17 @@ void JackMidiServices::wakeOutput() {
 }
 
 int JackMidiServices::sendShort(intptr_t handle, uint32_t packed) {
+    return sendShortAt(handle, packed, {});
+}
+
+int JackMidiServices::sendShortAt(intptr_t handle, uint32_t packed, Clock::time_point due) {
     dropDeadClient();
     if (int result = checkOutput(handle))
         return result;
     const uint8_t bytes[3] = {uint8_t(packed & 0xFF), uint8_t((packed >> 8) & 0xFF),
                               uint8_t((packed >> 16) & 0xFF)};
     const auto size = static_cast<size_t>(shortMessageLength(bytes[0]));
-    const int result = queueMessage(bytes, size);
+    const int result = queueMessage(bytes, size, due);
     if (result == 0)
         noteSent(bytes, size);
     return result;
@@ -1047,11 +1166,15 @@ int JackMidiServices::prepareLong(intptr_t handle, ByteView) {
 
 // JACK's events carry one message each.
 int JackMidiServices::sendLong(intptr_t handle, ByteView bytes) {
+    return sendLongAt(handle, bytes, {});
+}
+
+int JackMidiServices::sendLongAt(intptr_t handle, ByteView bytes, Clock::time_point due) {
     dropDeadClient();
     if (int result = checkOutput(handle))
         return result;
     for (const Bytes& message : splitLongMessage(bytes))
-        if (int result = queueMessage(message.data(), message.size()))
+        if (int result = queueMessage(message.data(), message.size(), due))
             return result;
     return 0;
 }
@@ -1220,6 +1343,18 @@ bool JackMidiServices::closeAudio() {
 bool JackMidiServices::audioPlaying() const {
     return audioOpen_ && client_ && !client_->gone.load() && !client_->givenUp.load() &&
            client_->audio.load() != nullptr && client_->active.load() && !client_->stalled();
+}
+
+} // namespace kw
+
+namespace kw {
+
+std::chrono::nanoseconds JackMidiServices::scheduleLatency() const {
+    return std::chrono::nanoseconds(client_ ? client_->latencyNs.load() : 0);
+}
+
+uint64_t JackMidiServices::droppedLate() const {
+    return client_ ? client_->droppedLate.load() : 0;
 }
 
 } // namespace kw

@@ -37,6 +37,8 @@ class Worker;
 
 class JackMidiServices : public QObject, public MidiServices {
     Q_OBJECT
+    using Clock = std::chrono::steady_clock;
+
 public:
     // How long the GUI thread waits for the server at most, per operation.
     static constexpr std::chrono::milliseconds Deadline{900};
@@ -104,6 +106,17 @@ public:
     int prepareLong(intptr_t handle, ByteView bytes) override;
     int sendLong(intptr_t handle, ByteView bytes) override;
     int unprepareLong(intptr_t handle) override;
+    // Timed messages go at the frame of their time plus one period and a
+    // millisecond (the latency, constant while the period is); one whose time
+    // has passed by more than a period when its cycle comes (the server
+    // stalled) is dropped. Untimed ones go in the next cycle, in order with
+    // the timed ones.
+    int sendShortAt(intptr_t handle, uint32_t packed, Clock::time_point due) override;
+    int sendLongAt(intptr_t handle, ByteView bytes, Clock::time_point due) override;
+    // 0 until the client has run a cycle.
+    std::chrono::nanoseconds scheduleLatency() const override;
+    // Timed messages dropped as stale since the client opened.
+    uint64_t droppedLate() const;
     int closeOutput(intptr_t handle) override;
     std::string outputErrorText(int code) override;
 
@@ -115,7 +128,6 @@ public:
     std::string inputErrorText(int code) override;
 
 private:
-    using Clock = std::chrono::steady_clock;
     enum class Side { Out, In };
 
     bool ensureClient(Clock::time_point deadline);
@@ -126,7 +138,7 @@ private:
     int openPort(Side side, int device, Clock::time_point deadline);
     int closePort(Side side);
     bool drainOutput(Clock::time_point deadline);
-    int queueMessage(const uint8_t* bytes, size_t size);
+    int queueMessage(const uint8_t* bytes, size_t size, Clock::time_point due);
     void noteSent(const uint8_t* bytes, size_t size);
     void scheduleRest();
     void restIfIdle();

@@ -53,7 +53,10 @@ int sendShort(Program& p, const ShortMessage& message, const char* label) {
     intptr_t handle = p.midiOut.OutHandle;
     if (handle == -1)
         return midierr::InvalidHandle;
-    int result = p.services.midi->sendShort(handle, packed(message));
+    const auto due = p.midiOut.SendAt;
+    int result = due == std::chrono::steady_clock::time_point{}
+                     ? p.services.midi->sendShort(handle, packed(message))
+                     : p.services.midi->sendShortAt(handle, packed(message), due);
     if (result != 0)
         MIDI_Out_Error(p, result, label);
     return result;
@@ -84,6 +87,14 @@ void closeAfterError(Program& p, bool notesOff) {
 }
 
 } // namespace
+
+std::chrono::nanoseconds timedSendLead(const Program& p) {
+    constexpr std::chrono::milliseconds Lead{10};
+    const MidiServices* midi = p.services.midi;
+    return midi && midi->scheduleLatency() > std::chrono::nanoseconds(0)
+               ? Lead
+               : std::chrono::nanoseconds(0);
+}
 
 uint8_t channelStatus(const Program& p, uint8_t kind) {
     return static_cast<uint8_t>(kind | ((p.settings.Channel - 1) & 0x0F));
@@ -143,6 +154,10 @@ void Seq_SendAllNotesOff(Program& p) {
     sendShort(p, allNotesOff(p), "Seq_SendAllNotesOff");
 }
 
+void Seq_SendRealtime(Program& p, uint8_t status) {
+    sendShort(p, {status, 0, 0}, "Seq_SendRealtime");
+}
+
 void MIDI_SendLong(Program& p, ByteView bytes) {
     if (!p.midiOut.MidiEnabled)
         return;
@@ -157,7 +172,10 @@ void MIDI_SendLong(Program& p, ByteView bytes) {
     const int prepared = midi->prepareLong(handle, bytes);
     if (prepared != 0)
         show(p, "OutPreparerHeader\n" + errorText(p, prepared));
-    const int sent = midi->sendLong(handle, bytes);
+    const auto due = p.midiOut.SendAt;
+    const int sent = due == std::chrono::steady_clock::time_point{}
+                         ? midi->sendLong(handle, bytes)
+                         : midi->sendLongAt(handle, bytes, due);
     midi->unprepareLong(handle);
     // A port that takes the header but cannot send it has failed: report it
     // once, like every other send.

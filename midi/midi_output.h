@@ -4,6 +4,7 @@
 // enables it again.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -38,6 +39,10 @@ void Seq_SendNote(Program& p, int note, int velocity);
 // All Notes Off on Channel, when MidiEnabled is set; opens the port first.
 void Seq_SendAllNotesOff(Program& p);
 
+// A one-byte system real-time message (MIDI clock F8, Start FA, Stop FC) on
+// the port that is open, like Seq_SendNote.
+void Seq_SendRealtime(Program& p, uint8_t status);
+
 // A system-exclusive byte string (one or more messages), when MidiEnabled is
 // set; opens the port first. A port that does not open is reported once, by
 // the open, and nothing more is tried.
@@ -55,6 +60,14 @@ void Menu_MIDI_CloseOutput(Program& p);
 // Points the program's system-exclusive sends (hooks.sendLong) at
 // MIDI_SendLong. Called once at start-up.
 void connectMidiOutput(Program& p);
+
+// How long before its due time a timed source (the sequencer's steps, the
+// oscillator's ticks) runs: with a backend that places timed messages, 10 ms,
+// so that a thread woken late by up to that much (a repaint, a busy machine)
+// still hands its messages over before their time; 0 with one that sends at
+// once. Untimed messages sent meanwhile wait behind the timed ones (at most
+// the lead and the latency), so that their order holds.
+std::chrono::nanoseconds timedSendLead(const Program& p);
 
 // The status byte of a channel message for Channel (1..16).
 uint8_t channelStatus(const Program& p, uint8_t kind);

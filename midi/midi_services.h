@@ -2,6 +2,7 @@
 // small integer codes with fixed meanings; 0 is success.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -89,6 +90,23 @@ public:
     virtual int prepareLong(intptr_t handle, ByteView bytes) = 0;
     virtual int sendLong(intptr_t handle, ByteView bytes) = 0;
     virtual int unprepareLong(intptr_t handle) = 0;
+    // Timed sends: messages meant for the time `due` on the steady clock
+    // (the clock the program's timers run on). A backend that can place
+    // them delivers each one exactly `scheduleLatency()` after its time;
+    // one that cannot sends it at once (the defaults).
+    virtual int sendShortAt(intptr_t handle, uint32_t packed,
+                            std::chrono::steady_clock::time_point due) {
+        (void)due;
+        return sendShort(handle, packed);
+    }
+    virtual int sendLongAt(intptr_t handle, ByteView bytes,
+                           std::chrono::steady_clock::time_point due) {
+        (void)due;
+        return sendLong(handle, bytes);
+    }
+    // The constant delay from a timed message's time to its delivery; 0 for
+    // a backend that sends at once.
+    virtual std::chrono::nanoseconds scheduleLatency() const { return {}; }
     // Returns midierr::StillPlaying while the port cannot close yet.
     virtual int closeOutput(intptr_t handle) = 0;
     // The text for an output error code, "" when there is none.

@@ -54,18 +54,45 @@ SteadyTimer::~SteadyTimer() {
 #endif
 }
 
+namespace {
+
+// Tick `count` of a grid of `divisions` a `milliseconds` interval.
+std::chrono::nanoseconds gridTime(int milliseconds, int64_t count, int divisions) {
+    return std::chrono::nanoseconds(int64_t(milliseconds) * 1000000 * count / divisions);
+}
+
+} // namespace
+
 void SteadyTimer::setInterval(int milliseconds) {
     interval_ = std::max(0, milliseconds);
     if (active_) {
-        due_ = std::max(last_ + std::chrono::milliseconds(interval_), Clock::now());
+        origin_ = last_;
+        count_ = 1;
+        due_ = origin_ + gridTime(interval_, 1, running_);
+        const Clock::time_point now = Clock::now();
+        if (due_ < now) {
+            // Passed already: due at once, and the new grid runs from now.
+            origin_ = due_ = now;
+            count_ = 0;
+        }
         arm();
     }
 }
 
+void SteadyTimer::setLead(std::chrono::nanoseconds lead) {
+    lead_ = std::max(std::chrono::nanoseconds(0), lead);
+    if (active_)
+        arm();
+}
+
 void SteadyTimer::start() {
     active_ = true;
-    last_ = Clock::now();
-    due_ = last_ + std::chrono::milliseconds(interval_);
+    last_ = origin_ = Clock::now();
+    count_ = 1;
+    running_ = divisions_;
+    ticks_ = 0;
+    phase_ = 0;
+    due_ = origin_ + gridTime(interval_, 1, running_);
     arm();
 }
 
@@ -93,12 +120,13 @@ void SteadyTimer::arm() {
 #ifdef __linux__
     if (fd_ >= 0) {
         itimerspec at{};
-        at.it_value = monotonicAt(due_);
+        at.it_value = monotonicAt(due_ - lead_);
         timerfd_settime(fd_, TFD_TIMER_ABSTIME, &at, nullptr);
         return;
     }
 #endif
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due_ - Clock::now());
+    const auto wait =
+        std::chrono::duration_cast<std::chrono::milliseconds>(due_ - lead_ - Clock::now());
     fallback_.start(int(std::max<long long>(0, wait.count())));
 }
 
@@ -112,14 +140,23 @@ void SteadyTimer::expired() {
 #endif
     if (!active_)
         return;
-    // The tick counts from the time it was due; the next one stays on that
+    // The tick counts from the time it was due; the next one stays on the
     // grid, skipping what the thread missed.
     last_ = due_;
-    const auto step = std::chrono::milliseconds(std::max(1, interval_));
+    ++ticks_;
+    phase_ = int(ticks_ % running_);
+    const int interval = std::max(1, interval_);
     const Clock::time_point now = Clock::now();
-    due_ = last_ + step;
-    if (due_ <= now)
-        due_ += step * ((now - due_) / step + 1);
+    ++count_;
+    due_ = origin_ + gridTime(interval, count_, running_);
+    // A tick whose wake-up time has passed but not its due time comes at
+    // once; one whose due time has passed is skipped.
+    if (due_ <= now) {
+        const int64_t skipped = (now - due_) / gridTime(interval, 1, running_) + 1;
+        count_ += skipped;
+        ticks_ += skipped;
+        due_ = origin_ + gridTime(interval, count_, running_);
+    }
     arm();
     emit timeout();
 }

@@ -12,6 +12,7 @@
 
 #include "art/artwork.h"
 #include "core/program.h"
+#include "midi/midi_output.h"
 #include "oscillator/osc_controls.h"
 #include "oscillator/osc_program.h"
 #include "oscillator/osc_widgets.h"
@@ -192,6 +193,8 @@ Oscillator::Oscillator(Program& p, QWidget* parent)
     setPalette(panelPalette(palette()));
     timer_.setObjectName(QStringLiteral("Timer_Osc"));
     connect(&timer_, &SteadyTimer::timeout, this, [this] {
+        // What a tick sends is meant for the time it was due.
+        const TimedSends timed(p_.midiOut, timer_.lastDue());
         engine_.Timer_Osc_Tick();
         showState();
     });
@@ -369,6 +372,7 @@ void Oscillator::setTimer(bool running, int intervalMs) {
     }
     // A new interval takes effect from the last tick, so a drag on the
     // interval speeds the sweep up or slows it down smoothly.
+    timer_.setLead(timedSendLead(p_));
     if (!timer_.isActive())
         timer_.start(intervalMs);
     else if (timer_.interval() != intervalMs)

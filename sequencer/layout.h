@@ -23,6 +23,7 @@ enum class SeqKind {
     StopButton,
     ButtonIcon,
     Legend,
+    CheckBox,
 };
 
 struct SeqElement {

@@ -11,6 +11,12 @@ namespace kw {
 
 namespace {
 
+// MIDI clock: 24 a quarter note, so 6 a step (a sixteenth note).
+constexpr int ClocksPerStep = 6;
+constexpr uint8_t MidiClock = 0xF8;
+constexpr uint8_t MidiStart = 0xFA;
+constexpr uint8_t MidiStop = 0xFC;
+
 // 0 or 1, each with probability one half.
 uint8_t randomDirection(Program& p) {
     RandomSource* r = p.services.random;
@@ -71,6 +77,16 @@ void Playback::Seq_Tmr_Timer() {
         view_->showIndicator(s.CurrentStep, true);
     }
     if (p_.midiOut.MidiEnabled) {
+        // The step's notes are meant for the time the step was due.
+        const TimedSends timed(p_.midiOut, timer_.due());
+        if (clockThisRun_) {
+            // Start goes just before the first step's clock: a receiver
+            // counts its first beat from the clock after Start.
+            if (!clockStarted_)
+                Seq_SendRealtime(p_, MidiStart);
+            clockStarted_ = true;
+            Seq_SendRealtime(p_, MidiClock);
+        }
         const SequenceRecord& seq = p_.sequence.SequenceData;
         const int first = s.CurrentStep * SequenceRows;
         for (int r = 0; r < SequenceRows; ++r)
@@ -84,6 +100,27 @@ void Playback::Seq_Tmr_Timer() {
     if (mode == DirectionMode::RandomStep)
         s.CurrentStep = randomJump(p_);
     ticking_ = false;
+}
+
+void Playback::Seq_Clock_Tick() {
+    if (!clockStarted_ || !p_.midiOut.MidiEnabled || ticking_)
+        return;
+    const TimedSends timed(p_.midiOut, timer_.due());
+    Seq_SendRealtime(p_, MidiClock);
+}
+
+void Playback::Seq_Send_Clock_Click(bool checked) {
+    p_.settings.SendMidiClock = checked;
+    if (!checked) {
+        stopClock();
+        clockThisRun_ = false;
+    }
+}
+
+void Playback::stopClock() {
+    if (clockStarted_ && p_.midiOut.MidiEnabled && p_.midiOut.OutHandle != -1)
+        Seq_SendRealtime(p_, MidiStop);
+    clockStarted_ = false;
 }
 
 void Playback::Seq_Directions_Click(DirectionMode mode) {
@@ -107,12 +144,20 @@ void Playback::stopTimerFromMainWindow() {
 
 void Playback::halt() {
     timer_.disable();
+    stopClock();
     darkenIndicators();
     p_.playback.CurrentStep = 0;
 }
 
 void Playback::runFrom(int16_t step) {
     p_.playback.CurrentStep = step;
+    timer_.setLead(timedSendLead(p_));
+    // A running timer keeps its phase, and the clock its state.
+    if (!timer_.enabled()) {
+        clockThisRun_ = p_.settings.SendMidiClock;
+        clockStarted_ = false;
+        timer_.setDivisions(clockThisRun_ ? ClocksPerStep : 1);
+    }
     timer_.enable();
     p_.playback.SequencerRunning = true;
 }
@@ -247,6 +292,7 @@ void Playback::stopForCloseOutput() {
     if (!p_.playback.SequencerRunning)
         return;
     stopTimerFromMainWindow();
+    stopClock();
     p_.playback.CurrentStep = 0;
     MIDI_Out_Close(p_);
     p_.playback.SequencerRunning = false;
@@ -257,6 +303,7 @@ void Playback::stopForToneMenu() {
     if (!p_.playback.SequencerRunning)
         return;
     stopTimerFromMainWindow();
+    stopClock();
     p_.playback.CurrentStep = 0;
     MIDI_AllNotesOff(p_);
     MIDI_Out_Close(p_);
@@ -268,6 +315,7 @@ void Playback::stopForSetup() {
     if (!p_.midiOut.MidiEnabled || !p_.playback.SequencerRunning)
         return;
     stopTimerFromMainWindow();
+    stopClock();
     p_.playback.CurrentStep = 0;
     MIDI_AllNotesOff(p_);
     p_.playback.SequencerRunning = false;

@@ -4,6 +4,7 @@
 // goes to a PlaybackView, what it plays to the MIDI output.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -20,6 +21,14 @@ public:
     virtual void enable() = 0;
     virtual void disable() = 0;
     virtual bool enabled() const = 0;
+    // When the tick that runs was due, on the steady clock: what it sends is
+    // meant for that time. The epoch: a timer that does not know (sent now).
+    virtual std::chrono::steady_clock::time_point due() const { return {}; }
+    // Ticks come this long before their due times (see SteadyTimer).
+    virtual void setLead(std::chrono::nanoseconds lead) { (void)lead; }
+    // From the next start, `n` ticks a step: the step's own, then n - 1
+    // clock ticks between (Playback::Seq_Clock_Tick).
+    virtual void setDivisions(int n) { (void)n; }
 };
 
 enum class Look : uint8_t { Raised, Pressed };
@@ -58,6 +67,14 @@ public:
     // One tick of Seq_Tmr: plays one step and moves on. Sends 13 notes while
     // MIDI output is enabled and allocates nothing itself.
     void Seq_Tmr_Timer();
+    // A tick of the step timer between steps while MIDI clock is sent: one
+    // clock, timed like the steps.
+    void Seq_Clock_Tick();
+    // The sequencer window's "Send MIDI clock" box: from the next start the
+    // steps go with MIDI clock (6 a step: 24 a quarter note), Start before
+    // the first and Stop when playback stops. Unchecked while playing, the
+    // clock stops at once.
+    void Seq_Send_Clock_Click(bool checked);
 
     // The sequencer window's direction LEDs (index 0, 1, 2, 7, 8 or 9).
     void Seq_Directions_Click(DirectionMode mode);
@@ -113,10 +130,15 @@ private:
     void runFrom(int16_t step);
     void releaseEditorStart();
 
+    // Sends Stop when the clock was started.
+    void stopClock();
+
     Program& p_;
     StepTimer& timer_;
     PlaybackView* view_ = nullptr;
     bool ticking_ = false;
+    bool clockStarted_ = false; // Start has gone out and Stop not yet
+    bool clockThisRun_ = false; // this run sends clock
 };
 
 } // namespace kw

@@ -1,6 +1,7 @@
 #include "sequencer/sequencer_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -306,6 +307,26 @@ void SequencerWindow::buildWidgets() {
         case SeqKind::Legend:
             new PictureBox(elementName(e), QString(), place(e), this);
             break;
+        case SeqKind::CheckBox: {
+            // Its label is printed on the panel beside it; a screen reader
+            // hears the program's own words.
+            sendClock_ = new QCheckBox(this);
+            sendClock_->setObjectName(elementName(e));
+            sendClock_->setGeometry(place(e));
+            sendClock_->setAccessibleName(QStringLiteral("Send MIDI clock"));
+            sendClock_->setToolTip(
+                QStringLiteral("Send MIDI clock: while the sequence plays, 24 clocks a quarter "
+                               "note (6 a step), Start and Stop go out with the steps."));
+            sendClock_->setStyleSheet(QStringLiteral(
+                "QCheckBox::indicator { width: 10px; height: 10px; border: 1px solid #55555c; "
+                "border-radius: 2px; background: #0b0b0d; }"
+                "QCheckBox::indicator:checked { background: #ff3b30; }"
+                "QCheckBox:focus::indicator { border-color: #ffffff; }"));
+            sendClock_->setChecked(p_.settings.SendMidiClock);
+            connect(sendClock_, &QCheckBox::toggled, this,
+                    [this](bool on) { playback_.Seq_Send_Clock_Click(on); });
+            break;
+        }
         default:
             break;
         }

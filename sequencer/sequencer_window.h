@@ -1,6 +1,6 @@
 // The sequencer window: the note grid, its keyboard, the step indicators, the
-// tempo, range and transpose controls, the direction LEDs and the start, stop
-// and New buttons. Every handler forwards to the playback and window logic;
+// tempo, range and transpose controls, "Send MIDI clock", the direction LEDs
+// and the start, stop and New buttons. Every handler forwards to the playback and window logic;
 // the window shows the result.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include "core/program.h"
 #include "sequencer/playback.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMdiArea;
@@ -98,6 +99,7 @@ private:
     QLabel* tempoLabel_ = nullptr;
     QComboBox* range_ = nullptr;
     QComboBox* trans_ = nullptr;
+    QCheckBox* sendClock_ = nullptr; // "Send MIDI clock"
     // A letter key taken at its shortcut check: its key press is the window's.
     int takenKey_ = 0;
     bool closed_ = false;

@@ -8,8 +8,12 @@ QtStepTimer::QtStepTimer(std::function<void()> onTick) : onTick_(std::move(onTic
     timer_.setObjectName(QStringLiteral("Seq_Tmr"));
     timer_.setInterval(interval_);
     QObject::connect(&timer_, &SteadyTimer::timeout, &timer_, [this] {
-        if (onTick_)
+        if (timer_.phase() != 0) {
+            if (onSubTick_)
+                onSubTick_();
+        } else if (onTick_) {
             onTick_();
+        }
     });
 }
 

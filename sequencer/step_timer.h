@@ -22,12 +22,18 @@ public:
     void enable() override;
     void disable() override;
     bool enabled() const override { return timer_.isActive(); }
+    std::chrono::steady_clock::time_point due() const override { return timer_.lastDue(); }
+    void setLead(std::chrono::nanoseconds lead) override { timer_.setLead(lead); }
+    void setDivisions(int n) override { timer_.setDivisions(n); }
     int interval() const { return interval_; }
     // What a tick runs.
     void setOnTick(std::function<void()> onTick) { onTick_ = std::move(onTick); }
+    // What a tick between steps runs (with more than one division).
+    void setOnSubTick(std::function<void()> onSubTick) { onSubTick_ = std::move(onSubTick); }
 
 private:
     std::function<void()> onTick_;
+    std::function<void()> onSubTick_;
     int interval_ = 250;
     SteadyTimer timer_;
 };

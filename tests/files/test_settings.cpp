@@ -59,6 +59,8 @@ std::string setting(const Program& p, const std::string& key) {
         return shellStateOf(p).Menu_MIDI_Seq_Load.checked ? "checked" : "clear";
     if (key == "Save Positions")
         return shellStateOf(p).Menu_Windows_SavePos.checked ? "checked" : "clear";
+    if (key == "Send MIDI Clock")
+        return s.SendMidiClock ? "checked" : "clear";
     if (key == "State")
         return std::to_string(s.MainWindow.State);
     if (key == "Width")
@@ -174,6 +176,14 @@ private slots:
                                     << "Sequence Preload"
                                     << "on"
                                     << "clear";
+        QTest::newRow("Send MIDI Clock 1") << "Sequencer"
+                                           << "Send MIDI Clock"
+                                           << "1"
+                                           << "checked";
+        QTest::newRow("Send MIDI Clock yes") << "Sequencer"
+                                             << "Send MIDI Clock"
+                                             << "yes"
+                                             << "clear";
         QTest::newRow("Save Positions 1") << "Windows"
                                           << "Save Positions"
                                           << "1"
@@ -458,7 +468,8 @@ private slots:
                                    "Tones=/music/Tones/\nSequences=/music/Seqs/\n"
                                    "Oscillators=/music/\n"
                                    "Tone1=/music/Tones/Brass.syx\nTone2=\nTone3=\nTone4=\n"
-                                   "Sequence1=\nSequence2=\nSequence3=\nSequence4=\n";
+                                   "Sequence1=\nSequence2=\nSequence3=\nSequence4=\n"
+                                   "[Sequencer]\nSend MIDI Clock=0\n";
         QCOMPARE(f.saved(), setupFirst ? midi + mainWindow + windows + recent
                                        : mainWindow + midi + windows + recent);
         QCOMPARE(s.ToneDirectory, std::string("/music/Tones/"));

@@ -1,7 +1,9 @@
 #include "tests/midi/jack_server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -270,9 +272,32 @@ int JackReceiver::process(uint32_t frames, void* self) {
     auto* r = static_cast<JackReceiver*>(self);
     void* buffer = jack_port_get_buffer(r->port_, frames);
     const uint32_t count = jack_midi_get_event_count(buffer);
+    // A cycle that runs more than half a period after its time (a server
+    // without real-time priority on a busy machine) is late: by the steady
+    // clock, more than one and a half periods after the one before.
+    jack_nframes_t first = 0;
+    jack_time_t start = 0, next = 0;
+    float periodUsecs = 0;
+    jack_get_cycle_times(r->client_, &first, &start, &next, &periodUsecs);
+    const double nsPerFrame =
+        1e9 / double(std::max<jack_nframes_t>(1, jack_get_sample_rate(r->client_)));
+    const auto ran = Clock::now();
+    if (r->lastCycle_ != Clock::time_point{} &&
+        double(std::chrono::duration_cast<std::chrono::nanoseconds>(ran - r->lastCycle_).count()) >
+            1.5 * nsPerFrame * frames)
+        r->lateCycles_.fetch_add(1, std::memory_order_relaxed);
+    r->lastCycle_ = ran;
+    r->cycles_.fetch_add(1, std::memory_order_relaxed);
     if (count == 0)
         return 0;
     const auto now = Clock::now();
+    // The time of the cycle's first frame: the server's estimate when it is
+    // sane (at most a period before now), else now. The estimate is
+    // filtered, and after cycles run late it trails the time for a while.
+    const int64_t sinceStart = (int64_t(jack_get_time()) - int64_t(start)) * 1000;
+    const auto cycleStart = sinceStart >= 0 && double(sinceStart) <= nsPerFrame * frames
+                                ? now - std::chrono::nanoseconds(sinceStart)
+                                : now;
     {
         std::lock_guard lock(r->mutex_);
         for (uint32_t i = 0; i < count; ++i) {
@@ -280,6 +305,9 @@ int JackReceiver::process(uint32_t frames, void* self) {
             if (jack_midi_event_get(&event, buffer, i) == 0) {
                 r->messages_.emplace_back(event.buffer, event.buffer + event.size);
                 r->arrivals_.push_back(now);
+                r->frames_.push_back(uint64_t(first) + event.time);
+                r->frameTimes_.push_back(
+                    cycleStart + std::chrono::nanoseconds(std::llround(nsPerFrame * event.time)));
             }
         }
     }
@@ -302,10 +330,24 @@ std::vector<JackReceiver::Clock::time_point> JackReceiver::arrivals() const {
     return arrivals_;
 }
 
+std::vector<uint64_t> JackReceiver::frames() const {
+    std::lock_guard lock(mutex_);
+    return frames_;
+}
+
+std::vector<JackReceiver::Clock::time_point> JackReceiver::frameTimes() const {
+    std::lock_guard lock(mutex_);
+    return frameTimes_;
+}
+
 void JackReceiver::clear() {
     std::lock_guard lock(mutex_);
     messages_.clear();
     arrivals_.clear();
+    frames_.clear();
+    frameTimes_.clear();
+    lateCycles_ = 0;
+    cycles_ = 0;
 }
 
 JackSender::JackSender(std::string clientName) : clientName_(std::move(clientName)) {}

@@ -3,6 +3,7 @@
 // dies with the test process, also when the test crashes.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -73,6 +74,18 @@ public:
     bool waitFor(size_t count, std::chrono::milliseconds timeout);
     std::vector<Bytes> messages() const;
     std::vector<Clock::time_point> arrivals() const;
+    // The frame each message sat at: its cycle's first frame plus its
+    // offset in the cycle (where a sound card would play it).
+    std::vector<uint64_t> frames() const;
+    // The time of that frame on the steady clock: when its cycle began (the
+    // server's estimate, or when it ran here where that is off by more than
+    // a period) plus its offset in the cycle. Unlike the frame count it
+    // loses nothing when the server runs a cycle late (a server without
+    // real-time priority on a busy machine drops the frames of a late cycle).
+    std::vector<Clock::time_point> frameTimes() const;
+    // Cycles run, and those that ran more than half a period late.
+    uint64_t cycles() const { return cycles_.load(); }
+    uint64_t lateCycles() const { return lateCycles_.load(); }
     void clear();
 
 private:
@@ -84,6 +97,11 @@ private:
     std::condition_variable arrived_;
     std::vector<Bytes> messages_;
     std::vector<Clock::time_point> arrivals_;
+    std::vector<uint64_t> frames_;
+    std::vector<Clock::time_point> frameTimes_;
+    std::atomic<uint64_t> cycles_{0};
+    std::atomic<uint64_t> lateCycles_{0};
+    Clock::time_point lastCycle_{}; // the process callback's own
 };
 
 // A JACK client on libjack with one MIDI output port, "<client>:out". Each

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -80,7 +81,9 @@ struct FakeTimer : StepTimer {
     int interval = 0;
     bool on = false;
     int starts = 0;
+    int divisions = 1;
     void setInterval(int ms) override { interval = ms; }
+    void setDivisions(int n) override { divisions = n; }
     void enable() override {
         if (!on) {
             on = true;
@@ -221,6 +224,43 @@ private slots:
         QVERIFY2(first >= 29, qPrintable(QString::number(first)));
     }
 
+    void stepDueTimesStayOnTheStartsGrid() {
+        // A tick that takes longer than two steps: the missed steps are
+        // skipped, and every due time (what the step's notes are timed for)
+        // is the start plus a whole number of steps, exact to the nanosecond.
+        using SteadyClock = std::chrono::steady_clock;
+        std::vector<SteadyClock::time_point> dues;
+        QtStepTimer* self = nullptr;
+        QtStepTimer timer([&] {
+            dues.push_back(self->due());
+            if (dues.size() == 3) {
+                const auto until = SteadyClock::now() + std::chrono::milliseconds(25);
+                while (SteadyClock::now() < until) {
+                }
+            }
+        });
+        self = &timer;
+        timer.setInterval(10);
+        const auto before = SteadyClock::now();
+        timer.enable();
+        const auto after = SteadyClock::now();
+        QTRY_VERIFY_WITH_TIMEOUT(dues.size() >= 8, 2000);
+        timer.disable();
+        const auto step = std::chrono::milliseconds(10);
+        const auto origin = dues[0] - step;
+        QVERIFY(origin >= before && origin <= after);
+        int64_t last = 0;
+        bool skipped = false;
+        for (const auto& due : dues) {
+            const int64_t n = (due - origin) / step;
+            QCOMPARE(due - origin, step * n);
+            QVERIFY(n > last);
+            skipped = skipped || n > last + 1;
+            last = n;
+        }
+        QVERIFY(skipped);
+    }
+
     void aTempoDragSpeedsThePlayUpSmoothly() {
         // Tempo 30 to 111 dragged over 0.6 s: 250 ms steps becoming 68 ms,
         // the interval changed every 8 ms while the steps keep coming.
@@ -304,6 +344,79 @@ private slots:
         const double due = atOnce ? ticks[0] + expected : double(from + expected);
         QVERIFY2(ticks[1] >= due - 1 && ticks[1] <= due + 30,
                  qPrintable(QString("at %1 ms, due at %2 ms").arg(ticks[1]).arg(due)));
+    }
+
+    void sentClockStartsWithTheFirstStepAndStopsWithPlayback_data() {
+        QTest::addColumn<QString>("stop");  // how playback ends
+        QTest::addColumn<bool>("notesOff"); // All Notes Off follows the Stop
+        QTest::newRow("window stop") << "window" << true;
+        QTest::newRow("editor stop") << "editor" << true;
+        QTest::newRow("box unchecked") << "uncheck" << false;
+        QTest::newRow("close output") << "close" << true;
+    }
+    void sentClockStartsWithTheFirstStepAndStopsWithPlayback() {
+        QFETCH(QString, stop);
+        QFETCH(bool, notesOff);
+        Rig r;
+        r.t.p.settings.Channel = 10;
+        r.t.p.midiOut.MidiEnabled = true;
+        r.t.p.settings.SendMidiClock = true;
+        QVERIFY(r.playback.ED_Seq_Start_Click());
+        QCOMPARE(r.timer.divisions, 6);
+        r.t.midi.clear();
+        // Between steps before the first one nothing goes out.
+        r.playback.Seq_Clock_Tick();
+        QVERIFY(r.sent().empty());
+        // Start, then the step's clock, then its 13 notes.
+        r.play(1);
+        std::vector<std::string> sent = r.sent();
+        QCOMPARE(sent.size(), size_t(2 + SequenceRows));
+        QCOMPARE(sent[0], std::string("FA 00 00"));
+        QCOMPARE(sent[1], std::string("F8 00 00"));
+        QCOMPARE(sent[2].substr(0, 2), std::string("99"));
+        // Five clocks between steps, the sixth with the next step: no Start again.
+        r.t.midi.clear();
+        for (int i = 0; i < 5; ++i)
+            r.playback.Seq_Clock_Tick();
+        r.play(1);
+        sent = r.sent();
+        QCOMPARE(sent.size(), size_t(6 + SequenceRows));
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(sent[i], std::string("F8 00 00"));
+        r.t.midi.clear();
+        if (stop == "window")
+            r.playback.Seq_Stop_Click();
+        else if (stop == "editor")
+            r.playback.ED_Seq_Stop_Click();
+        else if (stop == "uncheck")
+            r.playback.Seq_Send_Clock_Click(false);
+        else
+            r.playback.stopForCloseOutput();
+        // Stop first, once, then the stop's All Notes Off (as without clock).
+        sent = r.sent();
+        QVERIFY(!sent.empty());
+        QCOMPARE(sent[0], std::string("FC 00 00"));
+        QCOMPARE(std::count(sent.begin(), sent.end(), std::string("FC 00 00")), 1L);
+        QCOMPARE(std::count(sent.begin(), sent.end(), std::string("F8 00 00")), 0L);
+        QCOMPARE(sent.size() > 1 && sent[1] == "B9 7B 00", notesOff);
+        // No clock after the stop.
+        r.t.midi.clear();
+        r.playback.Seq_Clock_Tick();
+        QVERIFY(r.sent().empty());
+        QCOMPARE(r.t.p.settings.SendMidiClock, stop != "uncheck");
+    }
+
+    void withoutSentClockStepsSendOnlyTheirNotes() {
+        Rig r;
+        r.t.p.midiOut.MidiEnabled = true;
+        QVERIFY(r.playback.ED_Seq_Start_Click());
+        QCOMPARE(r.timer.divisions, 1);
+        r.t.midi.clear();
+        r.play(2);
+        QCOMPARE(r.sent().size(), size_t(2 * SequenceRows));
+        r.playback.Seq_Stop_Click();
+        for (const std::string& m : r.sent())
+            QVERIFY(m[0] != 'F');
     }
 
     void forwardPlayStrikesANoteAtItsStepAndReleasesItAtTheNext() {

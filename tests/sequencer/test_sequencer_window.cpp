@@ -1,7 +1,9 @@
 // The sequencer window in the real main window with fake devices: its
 // geometry, grid, keyboard, lists and letter keys, tempo, LEDs and buttons,
 // its load and close, and the editor's start and stop buttons beside it.
+#include <QAccessible>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -126,6 +128,30 @@ private slots:
         QVERIFY(!(sub->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(sub->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(sub->windowFlags() & Qt::WindowCloseButtonHint);
+    }
+
+    void sendMidiClockBoxIsKeyboardUsableAndSpeaksItsLabel() {
+        Rig f;
+        f.app->program().settings.SendMidiClock = false;
+        SequencerWindow* w = f.open();
+        QVERIFY(w);
+        auto* box = f.in<QCheckBox>(w, "Seq_Send_Clock");
+        QVERIFY(box);
+        QCOMPARE(box->geometry(), QRect(149, 50, 12, 12));
+        QCOMPARE(box->accessibleName(), QString("Send MIDI clock"));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::CheckBox);
+        QCOMPARE(a->text(QAccessible::Name), QString("Send MIDI clock"));
+        QVERIFY(!a->state().checked);
+        QVERIFY(box->focusPolicy() & Qt::TabFocus);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        QVERIFY(box->isChecked());
+        QVERIFY(a->state().checked);
+        QVERIFY(f.app->program().settings.SendMidiClock);
+        QTest::keyClick(box, Qt::Key_Space);
+        QVERIFY(!f.app->program().settings.SendMidiClock);
     }
 
     void openingLoadsInItsOrder() {
