@@ -159,7 +159,7 @@ struct Client {
     std::atomic<jack_port_t*> audioLeft{nullptr};
     std::atomic<jack_port_t*> audioRight{nullptr};
     std::atomic<const JackMidiServices::AudioSource*> audio{nullptr};
-    std::atomic<uint32_t> sampleRate{0};
+    std::atomic<uint32_t> sampleRate{0}; // set when the client opens
     std::atomic<jack_port_t*> outPort{nullptr};
     std::atomic<jack_port_t*> inPort{nullptr};
     std::atomic<bool> active{false};
@@ -186,7 +186,6 @@ struct Client {
     // than a period (after a stall).
     std::atomic<int64_t> latencyNs{0};
     std::atomic<uint64_t> droppedLate{0};
-    jack_nframes_t sampleRate = 48000; // set when the client opens
     jack_ringbuffer_t* outQueue;
     jack_ringbuffer_t* inQueue;
     bool inputDropped = false; // process cycle only
@@ -270,7 +269,8 @@ void takeOutput(Client& c, void* buffer, jack_nframes_t frames) {
     uint64_t taken = 0;
     const CycleTime cycle = cycleTime(c, frames);
     const int64_t latency =
-        static_cast<int64_t>(frames) * 1000000000 / std::max<jack_nframes_t>(1, c.sampleRate) +
+        static_cast<int64_t>(frames) * 1000000000 /
+            std::max<uint32_t>(1, c.sampleRate.load(std::memory_order_relaxed)) +
         ScheduleMarginNs;
     c.latencyNs.store(latency, std::memory_order_relaxed);
     // After a stall (this cycle runs more than three periods and StallGapNs
