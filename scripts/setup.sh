@@ -19,6 +19,7 @@ packages=(
   fonts-dejavu-core
   desktop-file-utils appstream libxml2-utils shared-mime-info man-db
   xvfb x11-utils xdotool
+  python3-pyatspi at-spi2-core dbus
 )
 
 missing=()
