@@ -163,8 +163,11 @@ public:
         const SpokenControl spoken = spokenControl(*b, controlNameOf(*b, widget_));
         switch (t) {
         case QAccessible::Name:
-            if (isLed(*b)) // a lamp is the position it selects
+            if (isLed(*b)) { // a lamp is the position it selects
+                if (!paramByControl(view(controlNameOf(*b, widget_).toUtf8())))
+                    return ledPosition(*b); // the window's hooks name it whole
                 return spoken.name + QLatin1Char(' ') + ledPosition(*b);
+            }
             return spoken.name;
         case QAccessible::Value:
             return spoken.value;
@@ -231,9 +234,11 @@ private:
         const ParamInfo* info = paramByControl(view(name));
         const auto& leds = b.leds.leds;
         const auto at = std::find(leds.begin(), leds.end(), widget_.data());
-        if (!info || at == leds.end())
+        if (at == leds.end())
             return {};
         const int index = int(at - leds.begin());
+        if (!info)
+            return b.hooks ? toQString(b.hooks->spoken(b, index).name) : QString();
         int i = 0;
         for (const Position& position : info->positions.all())
             if (i++ == index)
@@ -278,8 +283,16 @@ private:
 // role, lit state and press are what the window told.
 class PictureControlAccessible : public QAccessibleWidget {
 public:
-    explicit PictureControlAccessible(PictureBox* box)
-        : QAccessibleWidget(box, box->access().role), box_(box) {}
+    explicit PictureControlAccessible(PictureBox* box) : QAccessibleWidget(box), box_(box) {}
+
+    // Read when asked: the window may make the picture a control after Qt
+    // made its interface (an active bridge asks as the widget is made).
+    QAccessible::Role role() const override {
+        if (box_ && box_->access().role != QAccessible::NoRole)
+            return box_->access().role;
+        return QAccessibleWidget::role();
+    }
+    bool isControl() const { return box_ && box_->access().role != QAccessible::NoRole; }
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && box_)
@@ -295,9 +308,13 @@ public:
         return s;
     }
     // The icon drawn on a button is part of it.
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    int childCount() const override { return isControl() ? 0 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override {
+        return isControl() ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return isControl() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
     QStringList actionNames() const override {
         QStringList names = QAccessibleWidget::actionNames();
         if (box_ && box_->access().press)
@@ -305,8 +322,7 @@ public:
         return names;
     }
     void doAction(const QString& action) override {
-        if (box_ && box_->access().press &&
-            (action == pressAction() || action == toggleAction())) {
+        if (box_ && box_->access().press && (action == pressAction() || action == toggleAction())) {
             if (box_->isEnabled())
                 box_->access().press();
             return;
@@ -352,24 +368,171 @@ private:
     const char* name_;
 };
 
+// One cell of a grid: no widget of its own.
+class GridCellAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    GridCellAccessible(QWidget* grid, int row, int column)
+        : grid_(grid), row_(row), column_(column) {}
+
+    bool isValid() const override { return grid_ && cells(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return grid_ ? QAccessible::queryAccessibleInterface(grid_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && cells())
+            return cells()->cellName(row_, column_);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!cells())
+            return {};
+        const QRect r = cells()->cellRect(row_, column_);
+        return QRect(grid_->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.focusable = true;
+        s.selectable = true;
+        if (!grid_ || !grid_->isVisible())
+            s.invisible = true;
+        if (cells() && cells()->currentRow() == row_ && cells()->currentColumn() == column_) {
+            s.selected = true;
+            s.focused = grid_->hasFocus();
+        }
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                 : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && cells() && grid_->isEnabled())
+            cells()->pressCell(row_, column_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    AccessibleGrid* cells() const {
+        return grid_ ? dynamic_cast<AccessibleGrid*>(grid_.data()) : nullptr;
+    }
+    QPointer<QWidget> grid_;
+    int row_;
+    int column_;
+};
+
+// The grid: a table whose children are its cells, row by row.
+class GridAccessible : public QAccessibleWidget {
+public:
+    explicit GridAccessible(QWidget* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
+    ~GridAccessible() override {
+        for (QAccessible::Id id : ids_)
+            if (id)
+                QAccessible::deleteAccessibleInterface(id);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            if (AccessibleGrid* g = cells())
+                return g->gridName();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override {
+        AccessibleGrid* g = cells();
+        return g ? g->gridRows() * g->gridColumns() : 0;
+    }
+    QAccessibleInterface* child(int index) const override {
+        AccessibleGrid* g = cells();
+        if (!g || index < 0 || index >= childCount())
+            return nullptr;
+        if (ids_.size() != size_t(childCount()))
+            ids_.assign(size_t(childCount()), 0);
+        if (!ids_[index])
+            ids_[index] = QAccessible::registerAccessibleInterface(new GridCellAccessible(
+                widget(), index / g->gridColumns(), index % g->gridColumns()));
+        return QAccessible::accessibleInterface(ids_[index]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (size_t i = 0; i < ids_.size(); ++i)
+            if (ids_[i] && QAccessible::accessibleInterface(ids_[i]) == child)
+                return int(i);
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        AccessibleGrid* g = cells();
+        if (!g)
+            return nullptr;
+        const QPoint at = widget()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < childCount(); ++i)
+            if (g->cellRect(i / g->gridColumns(), i % g->gridColumns()).contains(at))
+                return child(i);
+        return nullptr;
+    }
+
+private:
+    AccessibleGrid* cells() const { return dynamic_cast<AccessibleGrid*>(widget()); }
+    mutable std::vector<QAccessible::Id> ids_;
+};
+
 QAccessibleInterface* panelFactory(const QString& className, QObject* object) {
+    if (auto* w = qobject_cast<QWidget*>(object); w && dynamic_cast<AccessibleGrid*>(w))
+        return new GridAccessible(w);
     if (className == QLatin1String("kw::PanelWidget"))
         return new PanelControlAccessible(static_cast<PanelWidget*>(object));
     if (className == QLatin1String("kw::DisplayBox"))
         return new DisplayBoxAccessible(static_cast<DisplayBox*>(object));
-    if (auto* box = qobject_cast<PictureBox*>(object);
-        box && !qobject_cast<PanelWidget*>(object) && box->access().role != QAccessible::NoRole)
-        return new PictureControlAccessible(box);
-    if (className == QLatin1String("kw::PictureBox")) {
+    if (auto* box = qobject_cast<PictureBox*>(object); box && !qobject_cast<PanelWidget*>(object)) {
         const QByteArray name = object->objectName().toUtf8();
-        for (const ButtonName& b : kButtonNames)
-            if (b.control == view(name))
-                return new PictureButtonAccessible(static_cast<PictureBox*>(object), b.name);
+        if (className == QLatin1String("kw::PictureBox"))
+            for (const ButtonName& b : kButtonNames)
+                if (b.control == view(name))
+                    return new PictureButtonAccessible(box, b.name);
+        return new PictureControlAccessible(box);
     }
     return nullptr;
 }
 
 } // namespace
+
+namespace {
+
+QAccessibleInterface* gridCell(QWidget* grid, int row, int column) {
+    auto* g = dynamic_cast<AccessibleGrid*>(grid);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+    if (!g || !table)
+        return nullptr;
+    return table->child(row * g->gridColumns() + column);
+}
+
+} // namespace
+
+void tellGridCursor(QWidget* grid) {
+    if (!QAccessible::isActive())
+        return;
+    auto* g = dynamic_cast<AccessibleGrid*>(grid);
+    if (!g || !grid->hasFocus())
+        return;
+    if (QAccessibleInterface* cell = gridCell(grid, g->currentRow(), g->currentColumn())) {
+        QAccessibleEvent event(cell, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void tellGridCellChanged(QWidget* grid, int row, int column) {
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface* cell = gridCell(grid, row, column)) {
+        QAccessibleEvent event(cell, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
 
 QString controlNameOf(const PanelBinding& b, const QWidget* widget) {
     if (!b.name.empty())
@@ -392,8 +555,18 @@ SpokenControl spokenControl(const PanelBinding& b, const QString& controlName) {
     s.role = roleOf(b);
     const QByteArray name = controlName.toUtf8();
     const ParamInfo* info = paramByControl(view(name));
-    if (!info)
+    if (!info) {
+        // A window's own control: its hooks tell.
+        if (b.hooks) {
+            const SpokenValue own = b.hooks->spoken(b);
+            s.name = toQString(own.name);
+            s.value = toQString(own.value);
+            s.number = own.number;
+            s.minimum = own.minimum;
+            s.maximum = own.maximum;
+        }
         return s;
+    }
     s.name = toQString(info->description);
     const int byte = b.hooks ? b.hooks->Value(b.parameter) : 0;
     switch (info->kind) {

@@ -395,7 +395,8 @@ class Harness:
 
     def focus_program_window(self):
         r = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid",
-                            str(self.program.pid)], capture_output=True, text=True, timeout=20)
+                            str(self.program.pid), "--name", "^Knobwerk"],
+                           capture_output=True, text=True, timeout=20)
         wins = r.stdout.split()
         if wins:
             subprocess.run(["xdotool", "windowfocus", "--sync", wins[0]], check=False, timeout=10)
@@ -406,7 +407,7 @@ class Harness:
 def measure(h, bus, frame, title, tab=True):
     """Counts for one window, and the nodes for the checks."""
     nodes = walk(frame)
-    controls = [(n, p) for n, p in nodes[1:] if role(n) in CONTROL_ROLES]
+    controls = [(n, p) for n, p in nodes[1:] if role(n) in CONTROL_ROLES and not part_of(n, p, bus)]
     counts = dict(window=title, exposed=0, named=0, value=0, settable=0, tabstops=0,
                   duplicates=0, items=0)
     for n, p in controls:
@@ -432,6 +433,14 @@ def measure(h, bus, frame, title, tab=True):
     if tab:
         counts["tabstops"] = tab_stops(h, bus, frame, controls)
     return counts, controls
+
+
+def part_of(node, parent, bus):
+    """A node that is a piece of another control: a list's drop-down list, a
+    view's scroll bar (no Tab stop; the view scrolls with the keys)."""
+    if role(node) == "list" and parent is not None and role(parent) == "combo box":
+        return True
+    return role(node) == "scroll bar" and not state(node, bus.pyatspi.STATE_FOCUSABLE)
 
 
 def settable(bus, node, v):
@@ -605,15 +614,17 @@ def check_grid(h, bus, title, controls):
 # ---------------------------------------------------------------- the walk
 
 WINDOWS = [
-    # title, menu path, caption that identifies the window, closes with Escape
+    # title, menu path (or the keys that open it: the file dialog's menu
+    # items answer only once it closes), caption that identifies the window,
+    # closes with Escape
     ("editor", None, "Tone Editor", False),
     ("MIDI Setup", ("MIDI", "Setup..."), "MIDI Setup", True),
     ("patch", ("Tone", "Patch..."), "Patch", False),
     ("sequencer", ("MIDI", "Sequencer..."), "Sequencer", False),
     ("oscillator", ("MIDI", "Oscillator..."), "Oscillator", False),
-    ("help", ("Help", "How to use Knobwerk..."), "Help", False),
-    ("file dialog", ("File", "Tone", "Open..."), "Open", True),
-    ("bank window", ("File", "Tone", "Open Bank..."), "Bank - ", True),
+    ("help", ("Help", "How to use Knobwerk..."), "Help", True),
+    ("file dialog", "ctrl+o", "Open", True),
+    ("bank window", "alt+f t b", "Bank - ", True),
 ]
 
 
@@ -662,7 +673,11 @@ def run(args):
         sent = None
         for title, path, caption, modal in WINDOWS:
             known = set()
-            if path is not None:
+            if isinstance(path, str):
+                known = {frame_key(f) for f in frames(app)}
+                h.focus_program_window()
+                h.key(*path.split())
+            elif path is not None:
                 known = {frame_key(f) for f in frames(app)}
                 item = menu_item(app, path)
                 if not h.check(item is not None, "no menu item %s" % " > ".join(path)):
@@ -691,9 +706,7 @@ def run(args):
                 sent = check_write(h, bus, controls) if not args.measure_only else \
                     measure_write(h, bus, controls)
             if modal:
-                h.focus_program_window()
-                h.key("Escape")
-                bus.pump(1.0)
+                close(h, bus, app, frame)
         print()
         print("%-12s %8s %6s %6s %9s %9s %6s %6s" % ("window", "exposed", "named", "value",
                                                       "settable", "tab stops", "dups",
@@ -708,6 +721,21 @@ def run(args):
     finally:
         h.stop_all()
         shutil.rmtree(h.tmp, ignore_errors=True)
+
+
+def close(h, bus, app, frame):
+    """Closes a window that holds the others back: Escape, else Ctrl+F4."""
+    key = frame_key(frame)
+    for keys in ("Escape", "ctrl+F4"):
+        h.focus_program_window()
+        h.key(keys)
+        end = time.time() + 5
+        while time.time() < end:
+            bus.pump(0.2)
+            if key not in {frame_key(f) for f in frames(app)}:
+                return True
+    h.fail("%s does not close" % name(frame))
+    return False
 
 
 def measure_write(h, bus, controls):
