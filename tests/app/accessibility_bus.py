@@ -32,11 +32,11 @@ CONTROL_ROLES = {
     "slider", "dial", "push button", "toggle button", "check box", "radio button",
     "combo box", "list", "list box", "list item", "table", "table cell", "tree table",
     "tree", "text", "spin button", "scroll bar", "entry", "password text",
-    "page tab", "menu button", "editbar",
+    "page tab", "menu button", "editbar", "tree item",
 }
 # Roles a control can take that are not lists' and tables' items (they are
 # counted with their list).
-ITEM_ROLES = {"list item", "table cell"}
+ITEM_ROLES = {"list item", "table cell", "tree item"}
 
 
 def tool_missing():
@@ -313,7 +313,7 @@ class Harness:
     def start(self, cmd, log, **kw):
         out = open(os.path.join(self.tmp, log), "wb")
         p = subprocess.Popen(cmd, stdout=out, stderr=subprocess.STDOUT, env=kw.get("env", self.env),
-                             start_new_session=True)
+                             cwd=self.tmp, start_new_session=True)
         self.procs.append(p)
         return p
 
@@ -387,17 +387,23 @@ class Harness:
         env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
                    HOME=self.tmp, XDG_CONFIG_HOME=self.tmp, XDG_DATA_HOME=self.tmp)
         env.pop("QT_QPA_PLATFORM", None)
-        self.program = self.start([self.args.exe, "--ini", ini, "--answer-boxes", "ok",
+        self.program = self.start([os.path.abspath(self.args.exe), "--ini", ini, "--answer-boxes",
                                    "--midi-api", "jack"], "knobwerk.log", env=env)
 
     def key(self, *keys):
-        subprocess.run(["xdotool", "key", "--clearmodifiers"] + list(keys), check=False)
+        # A pause between keys: a menu opened by one shows before the next.
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "--delay", "300"] + list(keys),
+                       check=False)
 
-    def focus_program_window(self):
-        r = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid",
-                            str(self.program.pid), "--name", "^Knobwerk"],
+    def focus_program_window(self, title="Knobwerk"):
+        """Gives the X focus to the program's window of `title` (the main
+        window, or a dialog that is a window of its own)."""
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.program.pid),
+                            "--name", "^" + re.escape(title)],
                            capture_output=True, text=True, timeout=20)
         wins = r.stdout.split()
+        if not wins and title != "Knobwerk":
+            return self.focus_program_window()
         if wins:
             subprocess.run(["xdotool", "windowfocus", "--sync", wins[0]], check=False, timeout=10)
 
@@ -487,6 +493,19 @@ def tab_stops(h, bus, frame, controls):
             break
     if first is None:
         return 0
+    # A closed dialog may have taken the X focus along; a dialog of its own
+    # is a window of its own. Where the keys reached nothing, once more with
+    # the focus given to the other window.
+    titles = [name(frame), "Knobwerk"] if role(frame) == "dialog" else ["Knobwerk", name(frame)]
+    for title in titles:
+        h.focus_program_window(title)
+        stops = walk_tabs(h, bus, frame, controls, first)
+        if stops:
+            return stops
+    return 0
+
+
+def walk_tabs(h, bus, frame, controls, first):
     try:
         do_action(first, "SetFocus")
     except Exception:
@@ -498,6 +517,7 @@ def tab_stops(h, bus, frame, controls):
     seen = []
     start = None
     limit = len(controls) + 30
+    silent = 0
     for _ in range(limit):
         bus.focused.clear()
         h.key("Tab")
@@ -505,8 +525,14 @@ def tab_stops(h, bus, frame, controls):
         if not bus.focused:
             bus.pump(0.3)
         if not bus.focused:
+            silent += 1
+            if silent >= 6 and not seen:
+                break  # the keys go elsewhere
             continue
         node = bus.focused[-1]
+        if role(node) in ("list item", "tree item") or (
+                role(node) == "table cell" and role(node.parent) in ("tree table", "tree")):
+            node = node.parent  # the list has the focus, at one of its entries
         key = (role(node), name(node))
         if not inside(node, frame) or role(node) not in CONTROL_ROLES:
             continue
@@ -639,10 +665,23 @@ def write_bank(path):
     open(path, "wb").write(bytes(data))
 
 
+def answer_no(app):
+    """A question on the way (whether to save the edited tone first): No."""
+    for top in children(app):
+        if role(top) not in ("alert", "dialog"):
+            continue
+        for node, _ in walk(top):
+            if role(node) == "push button" and name(node).replace("&", "") == "No":
+                do_action(node, "Press")
+                return True
+    return False
+
+
 def new_frame(bus, app, known, caption, timeout=10):
     end = time.time() + timeout
     while time.time() < end:
         bus.pump(0.2)
+        answer_no(app)
         for f in frames(app):
             if frame_key(f) not in known and caption.lower() in name(f).lower():
                 return f
@@ -656,7 +695,9 @@ def run(args):
             print("SKIP: the accessibility bus does not start")
             return SKIP
         bus = Bus()
-        if not h.start_jack():
+        if args.no_jack:
+            h.ports = []
+        elif not h.start_jack():
             print("FAIL: the JACK server or its client did not start")
             return 1
         rows = read_params(args.source)
@@ -702,7 +743,7 @@ def run(args):
                     check_panel(h, bus, title, controls, rows, "PATCH")
                 elif title == "sequencer":
                     check_grid(h, bus, title, controls)
-            if title == "editor":
+            if title == "editor" and not args.no_jack:
                 sent = check_write(h, bus, controls) if not args.measure_only else \
                     measure_write(h, bus, controls)
             if modal:
@@ -726,9 +767,16 @@ def run(args):
 def close(h, bus, app, frame):
     """Closes a window that holds the others back: Escape, else Ctrl+F4."""
     key = frame_key(frame)
-    for keys in ("Escape", "ctrl+F4"):
-        h.focus_program_window()
-        h.key(keys)
+    for keys in ("Cancel", "Escape", "ctrl+F4"):
+        if keys == "Cancel":  # its Cancel button, as a screen reader presses it
+            buttons = [n for n, _ in walk(frame)
+                       if role(n) == "push button" and name(n) == "Cancel"]
+            if not buttons:
+                continue
+            do_action(buttons[0], "Press")
+        else:
+            h.focus_program_window()
+            h.key(keys)
         end = time.time() + 5
         while time.time() < end:
             bus.pump(0.2)
@@ -754,20 +802,25 @@ def measure_write(h, bus, controls):
 
 
 def open_bank(h, bus, app, known):
-    """Open Bank... shows the file dialog: type the bank's path and press Enter."""
+    """Open Bank... shows the file dialog: choose the bank in its list of files
+    and press OK, as a screen reader does."""
     dialog = new_frame(bus, app, known, "Open", timeout=5)
     if dialog is None:
         return None
     known = {frame_key(f) for f in frames(app)}
-    h.focus_program_window()
-    for node, _ in walk(dialog):
-        if role(node) == "text" and "SetFocus" in actions(node):
-            do_action(node, "SetFocus")
-            break
-    bus.pump(0.3)
-    h.key("ctrl+a")
-    subprocess.run(["xdotool", "type", "--delay", "20", os.path.join(h.tmp, "BANK.SYX")])
-    h.key("Return")
+    files = [n for n, _ in walk(dialog) if role(n) == "list" and name(n) == "Files"]
+    ok = [n for n, _ in walk(dialog) if role(n) == "push button" and name(n) == "OK"]
+    if not files or not ok:
+        return None
+    if not any(name(item) == "BANK.SYX" for item in children(files[0])):
+        return None
+    # The file's name into the name box, through its editable text.
+    box = [n for n, _ in walk(dialog) if role(n) == "text" and name(n) == "File Name"]
+    if not box:
+        return None
+    box[0].queryEditableText().setTextContents("BANK.SYX")
+    bus.pump(0.5)
+    do_action(ok[0], "Press")
     return new_frame(bus, app, known, "Bank - ", timeout=10)
 
 
@@ -776,6 +829,9 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--measure-only", action="store_true")
+    # Walks the windows without a JACK server (and without the write), where
+    # another program holds the JACK lock: for looking, not for testing.
+    parser.add_argument("--no-jack", action="store_true")
     args, rest = parser.parse_known_args()
     if os.environ.get("KW_A11Y_INNER") != "1":
         return outer(sys.argv[1:])
