@@ -30,6 +30,8 @@ QComboBox* addList(QGridLayout* grid, int row, const char* name, const char* lab
     list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* text = new QLabel(toQString(label));
     text->setBuddy(list);
+    // Read by its label: a list otherwise goes by the entry it shows.
+    list->setAccessibleName(text->text().remove(QLatin1Char('&')));
     grid->addWidget(text, row, 0);
     grid->addWidget(list, row, 1);
     return list;

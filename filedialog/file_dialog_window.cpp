@@ -241,6 +241,21 @@ FileDlg::~FileDlg() {
     }
 }
 
+namespace {
+
+// A small button by what its icon pictures.
+QString buttonName(std::string_view icon) {
+    if (icon == "fd_updir")
+        return QStringLiteral("up one folder");
+    if (icon == "fd_newdir")
+        return QStringLiteral("new folder");
+    if (icon == "fd_delete")
+        return QStringLiteral("delete file");
+    return toQString(icon); // "start", "stop"
+}
+
+} // namespace
+
 void FileDlg::build() {
     for (const FileDialogControl& c : fileDialogControls())
         place(c);
@@ -249,6 +264,61 @@ void FileDlg::build() {
     qobject_cast<QLabel*>(control(Id::Label_Directory))->setBuddy(dirs_);
     qobject_cast<QLabel*>(control(Id::Label_Type))->setBuddy(filter_);
     qobject_cast<QLabel*>(control(Id::Label_Drives))->setBuddy(drives_);
+    makeAccessible();
+}
+
+void FileDlg::makeAccessible() {
+    // The lists by their labels (a list otherwise goes by the entry it shows).
+    const std::pair<Id, QWidget*> labelled[] = {{Id::Label_FileName, name_},
+                                                {Id::Label_Directory, dirs_},
+                                                {Id::Label_Type, filter_},
+                                                {Id::Label_Drives, drives_}};
+    for (const auto& [label, widget] : labelled)
+        widget->setAccessibleName(qobject_cast<QLabel*>(control(label))
+                                      ->text()
+                                      .remove(QLatin1Char('&'))
+                                      .remove(QLatin1Char(':')));
+    files_->setAccessibleName(QStringLiteral("Files"));
+    // The pictures that are buttons and lamps: a lamp goes by the text
+    // printed beside it, the next print of its panel in the table.
+    const auto controls = fileDialogControls();
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const FileDialogControl& c = controls[i];
+        auto* box = qobject_cast<PictureBox*>(control(c.id));
+        if (!box)
+            continue;
+        const Id id = c.id;
+        PictureBox::Access access;
+        switch (c.kind) {
+        case Kind::DialogButton:
+        case Kind::Button3D:
+            access.role = QAccessible::Button;
+            access.name = c.kind == Kind::DialogButton ? toQString(c.text) : buttonName(c.text);
+            access.press = [this, id, box] {
+                buttonPressed(id, box);
+                buttonReleased(id, box);
+            };
+            break;
+        case Kind::LedCheck:
+        case Kind::LedOption:
+            access.role =
+                c.kind == Kind::LedCheck ? QAccessible::CheckBox : QAccessible::RadioButton;
+            for (size_t k = i + 1; k < controls.size() && access.name.isEmpty(); ++k)
+                if (controls[k].kind == Kind::Print && controls[k].panel == c.panel)
+                    access.name = toQString(controls[k].text);
+            access.checked = [this, id] {
+                const Led& led = leds_[size_t(id)];
+                return led.enabled && led.tag != 0;
+            };
+            access.press = [this, id] {
+                ledClicked(id);
+            };
+            break;
+        default:
+            continue;
+        }
+        box->makeAccessibleControl(std::move(access));
+    }
 }
 
 QWidget* FileDlg::makeFileList(const QRect& geometry, QWidget* parent) {

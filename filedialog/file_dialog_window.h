@@ -172,6 +172,7 @@ private:
         bool option = false;
     };
     void build();
+    void makeAccessible();
     void place(const FileDialogControl& c);
     QWidget* makeFileList(const QRect& geometry, QWidget* parent);
     QWidget* makeDirList(const QRect& geometry, QWidget* parent);

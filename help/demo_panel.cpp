@@ -1,5 +1,7 @@
 #include "help/demo_panel.h"
 
+#include <algorithm>
+
 #include "core/params.h"
 
 namespace kw {
@@ -56,6 +58,44 @@ std::string_view demoInfoText(int entry) {
     default:
         return {};
     }
+}
+
+SpokenValue DemoHooks::spoken(const PanelBinding& b, int led) {
+    static constexpr std::string_view names[DemoEntries] = {
+        "four-position switch", "tune knob", "slider", "two-position switch", "LED selector"};
+    const int entry = b.parameter;
+    if (entry >= DemoEntries)
+        return {};
+    SpokenValue s;
+    s.name = names[entry];
+    const int value = Value(b.parameter);
+    s.value = demoDisplayText(entry, value);
+    switch (entry) {
+    case 0: // the lowest position first, as the keys count
+        s.number = std::clamp(value / 32, 0, 3);
+        s.maximum = 3;
+        break;
+    case 1:
+        s.number = Tune_To_Semitones(value);
+        s.minimum = -12;
+        s.maximum = 12;
+        break;
+    case 2:
+        s.number = Slider_Display(value);
+        s.maximum = 99;
+        break;
+    case 3:
+        s.number = value >= 64 ? 1 : 0;
+        s.maximum = 1;
+        break;
+    default:
+        s.number = value;
+        s.maximum = 3;
+        if (led >= 0) // the LED is the letter printed beside it
+            s.name += " " + demoDisplayText(entry, led);
+        break;
+    }
+    return s;
 }
 
 uint8_t DemoHooks::Value(uint8_t entry) {

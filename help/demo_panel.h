@@ -59,6 +59,8 @@ public:
     void Commit(uint8_t entry, uint8_t value) override;
     void Store(uint8_t entry, uint8_t value) override;
     void Send(uint8_t) override {}
+    // The controls by what they are, their values as the display shows them.
+    SpokenValue spoken(const PanelBinding& b, int led = -1) override;
 
     std::array<uint8_t, DemoEntries> DemoValues = DemoInitialValues;
     // Shows a value's text on the panel's display and restarts the display timer.

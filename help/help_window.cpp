@@ -459,6 +459,8 @@ void HelpWindow::buildSearch(QWidget* page) {
     keyList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     label("Label1", "&Enter a keyword:", {6, 2}, page)->setBuddy(keyword_);
     label("Label2", "&Select a topic:", {6, 44}, page)->setBuddy(keyList_);
+    // A list goes by its entry otherwise.
+    keyList_->setAccessibleName(QStringLiteral("Select a topic"));
     label("Label3", "Description:", {190, 44}, page);
     description_ = new ScrollingLabel(page);
     setUpBorderedLabel(description_, "Help_Description", {190, 60, 182, 134});
@@ -469,15 +471,19 @@ void HelpWindow::buildSearch(QWidget* page) {
 void HelpWindow::buildAbout(QWidget* page) {
     new PictureBox(QStringLiteral("Pic_Knobwerk"), QStringLiteral("help_logo"), {71, 8, 246, 71},
                    page);
-    label("Label5", "Informations:", {6, 100}, page);
+    QLabel* aboutLabel = label("Label5", "Informations:", {6, 100}, page);
     about_ = new QPlainTextEdit(page);
+    aboutLabel->setBuddy(about_);
+    about_->setAccessibleName(QStringLiteral("Informations"));
     about_->setObjectName(QStringLiteral("About"));
     about_->setGeometry(5, 117, 181, 76);
     about_->setReadOnly(true);
     about_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     about_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    label("Label10", "Credits:", {192, 100}, page);
+    QLabel* creditsLabel = label("Label10", "Credits:", {192, 100}, page);
     credits_ = new QListWidget(page);
+    creditsLabel->setBuddy(credits_);
+    credits_->setAccessibleName(QStringLiteral("Credits"));
     credits_->setObjectName(QStringLiteral("Credits"));
     credits_->setGeometry(191, 116, 181, 56);
     creditsWhy_ = borderedLabel("Credits_Why", {191, 174, 181, 19}, page);

@@ -359,6 +359,35 @@ void Oscillator::buildControls() {
         if (c.kind != OscKind::Number)
             if (QWidget* w = findChild<QWidget*>(toQString(c.name), Qt::FindDirectChildrenOnly))
                 w->setAccessibleName(spokenName(c));
+        // The lamps and buttons are controls: Tab reaches them, Space
+        // presses them as a click does.
+        if (c.kind == OscKind::Led || c.kind == OscKind::Button)
+            if (auto* lamp = findChild<OscLamp*>(toQString(c.name), Qt::FindDirectChildrenOnly)) {
+                PictureBox::Access access;
+                access.name = spokenName(c);
+                access.press = [lamp] {
+                    if (lamp->onDown)
+                        lamp->onDown();
+                    if (lamp->onUp)
+                        lamp->onUp();
+                    if (lamp->onClick)
+                        lamp->onClick();
+                };
+                if (c.kind == OscKind::Button) {
+                    access.role = QAccessible::Button;
+                } else if (c.binding == OscBinding::Invert) {
+                    access.role = QAccessible::CheckBox;
+                    access.checked = [lamp] {
+                        return lamp->picture() == lampPicture(OscLook::InvertOn);
+                    };
+                } else {
+                    access.role = QAccessible::RadioButton;
+                    access.checked = [lamp] {
+                        return lamp->picture() != lampPicture(OscLook::Dark);
+                    };
+                }
+                lamp->makeAccessibleControl(std::move(access));
+            }
     }
 }
 

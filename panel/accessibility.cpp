@@ -3,9 +3,13 @@
 #include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <cmath>
 #include <string_view>
 
 #include "core/params.h"
@@ -42,10 +46,99 @@ QAccessible::Role roleOf(const PanelBinding& b) {
     return QAccessible::NoRole;
 }
 
-// A panel control: slider, lever switch, knob (body and handle) or LED.
-class PanelControlAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+// A read-only text: what a control shows, for the tools that read a
+// control's shown value as its text (Qt's bridge has no value text of its
+// own: the Value interface carries numbers only).
+class ShownTextInterface : public QAccessibleTextInterface {
+public:
+    virtual QString shownText() const = 0;
+
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override {
+        const QString all = shownText();
+        if (end < 0 || end > all.size())
+            end = int(all.size());
+        start = std::clamp(start, 0, end);
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(shownText().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+};
+
+void sendKey(QWidget* widget, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+void sendClick(QWidget* widget) {
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+bool isHandle(const PanelBinding& b, const QWidget* widget) {
+    return b.handle && dynamic_cast<const QWidget*>(b.handle) == widget;
+}
+
+// A panel control: slider, lever switch, knob or LED. A knob is one control
+// with one node: its handle, a widget of its own that Tab also reaches,
+// speaks as the knob but is no child of it.
+class PanelControlAccessible : public QAccessibleWidget,
+                               public QAccessibleValueInterface,
+                               public ShownTextInterface {
 public:
     explicit PanelControlAccessible(PanelWidget* w) : QAccessibleWidget(w), widget_(w) {}
+
+    int childCount() const override { return isKnobBody() ? 0 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override {
+        return isKnobBody() ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return isKnobBody() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface* parent() const override {
+        // The handle stands beside its knob, where the knob is.
+        const PanelBinding* b = binding();
+        if (b && widget_ && isHandle(*b, widget_) && widget_->parentWidget())
+            return QAccessible::queryAccessibleInterface(widget_->parentWidget()->parentWidget());
+        return QAccessibleWidget::parent();
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (const PanelBinding* b = binding(); b && isLed(*b))
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override {
+        const PanelBinding* b = binding();
+        if (b && isLed(*b) && action == pressAction()) {
+            if (widget_->isEnabled())
+                sendClick(widget_); // selects the LED, as a click does
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
 
     QAccessible::Role role() const override {
         const PanelBinding* b = binding();
@@ -70,6 +163,11 @@ public:
         const SpokenControl spoken = spokenControl(*b, controlNameOf(*b, widget_));
         switch (t) {
         case QAccessible::Name:
+            if (isLed(*b)) { // a lamp is the position it selects
+                if (!paramByControl(view(controlNameOf(*b, widget_).toUtf8())))
+                    return ledPosition(*b); // the window's hooks name it whole
+                return spoken.name + QLatin1Char(' ') + ledPosition(*b);
+            }
             return spoken.name;
         case QAccessible::Value:
             return spoken.value;
@@ -85,11 +183,42 @@ public:
     void* interface_cast(QAccessible::InterfaceType t) override {
         if (t == QAccessible::ValueInterface && binding() && !isLed(*binding()))
             return static_cast<QAccessibleValueInterface*>(this);
+        if (t == QAccessible::TextInterface && binding() && !isLed(*binding()))
+            return static_cast<QAccessibleTextInterface*>(this);
         return QAccessibleWidget::interface_cast(t);
     }
 
-    // The value is changed with the keys and the mouse, as on the panel.
-    void setCurrentValue(const QVariant&) override {}
+    QString shownText() const override { return spoken().value; }
+
+    // A value set from outside moves the control as its Up and Down keys do,
+    // a key at a time until the value is reached: every step is stored, shown
+    // and sent as the key's would be.
+    void setCurrentValue(const QVariant& value) override {
+        const PanelBinding* b = binding();
+        if (!b || isLed(*b) || !widget_->isEnabled())
+            return;
+        const double target = std::clamp(value.toDouble(), spoken().minimum, spoken().maximum);
+        QWidget* keys = widget_;
+        if (isHandle(*b, widget_)) // the body takes the knob's keys
+            if (auto* body = dynamic_cast<QWidget*>(b->control))
+                keys = body;
+        for (int step = 0; step < 256; ++step) {
+            const double now = spoken().number;
+            if (std::abs(now - target) < 0.5)
+                break;
+            const bool up = now < target;
+            const int byte = b->hooks ? b->hooks->Value(b->parameter) : 0;
+            sendKey(keys, up ? Qt::Key_Up : Qt::Key_Down);
+            if (!widget_ || !widget_->binding)
+                break;
+            const double moved = spoken().number;
+            const int movedByte = b->hooks ? b->hooks->Value(b->parameter) : 0;
+            // At its end, or past the value (a slider shows some numbers for
+            // no byte).
+            if ((moved == now && movedByte == byte) || (moved != now && (moved < target) != up))
+                break;
+        }
+    }
     QVariant currentValue() const override { return spoken().number; }
     QVariant maximumValue() const override { return spoken().maximum; }
     QVariant minimumValue() const override { return spoken().minimum; }
@@ -97,6 +226,27 @@ public:
 
 private:
     const PanelBinding* binding() const { return widget_ ? widget_->binding : nullptr; }
+    bool isKnobBody() const {
+        const PanelBinding* b = binding();
+        return b && isKnob(*b) && !isHandle(*b, widget_);
+    }
+    // The name of the position an LED selects, from the parameter table.
+    QString ledPosition(const PanelBinding& b) const {
+        const QByteArray name = controlNameOf(b, widget_).toUtf8();
+        const ParamInfo* info = paramByControl(view(name));
+        const auto& leds = b.leds.leds;
+        const auto at = std::find(leds.begin(), leds.end(), widget_.data());
+        if (at == leds.end())
+            return {};
+        const int index = int(at - leds.begin());
+        if (!info)
+            return b.hooks ? toQString(b.hooks->spoken(b, index).name) : QString();
+        int i = 0;
+        for (const Position& position : info->positions.all())
+            if (i++ == index)
+                return toQString(position.name);
+        return QString::number(index + 1);
+    }
     SpokenControl spoken() const {
         const PanelBinding* b = binding();
         return b ? spokenControl(*b, controlNameOf(*b, widget_)) : SpokenControl{};
@@ -131,6 +281,61 @@ private:
     QPointer<DisplayBox> box_;
 };
 
+// A picture that a window made a control (a button, a lamp): its name,
+// role, lit state and press are what the window told.
+class PictureControlAccessible : public QAccessibleWidget {
+public:
+    explicit PictureControlAccessible(PictureBox* box) : QAccessibleWidget(box), box_(box) {}
+
+    // Read when asked: the window may make the picture a control after Qt
+    // made its interface (an active bridge asks as the widget is made).
+    QAccessible::Role role() const override {
+        if (box_ && box_->access().role != QAccessible::NoRole)
+            return box_->access().role;
+        return QAccessibleWidget::role();
+    }
+    bool isControl() const { return box_ && box_->access().role != QAccessible::NoRole; }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && box_)
+            return box_->access().name;
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (box_ && box_->access().checked) {
+            s.checkable = true;
+            s.checked = box_->access().checked();
+        }
+        return s;
+    }
+    // The icon drawn on a button is part of it.
+    int childCount() const override { return isControl() ? 0 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override {
+        return isControl() ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return isControl() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (box_ && box_->access().press)
+            names.prepend(box_->access().checked ? toggleAction() : pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override {
+        if (box_ && box_->access().press && (action == pressAction() || action == toggleAction())) {
+            if (box_->isEnabled())
+                box_->access().press();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QPointer<PictureBox> box_;
+};
+
 // A picture that acts as a button (the sequencer's start and stop, the
 // keyboard picture): a press is a left button going down and up.
 class PictureButtonAccessible : public QAccessibleWidget {
@@ -141,6 +346,9 @@ public:
     QString text(QAccessible::Text t) const override {
         return t == QAccessible::Name ? toQString(name_) : QAccessibleWidget::text(t);
     }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QStringList actionNames() const override {
         return QStringList{pressAction()} + QAccessibleWidget::actionNames();
     }
@@ -162,21 +370,171 @@ private:
     const char* name_;
 };
 
+// One cell of a grid: no widget of its own.
+class GridCellAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    GridCellAccessible(QWidget* grid, int row, int column)
+        : grid_(grid), row_(row), column_(column) {}
+
+    bool isValid() const override { return grid_ && cells(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return grid_ ? QAccessible::queryAccessibleInterface(grid_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && cells())
+            return cells()->cellName(row_, column_);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!cells())
+            return {};
+        const QRect r = cells()->cellRect(row_, column_);
+        return QRect(grid_->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.focusable = true;
+        s.selectable = true;
+        if (!grid_ || !grid_->isVisible())
+            s.invisible = true;
+        if (cells() && cells()->currentRow() == row_ && cells()->currentColumn() == column_) {
+            s.selected = true;
+            s.focused = grid_->hasFocus();
+        }
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                 : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && cells() && grid_->isEnabled())
+            cells()->pressCell(row_, column_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    AccessibleGrid* cells() const {
+        return grid_ ? dynamic_cast<AccessibleGrid*>(grid_.data()) : nullptr;
+    }
+    QPointer<QWidget> grid_;
+    int row_;
+    int column_;
+};
+
+// The grid: a table whose children are its cells, row by row.
+class GridAccessible : public QAccessibleWidget {
+public:
+    explicit GridAccessible(QWidget* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
+    ~GridAccessible() override {
+        for (QAccessible::Id id : ids_)
+            if (id)
+                QAccessible::deleteAccessibleInterface(id);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            if (AccessibleGrid* g = cells())
+                return g->gridName();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override {
+        AccessibleGrid* g = cells();
+        return g ? g->gridRows() * g->gridColumns() : 0;
+    }
+    QAccessibleInterface* child(int index) const override {
+        AccessibleGrid* g = cells();
+        if (!g || index < 0 || index >= childCount())
+            return nullptr;
+        if (ids_.size() != size_t(childCount()))
+            ids_.assign(size_t(childCount()), 0);
+        if (!ids_[index])
+            ids_[index] = QAccessible::registerAccessibleInterface(new GridCellAccessible(
+                widget(), index / g->gridColumns(), index % g->gridColumns()));
+        return QAccessible::accessibleInterface(ids_[index]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (size_t i = 0; i < ids_.size(); ++i)
+            if (ids_[i] && QAccessible::accessibleInterface(ids_[i]) == child)
+                return int(i);
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        AccessibleGrid* g = cells();
+        if (!g)
+            return nullptr;
+        const QPoint at = widget()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < childCount(); ++i)
+            if (g->cellRect(i / g->gridColumns(), i % g->gridColumns()).contains(at))
+                return child(i);
+        return nullptr;
+    }
+
+private:
+    AccessibleGrid* cells() const { return dynamic_cast<AccessibleGrid*>(widget()); }
+    mutable std::vector<QAccessible::Id> ids_;
+};
+
 QAccessibleInterface* panelFactory(const QString& className, QObject* object) {
+    if (auto* w = qobject_cast<QWidget*>(object); w && dynamic_cast<AccessibleGrid*>(w))
+        return new GridAccessible(w);
     if (className == QLatin1String("kw::PanelWidget"))
         return new PanelControlAccessible(static_cast<PanelWidget*>(object));
     if (className == QLatin1String("kw::DisplayBox"))
         return new DisplayBoxAccessible(static_cast<DisplayBox*>(object));
-    if (className == QLatin1String("kw::PictureBox")) {
+    if (auto* box = qobject_cast<PictureBox*>(object); box && !qobject_cast<PanelWidget*>(object)) {
         const QByteArray name = object->objectName().toUtf8();
-        for (const ButtonName& b : kButtonNames)
-            if (b.control == view(name))
-                return new PictureButtonAccessible(static_cast<PictureBox*>(object), b.name);
+        if (className == QLatin1String("kw::PictureBox"))
+            for (const ButtonName& b : kButtonNames)
+                if (b.control == view(name))
+                    return new PictureButtonAccessible(box, b.name);
+        return new PictureControlAccessible(box);
     }
     return nullptr;
 }
 
 } // namespace
+
+namespace {
+
+QAccessibleInterface* gridCell(QWidget* grid, int row, int column) {
+    auto* g = dynamic_cast<AccessibleGrid*>(grid);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+    if (!g || !table)
+        return nullptr;
+    return table->child(row * g->gridColumns() + column);
+}
+
+} // namespace
+
+void tellGridCursor(QWidget* grid) {
+    if (!QAccessible::isActive())
+        return;
+    auto* g = dynamic_cast<AccessibleGrid*>(grid);
+    if (!g || !grid->hasFocus())
+        return;
+    if (QAccessibleInterface* cell = gridCell(grid, g->currentRow(), g->currentColumn())) {
+        QAccessibleEvent event(cell, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void tellGridCellChanged(QWidget* grid, int row, int column) {
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface* cell = gridCell(grid, row, column)) {
+        QAccessibleEvent event(cell, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
 
 QString controlNameOf(const PanelBinding& b, const QWidget* widget) {
     if (!b.name.empty())
@@ -199,8 +557,18 @@ SpokenControl spokenControl(const PanelBinding& b, const QString& controlName) {
     s.role = roleOf(b);
     const QByteArray name = controlName.toUtf8();
     const ParamInfo* info = paramByControl(view(name));
-    if (!info)
+    if (!info) {
+        // A window's own control: its hooks tell.
+        if (b.hooks) {
+            const SpokenValue own = b.hooks->spoken(b);
+            s.name = toQString(own.name);
+            s.value = toQString(own.value);
+            s.number = own.number;
+            s.minimum = own.minimum;
+            s.maximum = own.maximum;
+        }
         return s;
+    }
     s.name = toQString(info->description);
     const int byte = b.hooks ? b.hooks->Value(b.parameter) : 0;
     switch (info->kind) {
@@ -242,6 +610,11 @@ SpokenControl spokenControl(const PanelBinding& b, const QString& controlName) {
         s.number = choiceLamp(*info, byte);
         s.maximum = info->codeCount - 1;
         s.value = QString::number(int(s.number) + 1);
+        // The lit lamp by the name of what it selects.
+        if (int i = 0; s.number >= 0)
+            for (const Position& named : info->positions.all())
+                if (i++ == int(s.number))
+                    s.value = toQString(named.name);
         return s;
     default:
         return s;
@@ -293,6 +666,8 @@ void ControlAnnouncer::announce(Watched& w) {
     if (!w.widget || !w.widget->binding)
         return;
     const PanelBinding& b = *w.widget->binding;
+    if (isHandle(b, w.widget)) // the knob tells it, once
+        return;
     const SpokenControl spoken = spokenControl(b, controlNameOf(b, w.widget));
     const bool first = !w.known;
     if (!first && spoken.value == w.told)

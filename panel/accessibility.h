@@ -21,6 +21,30 @@ class PanelWidget;
 // Gives the panel widgets their accessible interfaces. Safe to call again.
 void installPanelAccessibility();
 
+// A widget drawn as a grid of cells that the arrow keys walk (the
+// sequencer's matrix). Assistive tools see it as a table of cells, each
+// named by what it holds, the cell under the keyboard's cursor focused.
+class AccessibleGrid {
+public:
+    virtual ~AccessibleGrid() = default;
+    virtual int gridRows() const = 0;
+    virtual int gridColumns() const = 0;
+    virtual QString gridName() const = 0;
+    // "step 3, note E4, velocity 127"
+    virtual QString cellName(int row, int column) const = 0;
+    // The cell's place in the widget.
+    virtual QRect cellRect(int row, int column) const = 0;
+    virtual int currentRow() const = 0;
+    virtual int currentColumn() const = 0;
+    // What a click on the cell does.
+    virtual void pressCell(int row, int column) = 0;
+};
+
+// Tells assistive tools that the grid's cursor is on the cell now (it moved,
+// or the grid took the focus), or that the cell's content changed.
+void tellGridCursor(QWidget* grid);
+void tellGridCellChanged(QWidget* grid, int row, int column);
+
 // What one control says about itself.
 struct SpokenControl {
     QString name; // the parameter's description, "VCF cutoff frequency"

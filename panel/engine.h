@@ -99,10 +99,30 @@ public:
     PanelState* engine = nullptr;    // cleared of this control when it goes away
 };
 
+// What assistive tools are told of a control that sets no parameter of the
+// tables (a window's own panel): its name, the value as shown, and that
+// value as a number with its range. An empty name: the tables tell.
+struct SpokenValue {
+    std::string name;
+    std::string value;
+    double number = 0;
+    double minimum = 0;
+    double maximum = 0;
+};
+
 // What a window does with its parameter values.
 class PanelHooks {
 public:
     virtual ~PanelHooks() = default;
+    // The spoken form of the control bound by `b`, for a window whose
+    // controls are not in the parameter tables; `led` is an LED's index in
+    // its selector (its name is then the position it selects), -1 for the
+    // control.
+    virtual SpokenValue spoken(const PanelBinding& b, int led = -1) {
+        (void)b;
+        (void)led;
+        return {};
+    }
     // The stored value.
     virtual uint8_t Value(uint8_t parameter) = 0;
     // Stores, shows, restarts the display timer, sends. Storing is an edit:

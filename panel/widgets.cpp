@@ -12,6 +12,7 @@
 
 #include "art/artwork.h"
 #include "core/program.h"
+#include "panel/accessibility.h"
 #include "panel/zoom.h"
 
 namespace kw {
@@ -59,10 +60,26 @@ void PictureBox::setPicture(const QString& picture) {
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {
-    if (picture_.isEmpty())
-        return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, artPixmap(picture_, size(), devicePixelRatioF()));
+    if (!picture_.isEmpty())
+        painter.drawPixmap(0, 0, artPixmap(picture_, size(), devicePixelRatioF()));
+    // A control reached by the keyboard shows where the focus is.
+    if (access_.press && hasFocus()) {
+        painter.setPen(QPen(QColor(255, 255, 255), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void PictureBox::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (access_.press)
+        update();
+}
+
+void PictureBox::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (access_.press)
+        update();
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {
@@ -73,6 +90,24 @@ void PictureBox::mousePressEvent(QMouseEvent* event) {
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
     if (onRelease)
         onRelease(event->button());
+}
+
+void PictureBox::makeAccessibleControl(Access access) {
+    installPanelAccessibility();
+    access_ = std::move(access);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PictureBox::keyPressEvent(QKeyEvent* event) {
+    const bool pressKey = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                          event->key() == Qt::Key_Enter;
+    if (access_.press && pressKey && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (isEnabled())
+            access_.press();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 PanelWidget::PanelWidget(Program& program, const QString& name, ControlKind kind, QRect geometry,

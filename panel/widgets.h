@@ -3,6 +3,7 @@
 // one-line display box.
 #pragma once
 
+#include <QAccessible>
 #include <QFont>
 #include <QWidget>
 #include <functional>
@@ -33,13 +34,30 @@ public:
     std::function<void(Qt::MouseButton)> onPress;
     std::function<void(Qt::MouseButton)> onRelease;
 
+    // A picture that is a control (a button, a lamp to switch): what
+    // assistive tools learn of it. Set through makeAccessibleControl.
+    struct Access {
+        QAccessible::Role role = QAccessible::NoRole;
+        QString name;
+        std::function<bool()> checked; // lit, for a lamp; empty for a button
+        std::function<void()> press;   // what a click does
+    };
+    const Access& access() const { return access_; }
+    // Makes the picture a control that Tab reaches, that Space and Enter
+    // press as a click does, and that assistive tools see as `access` says.
+    void makeAccessibleControl(Access access);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QString picture_;
+    Access access_;
 };
 
 // A panel control: a picture area bound to the engine. It takes the focus by

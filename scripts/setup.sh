@@ -20,6 +20,7 @@ packages=(
   fonts-dejavu-core
   desktop-file-utils appstream libxml2-utils shared-mime-info man-db dpkg-dev lintian
   xvfb x11-utils xdotool
+  python3-pyatspi at-spi2-core dbus
 )
 
 missing=()

@@ -107,6 +107,8 @@ SeqMatrix::SeqMatrix(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Seq_Matrix"));
     setGeometry(place(seqElement("Seq_Matrix")));
     setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    installPanelAccessibility();
 }
 
 void SeqMatrix::showCell(int index, int picture) {
@@ -116,6 +118,83 @@ void SeqMatrix::showCell(int index, int picture) {
     const int step = index / SequenceRows;
     const int row = index % SequenceRows;
     update(zoomedRect(QRect(step * 12, row * 12, 12, 12), zoomOf(this)));
+    tellGridCellChanged(this, row, step);
+}
+
+QString SeqMatrix::gridName() const {
+    return QStringLiteral("matrix");
+}
+
+QString SeqMatrix::cellName(int row, int column) const {
+    return describeCell ? describeCell(column, row) : QString();
+}
+
+QRect SeqMatrix::cellRect(int row, int column) const {
+    return zoomedRect(QRect(column * 12, row * 12, 11, 11), zoomOf(this));
+}
+
+void SeqMatrix::pressCell(int row, int column) {
+    moveCursor(column, row);
+    if (onPress)
+        onPress(QPointF(column * 12 + 5, row * 12 + 5), Qt::LeftButton);
+}
+
+void SeqMatrix::moveCursor(int step, int row) {
+    step = std::clamp(step, 0, SequenceSteps - 1);
+    row = std::clamp(row, 0, SequenceRows - 1);
+    if (step == step_ && row == row_)
+        return;
+    update(cellRect(row_, step_).adjusted(-1, -1, 1, 1));
+    step_ = step;
+    row_ = row;
+    update(cellRect(row_, step_).adjusted(-1, -1, 1, 1));
+    tellGridCursor(this);
+}
+
+void SeqMatrix::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Left:
+        moveCursor(step_ - 1, row_);
+        break;
+    case Qt::Key_Right:
+        moveCursor(step_ + 1, row_);
+        break;
+    case Qt::Key_Up:
+        moveCursor(step_, row_ - 1);
+        break;
+    case Qt::Key_Down:
+        moveCursor(step_, row_ + 1);
+        break;
+    case Qt::Key_Home:
+        moveCursor(0, row_);
+        break;
+    case Qt::Key_End:
+        moveCursor(SequenceSteps - 1, row_);
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The cell's centre, as a click there would press it.
+        if (onPress)
+            onPress(QPointF(step_ * 12 + 5, row_ * 12 + 5),
+                    event->key() == Qt::Key_Space ? Qt::LeftButton : Qt::RightButton);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void SeqMatrix::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update(cellRect(row_, step_).adjusted(-1, -1, 1, 1));
+    tellGridCursor(this);
+}
+
+void SeqMatrix::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update(cellRect(row_, step_).adjusted(-1, -1, 1, 1));
 }
 
 void SeqMatrix::paintEvent(QPaintEvent* event) {
@@ -130,6 +209,11 @@ void SeqMatrix::paintEvent(QPaintEvent* event) {
         if (cell.intersects(dirty))
             painter.drawPixmap(cell.topLeft(), artPixmap(seqPicsName(shown_[i]), cell.size(), dpr));
     }
+    // The keyboard's cursor, while the grid has the focus.
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor(255, 255, 255), 1, Qt::DotLine));
+        painter.drawRect(cellRect(row_, step_).adjusted(0, 0, -1, -1));
+    }
 }
 
 void SeqMatrix::mousePressEvent(QMouseEvent* event) {
@@ -140,6 +224,15 @@ void SeqMatrix::mousePressEvent(QMouseEvent* event) {
 // ---------------------------------------------------------------- the window
 
 namespace {
+
+// A MIDI note by its name and octave, middle C (60) is "C4".
+QString noteName(int note) {
+    static constexpr const char* names[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                              "F#", "G",  "G#", "A",  "A#", "B"};
+    return QStringLiteral("%1%2")
+        .arg(QLatin1String(names[((note % 12) + 12) % 12]))
+        .arg(note / 12 - 1);
+}
 
 // What the window's controls do.
 std::span<const ControlTip> sequencerTips() {
@@ -192,6 +285,16 @@ void SequencerWindow::buildWidgets() {
     matrix_->onPress = [this](QPointF at, Qt::MouseButton b) {
         matrixPressed(at, b);
     };
+    matrix_->describeCell = [this](int step, int row) {
+        const SequenceRecord& seq = p_.sequence.SequenceData;
+        const int velocity = seq.cells[step * SequenceRows + row];
+        const QString held = cellPicture(velocity) == PicEmpty
+                                 ? QStringLiteral("off")
+                                 : QStringLiteral("velocity %1").arg(velocity);
+        return QStringLiteral("step %1, note %2, %3")
+            .arg(step + 1)
+            .arg(noteName(seq.baseNote + 12 - row), held);
+    };
     for (const SeqElement& e : SequencerLayout) {
         switch (e.kind) {
         case SeqKind::Key: {
@@ -205,6 +308,14 @@ void SequencerWindow::buildWidgets() {
             box->onRelease = [this, key](Qt::MouseButton) {
                 keyReleased(key);
             };
+            // Counted from the bottom key, the base note of the matrix.
+            box->makeAccessibleControl({QAccessible::Button,
+                                        QStringLiteral("keyboard key %1").arg(key + 1),
+                                        {},
+                                        [this, key] {
+                                            keyPressed(key, Qt::LeftButton);
+                                            keyReleased(key);
+                                        }});
             keys_[key] = box;
             break;
         }
@@ -223,11 +334,16 @@ void SequencerWindow::buildWidgets() {
             new_->onRelease = [this](Qt::MouseButton) {
                 newReleased();
             };
+            new_->makeAccessibleControl({QAccessible::Button, toQString(l.label), {}, [this] {
+                                             newPressed(Qt::LeftButton);
+                                             newReleased();
+                                         }});
             break;
         }
         case SeqKind::Tempo:
             tempo_ = new QScrollBar(Qt::Horizontal, this);
             tempo_->setObjectName(elementName(e));
+            tempo_->setAccessibleName(toQString(seqElement("Seq_Tempo_Label").label).toLower());
             tempo_->setGeometry(place(e));
             tempo_->setRange(1, 120);
             tempo_->setSingleStep(1);
@@ -249,6 +365,8 @@ void SequencerWindow::buildWidgets() {
             auto* list = new QComboBox(this);
             list->setObjectName(elementName(e));
             list->setGeometry(place(e));
+            // Read by the label printed above it, not by the entry it shows.
+            list->setAccessibleName(toQString(e.label).toLower());
             if (e.kind == SeqKind::RangeList) {
                 range_ = list;
                 connect(list, &QComboBox::activated, this,
@@ -269,6 +387,13 @@ void SequencerWindow::buildWidgets() {
                     selectDirection(mode);
             };
             leds_[e.index] = led;
+            const QString lit = pictureName({Picture::Set::Led, 1});
+            led->makeAccessibleControl({QAccessible::RadioButton,
+                                        QStringLiteral("direction ") + toQString(e.label),
+                                        [led, lit] { return led->picture() == lit; },
+                                        [this, mode] {
+                                            selectDirection(mode);
+                                        }});
             break;
         }
         case SeqKind::StartButton:
@@ -302,6 +427,16 @@ void SequencerWindow::buildWidgets() {
                     playback_.Seq_Stop_Click();
                 };
             }
+            button->makeAccessibleControl({QAccessible::Button,
+                                           e.kind == SeqKind::StartButton
+                                               ? QStringLiteral("start the sequence")
+                                               : QStringLiteral("stop the sequence"),
+                                           {},
+                                           [button] {
+                                               button->onPress(Qt::LeftButton);
+                                               if (button)
+                                                   button->onRelease(Qt::LeftButton);
+                                           }});
             break;
         }
         case SeqKind::Legend:

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "core/program.h"
+#include "panel/accessibility.h"
 #include "sequencer/playback.h"
 
 class QCheckBox;
@@ -107,21 +108,40 @@ private:
     const QString lit_;
 };
 
-// The cell grid: 8 steps by 13 rows of 12 x 12 pixel cells.
-class SeqMatrix : public QWidget {
+// The cell grid: 8 steps by 13 rows of 12 x 12 pixel cells. Tab reaches it;
+// the arrow keys move a cursor cell by cell, Space presses the cell as the
+// left button does (loud), Enter as the right button (soft).
+class SeqMatrix : public QWidget, public AccessibleGrid {
     Q_OBJECT
 public:
     explicit SeqMatrix(QWidget* parent);
     void showCell(int index, int picture);
     int shownPicture(int index) const { return shown_[index]; }
     std::function<void(QPointF, Qt::MouseButton)> onPress;
+    // What a cell holds, in words ("step 3, note E4, velocity 127").
+    std::function<QString(int step, int row)> describeCell;
+
+    int gridRows() const override { return SequenceRows; }
+    int gridColumns() const override { return SequenceSteps; }
+    QString gridName() const override;
+    QString cellName(int row, int column) const override;
+    QRect cellRect(int row, int column) const override;
+    int currentRow() const override { return row_; }
+    int currentColumn() const override { return step_; }
+    void pressCell(int row, int column) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void moveCursor(int step, int row);
     std::array<uint8_t, SequenceCells> shown_{};
+    int step_ = 0; // the keyboard's cursor
+    int row_ = 0;
 };
 
 // The artwork name of a cell picture (0 empty, 1 lit, 2 loud, 3 soft) and of

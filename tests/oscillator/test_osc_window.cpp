@@ -1,6 +1,8 @@
 // The window Oscillator with its real widgets: every element at its place,
 // the scroll controls, lamps and buttons driven by mouse and keys, the curve
 // as painted, Timer_Osc, closing, and MIDI > Oscillator... in the main window.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -282,6 +284,31 @@ private slots:
         // A right click builds nothing.
         QTest::mouseClick(f->win(), Qt::RightButton, {}, f->at("Osc_Wave_2", {7, 7}));
         QCOMPARE(f->picture("Osc_Wave_5"), QString("led_3"));
+    }
+
+    // The lamps without a mouse: Tab goes on from the list to them, Space
+    // presses one as a click does; assistive tools read the invert lamp as a
+    // check box and the shape lamps as radio buttons, lit as they show.
+    void lampsByKeyboardAndAssistiveTools() {
+        f->w("Combo1")->setFocus();
+        QTest::keyClick(f->osc.focusWidget(), Qt::Key_Tab);
+        QCOMPARE(f->osc.focusWidget()->objectName(), QString("Osc_Invert"));
+        QTest::keyClick(f->osc.focusWidget(), Qt::Key_Space);
+        QCOMPARE(f->picture("Osc_Invert"), QString("led_4"));
+        QAccessibleInterface* invert = QAccessible::queryAccessibleInterface(f->w("Osc_Invert"));
+        QCOMPARE(invert->role(), QAccessible::CheckBox);
+        QVERIFY(invert->state().checked);
+
+        QAccessibleInterface* shape = QAccessible::queryAccessibleInterface(f->w("Osc_Wave_3"));
+        QCOMPARE(shape->role(), QAccessible::RadioButton);
+        QVERIFY(!shape->state().checked);
+        shape->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(shape->state().checked);
+        QVERIFY(!QAccessible::queryAccessibleInterface(f->w("Osc_Wave_0"))->state().checked);
+
+        QAccessibleInterface* start = QAccessible::queryAccessibleInterface(f->w("Osc_Start"));
+        QCOMPARE(start->role(), QAccessible::Button);
+        QCOMPARE(start->childCount(), 0); // its icon is part of it
     }
 
     void doubleClickOnTheDrawnLampFlattensTheCurve() {

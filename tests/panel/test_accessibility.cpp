@@ -120,9 +120,10 @@ private slots:
             QVERIFY(i->state().focusable);
             controls.insert(name);
         }
-        // 23 sliders, 17 lever switches, the toggle, three knobs and their
-        // three handles; the keyboard picture and the two sequencer buttons.
-        QCOMPARE(controls.size(), size_t(47));
+        // 23 sliders, 17 lever switches, the toggle and three knobs, each
+        // knob once (its handle is no node of the tree); the keyboard picture
+        // and the two sequencer buttons.
+        QCOMPARE(controls.size(), size_t(44));
         QCOMPARE(buttons, (std::set<QString>{"ED_Seq_Start", "ED_Seq_Stop", "Keys_Pic"}));
     }
 
@@ -209,14 +210,64 @@ private slots:
         w->setFocus();
         QTest::keyClick(w, Qt::Key(key));
         QCOMPARE(f->value(control), after);
-        const std::vector<Told> changes = valueChanges(w);
+        // A knob tells its change once, from its body, whichever part has the focus.
+        QObject* teller = w;
+        if (w->binding->handle == static_cast<PanelControl*>(w))
+            teller = dynamic_cast<QObject*>(w->binding->control);
+        const std::vector<Told> changes = valueChanges(teller);
         QCOMPARE(changes.size(), size_t(1));
         QCOMPARE(changes[0].value, toldValue);
 
         told.clear();
         QTest::keyClick(w, Qt::Key_A); // a key the control does not use
         QCOMPARE(f->value(control), after);
-        QVERIFY(valueChanges(w).empty());
+        QVERIFY(valueChanges(teller).empty());
+    }
+
+    // A value set through the Value interface moves the control as its keys
+    // do: the panel shows it, the message goes out, the change is told once.
+    void valueSetFromOutsideIsAKeyEdit_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("byte");
+        QTest::newRow("slider") << "VCF_CutoffF" << 75.0 << "75" << 97;
+        QTest::newRow("range switch") << "DCO1_Range" << 2.0 << "4'" << 64;
+        QTest::newRow("waveform switch") << "DCO1_Waveform" << 3.0 << "saw" << 96;
+        QTest::newRow("tune knob") << "DCO1_Tune" << -3.0 << "-3" << -1;
+        QTest::newRow("tune knob by its handle") << "DCO1_Tune_Knopf" << 5.0 << "5" << -1;
+        QTest::newRow("above the range") << "VCA_Level" << 500.0 << "99" << 127;
+    }
+    void valueSetFromOutsideIsAKeyEdit() {
+        QFETCH(QString, control);
+        QFETCH(double, target);
+        QFETCH(QString, shown);
+        QFETCH(int, byte);
+        auto* w = qobject_cast<PanelWidget*>(f->w(control));
+        f->set(w->binding->parameter, 0);
+        told.clear();
+        f->t.sentLong.clear();
+        QAccessibleInterface* i = f->iface(control);
+        i->valueInterface()->setCurrentValue(target);
+        QCOMPARE(i->text(QAccessible::Value), shown);
+        QCOMPARE(i->textInterface()->text(0, -1), shown);
+        QVERIFY(!f->t.sentLong.empty());
+        const Bytes& last = f->t.sentLong.back();
+        QCOMPARE(int(last[last.size() - 3]), int(w->binding->parameter));
+        if (byte >= 0)
+            QCOMPARE(int(last[last.size() - 2]), byte);
+        QCOMPARE(int(w->binding->hooks->Value(w->binding->parameter)), int(last[last.size() - 2]));
+        // Each shown step is told once, by one node.
+        QObject* teller = w->binding->control ? dynamic_cast<QObject*>(w->binding->control) : w;
+        std::vector<QVariant> changes;
+        for (const Told& t : told)
+            if (t.type == QAccessible::ValueChanged) {
+                QCOMPARE(t.object, teller);
+                changes.push_back(t.value);
+            }
+        QVERIFY(!changes.empty());
+        for (size_t k = 1; k < changes.size(); ++k)
+            QVERIFY(changes[k] != changes[k - 1]);
     }
 
     // Loading a whole tone tells of every control that moved, and of those
@@ -229,7 +280,7 @@ private slots:
         for (const Told& t : told)
             if (t.type == QAccessible::ValueChanged)
                 moved.insert(t.object->objectName());
-        QCOMPARE(moved, (std::set<QString>{"VCF_CutoffF", "DCO2_Tune", "DCO2_Tune_Knopf"}));
+        QCOMPARE(moved, (std::set<QString>{"VCF_CutoffF", "DCO2_Tune"}));
     }
 
     // The display reads as the tone's name, and as the value for the second

@@ -2,6 +2,7 @@
 // geometry, grid, keyboard, lists and letter keys, tempo, LEDs and buttons,
 // its load and close, and the editor's start and stop buttons beside it.
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include "panel/widgets.h"
 #include "sequencer/sequencer_window.h"
 #include "sequencer/step_timer.h"
+#include "sequencer/window_logic.h"
 #include "tests/app/app_fixture.h"
 
 using namespace kw;
@@ -266,6 +268,60 @@ private slots:
             seen.push_back(f.p().sequence.SequenceData.cells[3 * 13 + 4]);
         }
         QCOMPARE(seen, (std::vector<int>{127, 0, 63, 0, 127, 63, 127}));
+    }
+
+    // The grid without a mouse: the arrow keys walk it cell by cell (no
+    // further than its edges), Space sets the cell as the left button does,
+    // Enter as the right one; assistive tools read it as a table of cells,
+    // each telling step, note and velocity, and the direction LEDs as radio
+    // buttons that a press selects.
+    void gridByKeyboardAndItsCells() {
+        Rig f;
+        SequencerWindow* w = f.open();
+        auto* m = static_cast<SeqMatrix*>(f.matrix(w));
+        m->setFocus();
+        QVERIFY(m->hasFocus());
+        for (Qt::Key k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down,
+                          Qt::Key_Left, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down})
+            QTest::keyClick(m, k);
+        QCOMPARE(m->currentColumn(), 2); // step 3
+        QCOMPARE(m->currentRow(), 1);
+        const int cell = 2 * SequenceRows + 1;
+        QTest::keyClick(m, Qt::Key_Space);
+        QCOMPARE(int(f.p().sequence.SequenceData.cells[cell]), 127);
+        QCOMPARE(m->shownPicture(cell), int(PicLoud));
+        QTest::keyClick(m, Qt::Key_Return);
+        QCOMPARE(int(f.p().sequence.SequenceData.cells[cell]), 63);
+        QVERIFY(!f.p().sequence.SequenceSaved);
+        for (int k = 0; k < 12; ++k)
+            QTest::keyClick(m, Qt::Key_Right);
+        QCOMPARE(m->currentColumn(), SequenceSteps - 1);
+
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(m);
+        QCOMPARE(table->role(), QAccessible::Table);
+        QCOMPARE(table->childCount(), SequenceCells);
+        const int base = f.p().sequence.SequenceData.baseNote;
+        QAccessibleInterface* c = table->child(1 * SequenceSteps + 2); // row 1, step 3
+        QCOMPARE(c->role(), QAccessible::Cell);
+        const char* names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+        const int note = base + 11;
+        QCOMPARE(c->text(QAccessible::Name), QStringLiteral("step 3, note %1%2, velocity 63")
+                                                 .arg(names[note % 12])
+                                                 .arg(note / 12 - 1));
+        QCOMPARE(table->indexOfChild(c), 1 * SequenceSteps + 2);
+        QVERIFY(table->child(0)->text(QAccessible::Name).endsWith(", off"));
+        // A press on a cell does what a left click does.
+        table->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(int(f.p().sequence.SequenceData.cells[0]), 127);
+
+        QAccessibleInterface* bwd =
+            QAccessible::queryAccessibleInterface(f.pic(w, QStringLiteral("Seq_Directions(1)")));
+        QCOMPARE(bwd->role(), QAccessible::RadioButton);
+        QCOMPARE(bwd->text(QAccessible::Name), QString("direction BWD"));
+        QVERIFY(!bwd->state().checked);
+        bwd->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(int(f.p().playback.Direction), 1);
+        QVERIFY(bwd->state().checked);
     }
 
     void keyboardPlaysFromTheBaseNote() {
