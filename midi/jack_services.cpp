@@ -4,7 +4,6 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
-#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -15,9 +14,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <sys/eventfd.h>
 #include <thread>
-#include <unistd.h>
 
 namespace kw {
 
@@ -144,8 +141,6 @@ struct Client {
     ~Client() {
         jack_ringbuffer_free(outQueue);
         jack_ringbuffer_free(inQueue);
-        if (wakeFd >= 0)
-            ::close(wakeFd);
     }
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
@@ -188,9 +183,9 @@ struct Client {
     std::atomic<uint64_t> droppedLate{0};
     jack_ringbuffer_t* outQueue;
     jack_ringbuffer_t* inQueue;
-    bool inputDropped = false; // process cycle only
-    int64_t lastProcessNs = 0; // process cycle only: when the last one ran
-    int wakeFd = -1;
+    bool inputDropped = false;          // process cycle only
+    int64_t lastProcessNs = 0;          // process cycle only: when the last one ran
+    std::shared_ptr<WakeFlag> wakeFlag; // raised when input or news is queued
     // Worker only: out of the cycles with the output port open, and the
     // connections the port had then.
     bool resting = false;
@@ -202,8 +197,8 @@ struct Client {
                    std::chrono::nanoseconds(JackMidiServices::StallTime).count();
     }
     void wake() const {
-        const uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
+        if (wakeFlag)
+            wakeFlag->raise();
     }
 };
 
@@ -699,11 +694,7 @@ int sideIndex(bool out) {
 
 JackMidiServices::JackMidiServices(std::string clientName)
     : clientName_(std::move(clientName)), worker_(Worker::start()) {
-    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd_ >= 0) {
-        wakeNotifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, this);
-        connect(wakeNotifier_, &QSocketNotifier::activated, this, &JackMidiServices::readInput);
-    }
+    wake_ = new WakeReceiver([this] { readInput(); }, this);
     restTimer_ = new QTimer(this);
     restTimer_->setSingleShot(true);
     connect(restTimer_, &QTimer::timeout, this, &JackMidiServices::restIfIdle);
@@ -727,9 +718,6 @@ JackMidiServices::~JackMidiServices() {
         client_.reset();
     }
     worker_->stop(deadline);
-    delete wakeNotifier_;
-    if (wakeFd_ >= 0)
-        ::close(wakeFd_);
 }
 
 bool JackMidiServices::outputServerGone() const {
@@ -756,8 +744,8 @@ void JackMidiServices::prepareClient() {
     if (client_ || prepared_ || worker_->busy())
         return;
     auto c = std::make_shared<Client>();
-    if (wakeFd_ >= 0)
-        c->wakeFd = ::dup(wakeFd_);
+    c->wakeFlag = wake_->flag();
+    wake_->setWanted(true);
     auto opened = std::make_shared<std::atomic<bool>>(false);
     worker_->post([c, opened, name = clientName_] { *opened = openClient(*c, name); });
     prepared_ = std::move(c);
@@ -789,8 +777,8 @@ bool JackMidiServices::ensureClient(Clock::time_point deadline) {
     if (worker_->busy())
         return false;
     auto c = std::make_shared<Client>();
-    if (wakeFd_ >= 0)
-        c->wakeFd = ::dup(wakeFd_);
+    c->wakeFlag = wake_->flag();
+    wake_->setWanted(true);
     auto opened = std::make_shared<std::atomic<bool>>(false);
     const std::string name = clientName_;
     if (!worker_->run([c, opened, name] { *opened = openClient(*c, name); }, deadline)) {
@@ -1257,8 +1245,6 @@ std::string JackMidiServices::inputErrorText(int code) {
 // On the GUI thread, when the process cycle has queued input or the server
 // has gone: the queued bytes are framed into messages and handed on.
 void JackMidiServices::readInput() {
-    uint64_t count = 0;
-    [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
     dropDeadClient();
     if (client_ && client_->portsChanged.exchange(false) && outHandle_ != 0 && !outLost_) {
         std::shared_ptr<Client> c = client_;

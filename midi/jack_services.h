@@ -24,8 +24,8 @@
 
 #include "midi/midi_input_framer.h"
 #include "midi/midi_services.h"
+#include "midi/wake_signal.h"
 
-class QSocketNotifier;
 class QTimer;
 
 namespace kw {
@@ -175,8 +175,7 @@ private:
     InputCallback inCallback_;
     InputErrorCallback inErrorCallback_;
     MidiInputFramer framer_;
-    int wakeFd_ = -1; // the process cycle signals input here
-    QSocketNotifier* wakeNotifier_ = nullptr;
+    WakeReceiver* wake_ = nullptr; // the process cycle signals input here
 };
 
 } // namespace kw

@@ -3,7 +3,14 @@
 #include <QSocketNotifier>
 #include <algorithm>
 
-#ifdef __linux__
+// The kernel timer on Linux; the precise Qt timer in the portable build and
+// elsewhere.
+#if defined(__linux__) && !defined(KNOBWERK_PORTABLE)
+#define KW_STEADY_TIMERFD 1
+#else
+#define KW_STEADY_TIMERFD 0
+#endif
+#if KW_STEADY_TIMERFD
 #include <cstdint>
 #include <ctime>
 #include <sys/timerfd.h>
@@ -14,7 +21,7 @@ namespace kw {
 
 namespace {
 
-#ifdef __linux__
+#if KW_STEADY_TIMERFD
 // steady_clock is CLOCK_MONOTONIC on Linux.
 timespec monotonicAt(SteadyTimer::Clock::time_point t) {
     const auto ns =
@@ -32,7 +39,7 @@ timespec monotonicAt(SteadyTimer::Clock::time_point t) {
 } // namespace
 
 SteadyTimer::SteadyTimer(QObject* parent) : QObject(parent) {
-#ifdef __linux__
+#if KW_STEADY_TIMERFD
     fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (fd_ >= 0) {
         notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
@@ -48,7 +55,7 @@ SteadyTimer::SteadyTimer(QObject* parent) : QObject(parent) {
 SteadyTimer::~SteadyTimer() {
     delete notifier_;
     notifier_ = nullptr;
-#ifdef __linux__
+#if KW_STEADY_TIMERFD
     if (fd_ >= 0)
         ::close(fd_);
 #endif
@@ -103,7 +110,7 @@ void SteadyTimer::start(int milliseconds) {
 
 void SteadyTimer::stop() {
     active_ = false;
-#ifdef __linux__
+#if KW_STEADY_TIMERFD
     if (fd_ >= 0) {
         const itimerspec off{};
         timerfd_settime(fd_, 0, &off, nullptr);
@@ -117,7 +124,7 @@ void SteadyTimer::stop() {
 }
 
 void SteadyTimer::arm() {
-#ifdef __linux__
+#if KW_STEADY_TIMERFD
     if (fd_ >= 0) {
         itimerspec at{};
         at.it_value = monotonicAt(due_ - lead_);
@@ -131,7 +138,7 @@ void SteadyTimer::arm() {
 }
 
 void SteadyTimer::expired() {
-#ifdef __linux__
+#if KW_STEADY_TIMERFD
     if (fd_ >= 0) {
         uint64_t count = 0;
         if (::read(fd_, &count, sizeof count) != sizeof count || count == 0)

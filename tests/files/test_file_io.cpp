@@ -232,6 +232,9 @@ private slots:
     void killedSaveLeavesNoHalfWrittenFile() {
         // A save killed half-way leaves no temporary file with a part of the
         // bytes: the new file gets its name only once it is complete.
+#ifdef KNOBWERK_PORTABLE
+        QSKIP("The portable build names its temporary file from the start.");
+#endif
         TempFolder t;
         const int probe = ::open(t.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
         if (probe < 0)
