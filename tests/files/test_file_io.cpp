@@ -18,6 +18,14 @@
 #include "tests/support/file_fixtures.h"
 
 using namespace kw;
+
+namespace {
+#ifdef KNOBWERK_PORTABLE
+constexpr bool PortableBuild = true;
+#else
+constexpr bool PortableBuild = false;
+#endif
+} // namespace
 using namespace kw::test;
 
 class FileIoTest : public QObject {
@@ -232,9 +240,8 @@ private slots:
     void killedSaveLeavesNoHalfWrittenFile() {
         // A save killed half-way leaves no temporary file with a part of the
         // bytes: the new file gets its name only once it is complete.
-#ifdef KNOBWERK_PORTABLE
-        QSKIP("The portable build names its temporary file from the start.");
-#endif
+        if (PortableBuild)
+            QSKIP("The portable build names its temporary file from the start.");
         TempFolder t;
         const int probe = ::open(t.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
         if (probe < 0)
