@@ -387,6 +387,12 @@ class Harness:
         env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
                    HOME=self.tmp, XDG_CONFIG_HOME=self.tmp, XDG_DATA_HOME=self.tmp)
         env.pop("QT_QPA_PLATFORM", None)
+        # In a sanitizer build, libxkbcommon-x11 (loaded by Qt's X platform)
+        # copies a name with strndup from a buffer without an end mark past
+        # the length it gives; the strict check of strndup's interceptor takes
+        # that for an overflow. That check is left out here.
+        if env.get("ASAN_OPTIONS"):
+            env["ASAN_OPTIONS"] += ":intercept_strndup=0"
         self.program = self.start([os.path.abspath(self.args.exe), "--ini", ini, "--answer-boxes",
                                    "--midi-api", "jack"], "knobwerk.log", env=env)
 

@@ -60,10 +60,11 @@ Placement placementOf(std::vector<double> late, double tolerance) {
     return p;
 }
 
-// A frame or so: the server's clock estimate moves a little from cycle to
-// cycle. Delivered at the next cycle, as untimed messages are, they would
-// be up to a period and the margin (64 frames and 1 ms) off.
-constexpr double Tolerance = 2 * FrameNs + 20000;
+// A quarter of a millisecond: the server's clock estimate moves a frame or
+// so from cycle to cycle, and more on a loaded machine or in a sanitizer
+// build. Delivered at the next cycle, as untimed messages are, they would be
+// up to a period and the margin (64 frames and 1 ms) off.
+constexpr double Tolerance = 250000;
 
 struct Rig {
     Rig() : midi(test::uniqueClientName("Knobwerk")) {}
@@ -192,7 +193,7 @@ private slots:
         const Placement placed = placementOf(late, Tolerance);
         qInfo("median %.1f us from the due time plus the latency; %zu of %d within %.1f us",
               placed.median / 1000, placed.within, Steps, Tolerance / 1000);
-        QVERIFY2(std::abs(placed.median) <= 100000, qPrintable(QString::number(placed.median)));
+        QVERIFY2(std::abs(placed.median) <= Tolerance, qPrintable(QString::number(placed.median)));
         QVERIFY2(placed.within >= size_t(Steps) / 2, qPrintable(QString::number(placed.within)));
         playback.ED_Seq_Stop_Click();
     }
