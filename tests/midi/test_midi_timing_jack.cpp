@@ -28,6 +28,14 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr double FrameNs = 1e9 / 48000;
+// The sanitizers slow the process cycle and the program's thread several
+// times over: where a message sits to the frame is measured in the normal
+// build only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
 
 int indexOf(MidiServices& midi, const std::string& name) {
     for (int i = 0; i < midi.outputCount(); ++i)
@@ -98,6 +106,8 @@ class MidiTimingJackTest : public test::JackTestCase {
     Q_OBJECT
 private slots:
     void timedMessagesSitAtTheFrameOfTheirTime() {
+        if (Sanitized)
+            QSKIP("Timing to the frame is measured in the normal build.");
         Rig rig;
         QVERIFY2(rig.setUp(), server.logTail().c_str());
         const double latency = double(rig.midi.scheduleLatency().count());
@@ -156,6 +166,8 @@ private slots:
     }
 
     void stepsSitOneStepApartToTheFrame() {
+        if (Sanitized)
+            QSKIP("Timing to the frame is measured in the normal build.");
         Rig rig;
         QVERIFY2(rig.setUp(), server.logTail().c_str());
         Program& p = rig.t.p;
@@ -199,6 +211,8 @@ private slots:
     }
 
     void sentClockComesSixAStepEvenlyBetweenStartAndStop() {
+        if (Sanitized)
+            QSKIP("Timing to the frame is measured in the normal build.");
         Rig rig;
         QVERIFY2(rig.setUp(), server.logTail().c_str());
         Program& p = rig.t.p;
@@ -249,6 +263,8 @@ private slots:
     }
 
     void staleMessagesAfterAStallAreDroppedNotSentInAHeap() {
+        if (Sanitized)
+            QSKIP("Timing to the frame is measured in the normal build.");
         Rig rig;
         QVERIFY2(rig.setUp(), server.logTail().c_str());
         QTest::qWait(50);
