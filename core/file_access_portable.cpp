@@ -56,22 +56,9 @@ bool holdsZero(const std::string& path) {
     return path.find('\0') != std::string::npos;
 }
 
-// The prefix of the program's temporary files; six letters or digits follow.
-constexpr std::string_view TemporaryPrefix = ".knobwerk-";
-constexpr int TemporarySuffixLength = 6;
 // A temporary file of ours unchanged for this long belongs to a save that
 // never finished: the next save in its folder removes it.
 constexpr auto StaleTemporaryAge = std::chrono::seconds(60);
-
-bool isTemporaryName(std::string_view name) {
-    if (name.size() != TemporaryPrefix.size() + TemporarySuffixLength ||
-        name.substr(0, TemporaryPrefix.size()) != TemporaryPrefix)
-        return false;
-    for (char c : name.substr(TemporaryPrefix.size()))
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            return false;
-    return true;
-}
 
 void removeStaleTemporaries(const std::string& folder) {
     std::error_code ec;
@@ -88,16 +75,6 @@ void removeStaleTemporaries(const std::string& folder) {
         if (!e && now - written >= StaleTemporaryAge)
             fs::remove(it->path(), e);
     }
-}
-
-std::string randomTemporaryName(const std::string& folder) {
-    static constexpr char Letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
-    std::string name = folder + std::string(TemporaryPrefix);
-    for (int i = 0; i < TemporarySuffixLength; ++i)
-        name += Letters[random() % (sizeof Letters - 1)];
-    return name;
 }
 
 // Writes all of `bytes` to `path`, which must not be there yet unless

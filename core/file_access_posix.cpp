@@ -157,23 +157,10 @@ FileResult readWholeFile(const std::string& path, Bytes& out, size_t limit) {
 
 namespace {
 
-// The prefix of the program's temporary files; six letters or digits follow.
-constexpr std::string_view TemporaryPrefix = ".knobwerk-";
-constexpr int TemporarySuffixLength = 6;
 // A temporary file of ours that has not changed for this long belongs to a
 // save that never finished (the program was killed): the next save in its
 // folder removes it. A save under way rewrites its file within moments.
 constexpr time_t StaleTemporarySeconds = 60;
-
-bool isTemporaryName(std::string_view name) {
-    if (name.size() != TemporaryPrefix.size() + TemporarySuffixLength ||
-        name.substr(0, TemporaryPrefix.size()) != TemporaryPrefix)
-        return false;
-    for (char c : name.substr(TemporaryPrefix.size()))
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            return false;
-    return true;
-}
 
 // Removes the temporary files of ours in `folder` that a killed save left:
 // regular files of this user with the program's temporary name, unchanged
@@ -206,16 +193,6 @@ int fillAndClose(int fd, const Bytes& bytes, mode_t mode) {
     if (::close(fd) != 0 && ok)
         e = errno;
     return e;
-}
-
-std::string randomTemporaryName(const std::string& folder) {
-    static constexpr char Letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
-    std::string name = folder + std::string(TemporaryPrefix);
-    for (int i = 0; i < TemporarySuffixLength; ++i)
-        name += Letters[random() % (sizeof Letters - 1)];
-    return name;
 }
 
 // A file without a name in `folder` holding `bytes`, flushed to the disk,

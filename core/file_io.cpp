@@ -1,6 +1,8 @@
 #include "core/file_io.h"
 
+#include <cctype>
 #include <cerrno>
+#include <random>
 #include <string_view>
 #include <system_error>
 
@@ -136,6 +138,26 @@ std::string displayUpper(std::string_view path) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return out;
+}
+
+bool isTemporaryName(std::string_view name) {
+    if (name.size() != TemporaryPrefix.size() + TemporarySuffixLength ||
+        name.substr(0, TemporaryPrefix.size()) != TemporaryPrefix)
+        return false;
+    for (char c : name.substr(TemporaryPrefix.size()))
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+std::string randomTemporaryName(const std::string& folder) {
+    static constexpr char Letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string name = folder + std::string(TemporaryPrefix);
+    for (int i = 0; i < TemporarySuffixLength; ++i)
+        name += Letters[random() % (sizeof Letters - 1)];
+    return name;
 }
 
 } // namespace kw
