@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "panel/qt_text.h"
+
 int main(int argc, char** argv) {
     if (argc < 5) {
         std::fprintf(stderr, "usage: knobwerk_icons ICON.svg OUT_DIR NAME SIZE...\n");
@@ -20,13 +22,13 @@ int main(int argc, char** argv) {
     // Rendering needs the font and image machinery, not a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QSvgRenderer svg(QString::fromLocal8Bit(argv[1]));
+    QSvgRenderer svg(kw::losslessToQString(argv[1]));
     if (!svg.isValid()) {
         std::fprintf(stderr, "knobwerk_icons: cannot read %s\n", argv[1]);
         return 1;
     }
-    const QString outDir = QString::fromLocal8Bit(argv[2]);
-    const QString name = QString::fromLocal8Bit(argv[3]);
+    const QString outDir = kw::losslessToQString(argv[2]);
+    const QString name = kw::toQString(argv[3]);
     for (int i = 4; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         if (size <= 0 || size > 1024) {

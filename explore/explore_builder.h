@@ -9,6 +9,7 @@
 #include <span>
 
 #include "explore/explore_controls.h"
+#include "panel/qt_text.h"
 
 namespace kw {
 
@@ -17,7 +18,7 @@ std::vector<QWidget*> buildExploreControls(QWidget* window, std::span<const Expl
 
 // The widget of a row by its name, null for none.
 template <typename T> T* exploreWidget(const QWidget* window, std::string_view name) {
-    return window->findChild<T*>(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    return window->findChild<T*>(toQString(name));
 }
 
 } // namespace kw

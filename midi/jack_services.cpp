@@ -740,12 +740,17 @@ bool JackMidiServices::isActive() const {
     return client_ && client_->active.load();
 }
 
-void JackMidiServices::prepareClient() {
-    if (client_ || prepared_ || worker_->busy())
-        return;
+std::shared_ptr<Client> JackMidiServices::newClient() {
     auto c = std::make_shared<Client>();
     c->wakeFlag = wake_->flag();
     wake_->setWanted(true);
+    return c;
+}
+
+void JackMidiServices::prepareClient() {
+    if (client_ || prepared_ || worker_->busy())
+        return;
+    std::shared_ptr<Client> c = newClient();
     auto opened = std::make_shared<std::atomic<bool>>(false);
     worker_->post([c, opened, name = clientName_] { *opened = openClient(*c, name); });
     prepared_ = std::move(c);
@@ -776,9 +781,7 @@ bool JackMidiServices::ensureClient(Clock::time_point deadline) {
     }
     if (worker_->busy())
         return false;
-    auto c = std::make_shared<Client>();
-    c->wakeFlag = wake_->flag();
-    wake_->setWanted(true);
+    std::shared_ptr<Client> c = newClient();
     auto opened = std::make_shared<std::atomic<bool>>(false);
     const std::string name = clientName_;
     if (!worker_->run([c, opened, name] { *opened = openClient(*c, name); }, deadline)) {

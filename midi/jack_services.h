@@ -131,6 +131,8 @@ private:
     enum class Side { Out, In };
 
     bool ensureClient(Clock::time_point deadline);
+    // A new client object (not opened yet) whose cycle wakes this object.
+    std::shared_ptr<jackdetail::Client> newClient();
     void giveUpClient();
     void dropDeadClient();
     std::vector<std::string> listPorts(Side side);
