@@ -663,6 +663,8 @@ LibraryWindow* LibraryWindow::open(Program& p, QMdiArea* area, LibraryStore& sto
     sub->setWindowTitle(window->windowTitle());
     sub->adjustSize();
     sub->setFixedSize(sub->size());
+    // Wider than the editor: the main window grows to show all of it.
+    growAreaToShow(sub);
     centreInArea(sub);
     sub->show();
     Begin_Modal_Dialog(p, sub, ModalDialog::Library);

@@ -139,6 +139,23 @@ void centreInArea(QMdiSubWindow* window) {
                  std::max(0, (room.height() - window->height()) / 2));
 }
 
+void growAreaToShow(QMdiSubWindow* window) {
+    QMdiArea* area = window ? window->mdiArea() : nullptr;
+    if (!area)
+        return;
+    QWidget* top = area->window();
+    if (top->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QSize room = area->viewport()->size();
+    const QSize missing = window->size().expandedTo(room) - room;
+    if (missing.isNull())
+        return;
+    QSize grown = top->size() + missing;
+    if (const QScreen* screen = top->screen())
+        grown = grown.boundedTo(screen->availableGeometry().size());
+    top->resize(grown);
+}
+
 QRect frameOnAScreen(const QRect& frame) {
     for (const QScreen* screen : QGuiApplication::screens())
         if (screen->availableGeometry().intersects(frame))

@@ -22,6 +22,10 @@ QMdiSubWindow* addDialogWindow(QMdiArea* area, QWidget* dialog);
 // Places a window in the middle of its area's visible part (its top left
 // corner never above or left of the area).
 void centreInArea(QMdiSubWindow* window);
+// Makes the main window large enough for its area to show the whole window
+// (within the screen), where the area is smaller; a maximised or full-screen
+// main window keeps its size.
+void growAreaToShow(QMdiSubWindow* window);
 // A window's frame (position and size on the desktop) as it is shown: as
 // given when some part of it is on one of the available screens, else at the
 // top left corner of the primary screen's available area with its size cut

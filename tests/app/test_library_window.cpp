@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -144,6 +145,26 @@ private slots:
         QTest::keyClick(f.app->libraryWindow()->list(), Qt::Key_Escape);
         QTRY_VERIFY(!f.app->libraryWindow());
         QCOMPARE(f.p().windows.OpenDialogName, ModalDialog::None);
+    }
+
+    // The window is wider than the editor: opened in a main window of the
+    // editor's size, the main window grows until the whole window shows.
+    void wholeWindowShowsInTheMainWindow() {
+        LibraryFixture f;
+        QMainWindow& main = f.app->window();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QMdiArea* area = f.app->window().mdiArea();
+        const QSize before = area->viewport()->size();
+        f.action("Menu_Library_Open")->trigger();
+        LibraryWindow* w = f.app->libraryWindow();
+        QVERIFY(w);
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        QVERIFY(sub);
+        QVERIFY(sub->width() > before.width());
+        QTRY_VERIFY(QRect(QPoint(0, 0), area->viewport()->size()).contains(sub->geometry()));
+        QTest::keyClick(w->list(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.app->libraryWindow());
     }
 
     void importReportsAndListsOneEntryPerSound() {
