@@ -379,7 +379,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         f.click(w, LibraryAction::CancelImport);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->importJob(), 5000);
+        // Looked at every few milliseconds (QTRY_ waits in steps of 50 ms,
+        // which would be half of the time allowed).
+        QVERIFY(QTest::qWaitFor([w] { return !w->importJob(); }, 5000));
         QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(f.status(w), QString("Import cancelled: the library is as it was."));
         QCOMPARE(w->list()->model()->rowCount(), 8);
