@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QSlider>
 #include <QTimer>
 #include <cerrno>
 #include <iterator>
@@ -532,16 +533,31 @@ void Application::Menu_Edit_Explore(ExploreWindow::Start start) {
     if (!morphStream_)
         morphStream_ = std::make_unique<ParameterStream>(p_);
     Unhighlight_Focused(p_);
-    explore_ = ExploreWindow::open(p_, window_->mdiArea(), *morphStream_, start);
-    if (!explore_)
+    // Refused while another window is modal, this one too: the open one
+    // stays the one known.
+    if (ExploreWindow* w = ExploreWindow::open(p_, window_->mdiArea(), *morphStream_, start))
+        explore_ = w;
+    else
         p_.services.prompter->beep();
+}
+
+bool Application::exploreWithToneB(const ToneRecord& tone, const QString& entry) {
+    const QPointer<ExploreWindow> before = explore_;
+    Menu_Edit_Explore(ExploreWindow::Start::Morph);
+    if (!explore_ || explore_ == before)
+        return false;
+    explore_->setToneB(tone, entry);
+    if (explore_->morph()->isEnabled())
+        explore_->morph()->setFocus();
+    return true;
 }
 
 void Application::Menu_Edit_Breed() {
     Unhighlight_Focused(p_);
-    breed_ =
-        BreedWindow::open(p_, window_->mdiArea(), [this] { playback_->Preview_Sequence_Start(); });
-    if (!breed_)
+    if (BreedWindow* w = BreedWindow::open(p_, window_->mdiArea(),
+                                           [this] { playback_->Preview_Sequence_Start(); }))
+        breed_ = w;
+    else
         p_.services.prompter->beep();
 }
 
@@ -566,6 +582,10 @@ void Application::Menu_MIDI_Setup() {
 
 void Application::Menu_Edit_History() {
     history_ = HistoryWindow::open(p_, window_->mdiArea(), history_);
+    if (history_)
+        history_->useAsToneB = [this](const ToneRecord& tone, const QString& entry) {
+            return exploreWithToneB(tone, entry);
+        };
 }
 
 void Application::Menu_MIDI_Osc() {
@@ -629,10 +649,14 @@ void Application::Menu_Library_Open() {
         if (p_.midiOut.MidiEnabled && p_.sequence.SequenceLoaded)
             playback_->Preview_Sequence_Start();
     });
-    if (libraryWindow_)
+    if (libraryWindow_) {
         libraryWindow_->taken = [this](const LibraryTaken& t) {
             libraryTaken_ = t;
         };
+        libraryWindow_->useAsToneB = [this](const ToneRecord& tone, const QString& entry) {
+            exploreWithToneB(tone, entry);
+        };
+    }
 }
 
 void Application::Menu_Library_Import(bool folder) {

@@ -134,6 +134,10 @@ public:
     // Edit > Mutate and Edit > Merge and Morph...: the window of both,
     // unless a dialog is open or a tone is awaited.
     void Menu_Edit_Explore(ExploreWindow::Start start);
+    // The same window at the morph with `tone` as tone B, listed as
+    // `entry` (a step of the history, an entry of the library); false, with
+    // a beep, when it cannot open now.
+    bool exploreWithToneB(const ToneRecord& tone, const QString& entry);
     ExploreWindow* exploreWindow() const { return explore_; }
     // The morph's paced parameter messages.
     ParameterStream& morphStream() { return *morphStream_; }

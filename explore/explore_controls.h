@@ -40,7 +40,8 @@ inline constexpr std::array<ExploreControl, 15> exploreControls{{
      "Mutate: moves a random share of the unlocked controls by a random amount."},
     {"Explore_B_Label", "Tone &B:", 8, 50, 60, 22, ExploreKind::Label, "Explore_B_List"},
     {"Explore_B_List", "", 70, 50, 150, 22, ExploreKind::ToneList, "Tone B",
-     "Tone B for Merge and Morph: one of the tones of the file chosen."},
+     "Tone B for Merge and Morph: one of the tones of the file chosen, or the step of the "
+     "history or entry of the library handed over."},
     {"Explore_Button_OpenB", "Open &file for B...", 230, 48, 122, 26, ExploreKind::Button, "",
      "Chooses the tone file (a single tone or a bank) tone B comes from."},
     {"Explore_Weight_Label", "Merge &weight of B:", 8, 88, 128, 22, ExploreKind::Label,

@@ -16,6 +16,7 @@ enum class HistoryAction {
     Restore, // the selected step becomes the current tone
     Back,    // the step before the current one
     Forward, // the step after it on the line last walked
+    ToneB,   // the selected step's tone as tone B of Merge and Morph
 };
 
 struct HistoryControl {
@@ -30,11 +31,13 @@ struct HistoryControl {
 };
 
 // clang-format off
-inline constexpr std::array<HistoryControl, 4> historyControls{{
+inline constexpr std::array<HistoryControl, 5> historyControls{{
     {"History_List", "", "Steps of the edit history", 4, 4, 412, 258, HistoryAction::List},
-    {"History_Button_Restore", "&Restore", "Restore", 4, 268, 120, 26, HistoryAction::Restore},
-    {"History_Button_Back", "Step &back", "Step back", 170, 268, 120, 26, HistoryAction::Back},
-    {"History_Button_Forward", "Step &forward", "Step forward", 296, 268, 120, 26,
+    {"History_Button_Restore", "&Restore", "Restore", 4, 268, 96, 26, HistoryAction::Restore},
+    {"History_Button_ToneB", "&Use as tone B", "Use as tone B", 104, 268, 112, 26,
+     HistoryAction::ToneB},
+    {"History_Button_Back", "Step &back", "Step back", 224, 268, 94, 26, HistoryAction::Back},
+    {"History_Button_Forward", "Step &forward", "Step forward", 322, 268, 94, 26,
      HistoryAction::Forward},
 }};
 // clang-format on

@@ -28,6 +28,8 @@ std::span<const ControlTip> historyTips() {
         {"History_Button_Restore", "Restore: the selected step's tone becomes the current tone."},
         {"History_Button_Back", "Step back: the tone of the step before the current one."},
         {"History_Button_Forward", "Step forward: the tone of the step after the current one."},
+        {"History_Button_ToneB", "Use as tone B: opens Mutate, Merge and Morph with the selected "
+                                 "step's tone as tone B; the current tone stays as it is."},
     };
     return tips;
 }
@@ -71,6 +73,8 @@ HistoryWindow::HistoryWindow(Program& p) : p_(p) {
             [this](QTreeWidgetItem* item) { restoreRow(list_->indexOfTopLevelItem(item)); });
     connect(button(HistoryAction::Restore), &QPushButton::clicked, this,
             &HistoryWindow::restoreSelected);
+    connect(button(HistoryAction::ToneB), &QPushButton::clicked, this,
+            &HistoryWindow::useSelectedAsToneB);
     connect(button(HistoryAction::Back), &QPushButton::clicked, this, &HistoryWindow::stepBack);
     connect(button(HistoryAction::Forward), &QPushButton::clicked, this,
             &HistoryWindow::stepForward);
@@ -180,16 +184,40 @@ void HistoryWindow::refused() {
     sync();
 }
 
-void HistoryWindow::restoreRow(int row) {
+std::optional<size_t> HistoryWindow::stepOfRow(int row) const {
     // The rows may lag the history by a turn of the event loop: the step is
     // found by its id.
     if (row < 0 || size_t(row) >= ids_.size() || !p_.history.size())
-        return;
+        return std::nullopt;
     const uint32_t id = ids_[size_t(row)];
     const uint32_t first = p_.history.step(0).id;
-    if (id < first || size_t(id - first) >= p_.history.size() ||
-        !Restore_Tone_Step(p_, size_t(id - first)))
+    if (id < first || size_t(id - first) >= p_.history.size())
+        return std::nullopt;
+    return size_t(id - first);
+}
+
+void HistoryWindow::restoreRow(int row) {
+    if (row < 0 || size_t(row) >= ids_.size() || !p_.history.size())
+        return;
+    const std::optional<size_t> step = stepOfRow(row);
+    if (!step || !Restore_Tone_Step(p_, *step))
         refused();
+}
+
+void HistoryWindow::useSelectedAsToneB() {
+    QTreeWidgetItem* item = list_->currentItem();
+    const std::optional<size_t> step =
+        item ? stepOfRow(list_->indexOfTopLevelItem(item)) : std::nullopt;
+    if (!step || !useAsToneB) {
+        refused();
+        return;
+    }
+    const ToneStep& s = p_.history.step(*step);
+    const QString entry = QStringLiteral("History ") + item->text(HistoryTimeColumn) +
+                          QLatin1Char(' ') + toQString(s.name);
+    // A copy: opening the window may add steps to the history. When it
+    // cannot open, the program beeps.
+    useAsToneB(ToneRecord(s.tone), entry);
 }
 
 void HistoryWindow::restoreSelected() {

@@ -8,7 +8,10 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/tone_history.h"
@@ -39,6 +42,12 @@ public:
     void restoreSelected();
     void stepBack();
     void stepForward();
+    // Hands the selected step's tone to `useAsToneB`; a beep when there is
+    // none.
+    void useSelectedAsToneB();
+    // Opens Merge and Morph with `tone` as tone B, shown as `entry`; false,
+    // with a beep, when the window cannot open now.
+    std::function<bool(const ToneRecord& tone, const QString& entry)> useAsToneB;
     // Brings the list in line with the history now (it follows on its own
     // after every turn of the event loop).
     void sync();
@@ -51,10 +60,12 @@ private:
     void historyChanged() override;
     void showMarks(QTreeWidgetItem* item, bool onLine, bool current, bool saved) const;
     void refused();
+    // The history's index of the step a row shows, none when it is gone.
+    std::optional<size_t> stepOfRow(int row) const;
 
     Program& p_;
     QTreeWidget* list_ = nullptr;
-    QPushButton* buttons_[4] = {};
+    QPushButton* buttons_[historyControls.size()] = {};
     bool syncPending_ = false;
     // The step id each row shows, and the marks it shows (bit 0 current,
     // bit 1 saved, bit 2 on the current line).

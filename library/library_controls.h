@@ -42,6 +42,7 @@ enum class LibraryAction {
     EditNotes,
     Apply,       // stores the edited parts
     Take,        // the selected tone becomes the current tone
+    ToneB,       // the selected tone becomes tone B of Merge and Morph
     Close,       // the tone from before comes back
     ExportFiles, // the selected entries as single tone files into a folder
     ExportBank,  // the selected entries as one bank file
@@ -68,7 +69,7 @@ struct LibraryControl {
 using K = LibraryControlKind;
 using A = LibraryAction;
 // clang-format off
-inline constexpr std::array<LibraryControl, 33> libraryControls{{
+inline constexpr std::array<LibraryControl, 34> libraryControls{{
     {"Lib_Label_Search", K::Label, "&Search:", 4, 8, 62, 20, A::Search},
     {"Lib_Search", K::Edit, "", 68, 4, 210, 24, A::Search},
     {"Lib_Label_Category", K::Label, "Categor&y:", 286, 8, 64, 20, A::FilterCategory},
@@ -92,6 +93,7 @@ inline constexpr std::array<LibraryControl, 33> libraryControls{{
     {"Lib_Label_Notes", K::Label, "Notes:", 488, 120, 70, 20, A::EditNotes},
     {"Lib_Notes", K::Notes, "", 560, 116, 216, 58, A::EditNotes},
     {"Lib_Button_Apply", K::Button, "A&pply", 560, 180, 100, 26, A::Apply},
+    {"Lib_Button_ToneB", K::Button, "&Use as tone B", 668, 180, 108, 26, A::ToneB},
     {"Lib_Button_Take", K::Button, "&Take", 488, 218, 140, 26, A::Take},
     {"Lib_Button_Close", K::Button, "Close", 636, 218, 140, 26, A::Close},
     {"Lib_Button_ExportFiles", K::Button, "E&xport files...", 488, 250, 140, 26, A::ExportFiles},

@@ -58,6 +58,9 @@ std::span<const ControlTip> libraryTips() {
         {"Lib_Notes", "Notes: anything you want to remember about the tone."},
         {"Lib_Button_Apply", "Apply: stores the name, category, tags, rating, mark and notes."},
         {"Lib_Button_Take", "Take: the selected tone becomes the current tone."},
+        {"Lib_Button_ToneB", "Use as tone B: closes the library, the tone from before comes "
+                             "back, and Mutate, Merge and Morph opens with the selected tone as "
+                             "tone B."},
         {"Lib_Button_Close", "Close: the tone from before comes back."},
         {"Lib_Button_ExportFiles", "Export files...: writes each selected tone to a tone file "
                                    "of its own in a folder."},
@@ -280,6 +283,8 @@ void LibraryWindow::build() {
             &LibraryWindow::applyEdits);
     connect(button(LibraryAction::Apply), &QPushButton::clicked, this, &LibraryWindow::applyEdits);
     connect(button(LibraryAction::Take), &QPushButton::clicked, this, &LibraryWindow::takeSelected);
+    connect(button(LibraryAction::ToneB), &QPushButton::clicked, this,
+            &LibraryWindow::useSelectedAsToneB);
     connect(button(LibraryAction::Close), &QPushButton::clicked, this, &LibraryWindow::cancel);
     connect(button(LibraryAction::ExportFiles), &QPushButton::clicked, this,
             &LibraryWindow::exportFiles);
@@ -430,6 +435,19 @@ void LibraryWindow::takeSelected() {
     if (taken)
         taken({e.id, p_.tone.ToneData(), p_.tone.PatchData()});
     parentWidget()->close();
+}
+
+void LibraryWindow::useSelectedAsToneB() {
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    const LibraryEntry e = view_.atRow(size_t(row));
+    // The window closes first: the tone from before is back, and the
+    // library's freeze has ended when Merge and Morph opens.
+    parentWidget()->close();
+    if (useAsToneB)
+        useAsToneB(e.tone,
+                   QStringLiteral("Library ") + toneNameToQString(toneNameFromRecord(e.tone)));
 }
 
 void LibraryWindow::applyEdits() {

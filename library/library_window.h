@@ -85,11 +85,15 @@ public:
     // The entry a tone was last taken from (Add Tone asks about it), told
     // to the one who opened the window.
     std::function<void(const LibraryTaken&)> taken;
+    // Told, once the window has closed, the tone chosen as tone B of Merge
+    // and Morph and how to list it.
+    std::function<void(const ToneRecord& tone, const QString& entry)> useAsToneB;
 
     // The handlers, as the controls call them.
     void filterChanged();
     void selectionMoved(int row);
     void takeSelected();
+    void useSelectedAsToneB();
     void applyEdits();
     void exportFiles();
     void exportBank();

@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -28,9 +29,11 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "core/explore.h"
 #include "core/file_io.h"
 #include "core/tone.h"
 #include "core/tone_file.h"
+#include "explore/explore_window.h"
 #include "library/library_import.h"
 #include "library/library_window.h"
 #include "tests/app/app_fixture.h"
@@ -285,6 +288,31 @@ private slots:
                 names.names.end());
         f.action("Menu_File_SYX_Save")->trigger();
         QCOMPARE(f.dialog.shown.back(), FileDialogMode::SaveAs_SYX);
+    }
+
+    // Use as tone B: the library closes with the tone from before back in
+    // the editor, and Merge and Morph opens at the morph with the entry as
+    // tone B.
+    void anEntryBecomesToneBOfTheMorph() {
+        LibraryFixture f;
+        LibraryWindow* w = f.importEight();
+        QVERIFY(w);
+        w->list()->setFocus();
+        QTest::keyClick(w->list(), Qt::Key_Down); // BRASS 1, auditioned
+        QVERIFY(f.p().tone.ToneData() == libraryTone(2, "BRASS 1"));
+        QCOMPARE(w->control(LibraryAction::ToneB)->accessibleName(), QString("Use as tone B"));
+        QTest::keyClick(w, Qt::Key_U, Qt::AltModifier);
+        QTRY_VERIFY(!f.app->libraryWindow());
+        QVERIFY(f.p().tone.ToneData() == sampleTone(90));
+        QVERIFY(f.p().tone.ToneSaved());
+        ExploreWindow* x = f.app->exploreWindow();
+        QVERIFY(x);
+        QVERIFY(x->toneB() == libraryTone(2, "BRASS 1"));
+        QVERIFY(x->toneA() == sampleTone(90));
+        QCOMPARE(x->toneList()->itemText(0), QString("Library BRASS 1"));
+        QVERIFY(x->morph()->hasFocus());
+        QTest::keyClick(x->morph(), Qt::Key_End);
+        QVERIFY(sameSound(f.p().tone.ToneData(), libraryTone(2, "BRASS 1")));
     }
 
     void editedEntryIsStored() {

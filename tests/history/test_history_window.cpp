@@ -5,6 +5,7 @@
 // stepping is refused while a dialog is open, and compare through its menu
 // item and what ends it.
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "core/params.h"
 #include "core/program.h"
 #include "core/tone_file.h"
+#include "explore/explore_window.h"
 #include "history/history_window.h"
 #include "panel/editor.h"
 #include "panel/tone_name_dialog.h"
@@ -222,6 +224,46 @@ private slots:
         // Step back from the history window's button.
         QTest::mouseClick(w->button(HistoryAction::Back), Qt::LeftButton);
         QCOMPARE(f.h().current(), size_t(2));
+    }
+
+    // A step's tone as tone B: Merge and Morph opens at the morph with it,
+    // listed by its time and change; the current tone and the history stay
+    // as they are, and nothing is sent. Refused with a beep while a dialog
+    // is open.
+    void aStepBecomesToneBOfTheMorph() {
+        Rig f;
+        PanelDriver d(&f.app->window());
+        d.key(f.control("VCF_CutoffF"), Qt::Key_PageUp); // step 1
+        d.key(f.control("VCA_Level"), Qt::Key_PageUp);   // step 2
+        const ToneRecord now = f.p().tone.ToneData();
+        const ToneRecord first = f.h().step(1).tone;
+        HistoryWindow* w = f.openHistory();
+        QVERIFY(w);
+        w->list()->setCurrentItem(w->list()->topLevelItem(1));
+        f.midi.clear();
+        QTest::mouseClick(w->button(HistoryAction::ToneB), Qt::LeftButton);
+        ExploreWindow* x = f.app->exploreWindow();
+        QVERIFY(x);
+        QVERIFY(x->toneB() == first);
+        QVERIFY(x->toneA() == now);
+        QCOMPARE(x->toneList()->count(), 1);
+        QCOMPARE(x->toneList()->itemText(0),
+                 "History " + w->list()->topLevelItem(1)->text(HistoryTimeColumn) + " " +
+                     QString::fromStdString(f.h().step(1).name));
+        QVERIFY(x->morph()->isEnabled());
+        QVERIFY(x->morph()->hasFocus());
+        QVERIFY(f.p().tone.ToneData() == now);
+        QCOMPARE(f.h().size(), size_t(3));
+        QVERIFY(f.sent().empty());
+        // Its far end is that step's sound.
+        QTest::keyClick(x->morph(), Qt::Key_End);
+        QCOMPARE(int(f.p().tone.ToneData()[Cutoff]), int(first[Cutoff]));
+        // The explore window is modal: a second hand-over beeps.
+        const int beeps = f.prompter.beeps;
+        QTest::mouseClick(w->button(HistoryAction::ToneB), Qt::LeftButton);
+        QCOMPARE(f.prompter.beeps, beeps + 1);
+        QCOMPARE(f.app->exploreWindow(), x);
+        QVERIFY(x->toneB() == first);
     }
 
     // Going back to the step last saved shows the tone as saved (the
