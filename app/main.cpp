@@ -2,6 +2,10 @@
 #include <QStringList>
 #include <cstdio>
 #include <memory>
+#include <thread>
+#ifdef KNOBWERK_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 #include "app/application.h"
 #include "app/main_window.h"
@@ -37,6 +41,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+#ifdef KNOBWERK_FONTCONFIG
+    // The system's font configuration (its files and the caches of every font
+    // folder) is read while the toolkit starts: the first text, the display
+    // font among them, then finds it ready. The library is made for threads.
+    std::jthread fontConfiguration([] { FcInit(); });
+#endif
     QApplication app(argc, argv);
     kw::startupMark("toolkit started");
     // No display name: Qt would append it to every window title that does

@@ -7,6 +7,7 @@
 
 #include "core/program.h"
 #include "core/prompter.h"
+#include "core/startup_trace.h"
 #include "panel/qt_text.h"
 #include "panel/widgets.h"
 #include "panel/zoom.h"
@@ -47,8 +48,11 @@ void ValueDisplay::prepareDisplayFont(const QString& folder) {
     // list is filled (the order the start-up had), and the list is filled
     // once, here, instead of at the first text on the GUI thread.
     fontThread_.reset(QThread::create([this, path = preparedPath_] {
+        startupMark("display font: adding");
         preparedId_ = QFontDatabase::addApplicationFont(path);
+        startupMark("display font: added");
         QFontDatabase::families();
+        startupMark("display font: font list filled");
     }));
     fontThread_->start();
 }
