@@ -28,6 +28,7 @@
 #include "core/random.h"
 #include "core/sequence.h"
 #include "core/settings.h"
+#include "core/startup_trace.h"
 #include "core/sysex.h"
 #include "core/tone.h"
 #include "core/tone_bank.h"
@@ -101,6 +102,12 @@ private:
 } // namespace
 
 Application::Application(Environment env) : env_(std::move(env)) {
+    if (env_.programFolder.isEmpty())
+        env_.programFolder = QCoreApplication::applicationDirPath();
+    // The display font goes in while the windows are built; the start-up
+    // takes it at its first step.
+    display_ = std::make_unique<ValueDisplay>(p_);
+    display_->prepareDisplayFont(dataFolder(env_.programFolder));
     window_ = std::make_unique<MainWindow>();
     if (!env_.prompter) {
         ownPrompter_ = std::make_unique<QtPrompter>(window_.get());
@@ -110,12 +117,9 @@ Application::Application(Environment env) : env_(std::move(env)) {
         ownRandom_ = std::make_unique<ClockRandom>();
         env_.random = ownRandom_.get();
     }
-    if (env_.programFolder.isEmpty())
-        env_.programFolder = QCoreApplication::applicationDirPath();
     p_.services.prompter = env_.prompter;
     p_.services.random = env_.random;
     p_.services.midi = env_.midi;
-    display_ = std::make_unique<ValueDisplay>(p_);
     seqTimer_ = std::make_unique<QtStepTimer>([this] { playback_->Seq_Tmr_Timer(); });
     seqTimer_->setOnSubTick([this] { playback_->Seq_Clock_Tick(); });
     playback_ = std::make_unique<Playback>(p_, *seqTimer_);
@@ -348,6 +352,7 @@ bool Application::startUp() {
     // No dialog is open yet; the display font.
     p_.windows.OpenDialogName = ModalDialog::None;
     display_->Load_Display_Font(dataFolder(env_.programFolder));
+    startupMark("display font loaded");
 
     // The tone editor, with the focus on DCO1_Range.
     editor_ = new Editor(p_, display_.get());
@@ -357,6 +362,7 @@ bool Application::startUp() {
     editorWindow_->setOption(QMdiSubWindow::RubberBandMove, false);
     wireToneNameDialog(p_, window_->mdiArea(), editor_);
     wireEditorPlayback();
+    startupMark("editor built");
 
     // The panels are drawn for 96 and 120 pixels per logical inch only.
     const double ppi = env_.logicalDpi
@@ -386,14 +392,17 @@ bool Application::startUp() {
     p_.panel->LastDragX = 0;
     p_.settings.PatchPos = {};
     p_.settings.SequencerPos = {};
+    startupMark("density checked");
 
     // MIDI: the devices, the channel and the configured devices.
     MIDI_Init(p_);
+    startupMark("MIDI devices checked");
 
     // The settings, and the main window where they put it.
     Load_Settings(p_, platformFacts(window_.get()));
     applyMainGeometry();
     editor_->showLocks();
+    startupMark("settings loaded");
 
     // Nothing open or playing besides the editor.
     p_.panel->BlinkPhase = 1;
@@ -403,6 +412,7 @@ bool Application::startUp() {
 
     // The sequence: a new one, or the last one used when it is preloaded.
     Sequence_Startup(p_);
+    startupMark("sequence ready");
 
     // Nothing of the start-up counts as an unsaved change of the tone.
     p_.tone.markSaved(true);
@@ -425,6 +435,7 @@ bool Application::startUp() {
     setMainMenusEnabled(true);
     window_->show();
     editorWindow_->show();
+    startupMark("editor shown");
 
     // A configured device was missing: the setup over the shown editor.
     if (p_.midiSetup.SetupNeeded)
@@ -438,12 +449,14 @@ bool Application::startUp() {
         p_.midiOut.ToneSendEnabled = false;
     }
     Show_Tone_Receive_Rule(p_);
+    startupMark("MIDI menu set");
 
     // The message heads and the initial tone.
     Build_SysEx_Heads(p_);
     New_Tone(p_);
     // The history of the run begins with the tone start-up leaves.
     p_.history.begin("New");
+    startupMark("initial tone");
 
     // The blink; an open setup dialog starts it when it closes.
     if (p_.windows.OpenDialogName == ModalDialog::None)

@@ -2,12 +2,17 @@
 #include <QStringList>
 #include <cstdio>
 #include <memory>
+#include <thread>
+#ifdef KNOBWERK_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/options.h"
 #include "app/unattended.h"
 #include "app/version.h"
+#include "core/startup_trace.h"
 #include "midi/jack_services.h"
 #include "midi/midi_backend.h"
 #include "panel/qt_text.h"
@@ -15,6 +20,7 @@
 #include "preview/preview_device.h"
 
 int main(int argc, char** argv) {
+    kw::startupMark("main");
     // The command line is read before the window system is reached, so
     // --help, --version and a wrong option work without a display.
     QStringList arguments;
@@ -35,12 +41,20 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+#ifdef KNOBWERK_FONTCONFIG
+    // The system's font configuration (its files and the caches of every font
+    // folder) is read while the toolkit starts: the first text, the display
+    // font among them, then finds it ready. The library is made for threads.
+    std::jthread fontConfiguration([] { FcInit(); });
+#endif
     QApplication app(argc, argv);
+    kw::startupMark("toolkit started");
     // No display name: Qt would append it to every window title that does
     // not already end with it ("Open Tone File — Knobwerk").
     QApplication::setApplicationName("Knobwerk");
     QApplication::setDesktopFileName(KNOBWERK_APP_ID);
     QApplication::setWindowIcon(QIcon(":/art/knobwerk.svg"));
+    kw::startupMark("window icon set");
 
     kw::MidiBackend midi =
         kw::openMidiBackend(kw::midiSystemFromName(kw::fromQString(options.midiApi)));
@@ -63,10 +77,12 @@ int main(int argc, char** argv) {
             return kw::preview::openRtAudioOutput(); // no JACK server: the sound server or ALSA
         },
         [&running] { return running ? int(running->program().midiSetup.InDevice) : -1; });
+    kw::startupMark("MIDI layer chosen");
     kw::Environment env;
     env.options = options;
     env.midi = &devices;
     kw::Application program(env);
+    kw::startupMark("main window built");
     running = &program;
     // An unattended run answers the start-up's message boxes (missing MIDI
     // devices, say) by closing them, and says what they were.
@@ -78,7 +94,9 @@ int main(int argc, char** argv) {
     // Once the editor is on the screen the start-up is over: an unattended
     // run says so and stops answering boxes (later ones are the user's), and
     // --exit-when-shown closes.
+    kw::startupMark("start-up done");
     kw::FirstPaint painted(&program.editor(), [&] {
+        kw::startupMark("editor painted");
         if (answerBoxes)
             std::fputs("knobwerk: editor painted\n", stderr);
         answerBoxes.reset();

@@ -1,6 +1,7 @@
 #include "app/qt_prompter.h"
 
 #include "app/input_dialog.h"
+#include "core/startup_trace.h"
 #include "panel/qt_text.h"
 
 #include <QApplication>
@@ -47,7 +48,10 @@ Answer QtPrompter::message(const std::string& text, const std::string& title, Ic
         box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
         break;
     }
-    switch (box.exec()) {
+    startupMark("message box: built");
+    const int answer = box.exec();
+    startupMark("message box: answered");
+    switch (answer) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:

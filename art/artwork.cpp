@@ -51,11 +51,12 @@ QHash<CacheKey, QPixmap>& cache() {
     return pictures;
 }
 
-// A picture being rendered on a thread of its own.
+// A picture being rendered on a thread of its own, or with others on one
+// thread they share.
 struct PendingRender {
     CacheKey key;
     QImage image;
-    std::unique_ptr<QThread> thread;
+    std::shared_ptr<QThread> thread;
     ~PendingRender() {
         if (thread)
             thread->wait();
@@ -83,19 +84,34 @@ void waitForPendingRenders() {
 } // namespace
 
 void prepareArtPixmap(const QString& name, QSize logicalSize, qreal devicePixelRatio) {
-    const CacheKey key{name, logicalSize, devicePixelRatio};
-    if (cache().contains(key) || findPending(key) != pending().end())
+    prepareArtPixmaps({{name, logicalSize}}, devicePixelRatio);
+}
+
+void prepareArtPixmaps(const std::vector<std::pair<QString, QSize>>& pictures,
+                       qreal devicePixelRatio) {
+    std::vector<PendingRender*> renders; // each outlives the thread: it waits for it
+    for (const auto& [name, logicalSize] : pictures) {
+        const CacheKey key{name, logicalSize, devicePixelRatio};
+        if (cache().contains(key) || findPending(key) != pending().end() ||
+            std::any_of(renders.begin(), renders.end(),
+                        [&key](const PendingRender* r) { return r->key == key; }))
+            continue;
+        auto render = std::make_unique<PendingRender>();
+        render->key = key;
+        renders.push_back(render.get());
+        pending().push_back(std::move(render));
+    }
+    if (renders.empty())
         return;
     static const bool waitsAtExit = (qAddPostRoutine(waitForPendingRenders), true);
     Q_UNUSED(waitsAtExit);
-    auto render = std::make_unique<PendingRender>();
-    render->key = key;
-    PendingRender* r = render.get(); // outlives its thread: it waits for it
-    const QSize pixels = logicalSize * devicePixelRatio;
-    render->thread.reset(
-        QThread::create([r, name, pixels] { r->image = renderArt(name, pixels); }));
-    render->thread->start();
-    pending().push_back(std::move(render));
+    std::shared_ptr<QThread> thread(QThread::create([renders, devicePixelRatio] {
+        for (PendingRender* r : renders)
+            r->image = renderArt(r->key.name, r->key.size * devicePixelRatio);
+    }));
+    for (PendingRender* r : renders)
+        r->thread = thread;
+    thread->start();
 }
 
 bool hasArt(const QString& name) {

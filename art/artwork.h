@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <utility>
+#include <vector>
 
 namespace kw {
 
@@ -18,6 +20,11 @@ QPixmap artPixmap(const QString& name, QSize logicalSize, qreal devicePixelRatio
 // only for what is left of it. A large picture the first frame shows is
 // thereby drawn while the start-up does its other work.
 void prepareArtPixmap(const QString& name, QSize logicalSize, qreal devicePixelRatio = 1.0);
+
+// Starts rendering the pictures, one after the other, on one thread of their
+// own (the small pictures of a window's controls, shown in its first frame).
+void prepareArtPixmaps(const std::vector<std::pair<QString, QSize>>& pictures,
+                       qreal devicePixelRatio = 1.0);
 
 // True when the picture exists.
 bool hasArt(const QString& name);

@@ -2,7 +2,7 @@
 """Start-up, closing and idle cost of the knobwerk executable, on the offscreen platform.
 
   bench/startup_bench.py [build/bin/knobwerk] [runs] [--jack] [--pairs N] [--floor-only]
-                         [--trace]
+                         [--trace | --marks]
 
 Without --jack no JACK server answers: the program finds no MIDI devices and
 its two start-up boxes are answered at once (--answer-boxes). With --jack the
@@ -35,6 +35,11 @@ memory is read then; the benchmark reports both medians and the median of
 the pairs' ratios (editor / floor). On an X server (DISPLAY set: run the
 benchmark under xvfb-run -a) the pairs use it; without one they run on the
 offscreen platform too. --floor-only stops after the pairs.
+
+--marks, instead of all that, runs the editor `runs` times with
+KNOBWERK_STARTUP_TRACE set to the benchmark's clock at the start, and reports
+the median ms from the start to each of the program's own start-up marks (and
+the gap since the mark before), in the order they came.
 
 --trace, instead of all that, runs the editor `runs` times under strace and
 reports when (median ms from the start) each step of the start-up is reached,
@@ -278,6 +283,33 @@ def traced_runs(count):
     return platform, seen
 
 
+def marked_runs(count):
+    """Median ms from the start to each of the program's marks, in their order."""
+    platform = "xcb" if os.environ.get("DISPLAY") else "offscreen"
+    seen, order = {}, []
+    for run in range(count):
+        command = [exe, "--ini", fresh_settings(f"marks-{run}"), "--answer-boxes",
+                   "--exit-when-shown"]
+        begin = time.monotonic_ns()
+        done = subprocess.run(command, env=dict(env, QT_QPA_PLATFORM=platform,
+                                                KNOBWERK_STARTUP_TRACE=str(begin)),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+        counted = {}
+        for line in done.stderr.decode(errors="replace").splitlines():
+            if not line.startswith("knobwerk-trace: "):
+                continue
+            stamp, step = line[len("knobwerk-trace: "):].split(" ", 1)
+            # A step seen again (a second box) is a step of its own.
+            counted[step] = counted.get(step, 0) + 1
+            if counted[step] > 1:
+                step = f"{step} ({counted[step]})"
+            if step not in seen:
+                seen[step] = []
+                order.append(step)
+            seen[step].append(float(stamp))
+    return platform, seen, order
+
+
 def context_switches(pid):
     total = 0
     for task in os.listdir(f"/proc/{pid}/task"):
@@ -297,6 +329,16 @@ try:
     def ms(values):
         return (f"median {statistics.median(values) * 1000:.1f} ms "
                 f"(min {min(values) * 1000:.1f}, max {max(values) * 1000:.1f})")
+
+    if "--marks" in argv:
+        platform, seen, order = marked_runs(runs)
+        print(f"mode: {mode}; {runs} runs on {platform}, median ms from the start (gap)")
+        last = 0.0
+        for step in sorted(order, key=lambda k: statistics.median(seen[k])):
+            at = statistics.median(seen[step])
+            print(f"  {step:40s} {at:7.1f}  (+{at - last:5.1f})  ({len(seen[step])} of {runs} runs)")
+            last = at
+        sys.exit(0)
 
     if "--trace" in argv:
         platform, seen = traced_runs(runs)

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/startup_trace.h"
+
 namespace kw {
 
 namespace jackdetail {
@@ -409,9 +411,11 @@ bool openClient(Client& c, const std::string& name) {
     jack_status_t status{};
     // Asking is how to find out whether a server runs; libjack's complaints
     // when none does are not news to anyone.
+    startupMark("JACK client: opening");
     jack_set_error_function([](const char*) {});
     c.jack = jack_client_open(name.c_str(), JackNoStartServer, &status);
     jack_set_error_function(nullptr);
+    startupMark(c.jack ? "JACK client: opened" : "JACK client: no server");
     if (!c.jack)
         return false;
     c.name = jack_get_client_name(c.jack);

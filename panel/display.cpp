@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QThread>
 
 #include "core/program.h"
 #include "core/prompter.h"
+#include "core/startup_trace.h"
 #include "panel/qt_text.h"
 #include "panel/widgets.h"
 #include "panel/zoom.h"
@@ -25,7 +27,49 @@ ValueDisplay::ValueDisplay(Program& p, QObject* parent) : QObject(parent), p_(p)
     connect(&timer_, &QTimer::timeout, this, &ValueDisplay::tick);
 }
 
-ValueDisplay::~ValueDisplay() = default;
+ValueDisplay::~ValueDisplay() {
+    if (fontThread_)
+        if (const int id = takePreparedFont(preparedPath_); id >= 0)
+            QFontDatabase::removeApplicationFont(id);
+}
+
+namespace {
+QString displayFontPath(const QString& folder) {
+    return QDir::toNativeSeparators(QDir(folder).filePath("JX8P.FNT"));
+}
+} // namespace
+
+void ValueDisplay::prepareDisplayFont(const QString& folder) {
+    if (fontThread_)
+        return;
+    preparedPath_ = displayFontPath(folder);
+    preparedId_ = -1;
+    // The font database is made for threads: the font goes in before the
+    // list is filled (the order the start-up had), and the list is filled
+    // once, here, instead of at the first text on the GUI thread.
+    fontThread_.reset(QThread::create([this, path = preparedPath_] {
+        startupMark("display font: adding");
+        preparedId_ = QFontDatabase::addApplicationFont(path);
+        startupMark("display font: added");
+        QFontDatabase::families();
+        startupMark("display font: font list filled");
+    }));
+    fontThread_->start();
+}
+
+int ValueDisplay::takePreparedFont(const QString& path) {
+    if (!fontThread_)
+        return -1;
+    fontThread_->wait();
+    fontThread_.reset();
+    const int id = preparedId_;
+    preparedId_ = -1;
+    if (path == preparedPath_)
+        return id;
+    if (id >= 0)
+        QFontDatabase::removeApplicationFont(id);
+    return -1;
+}
 
 void ValueDisplay::attachBox(DisplayBox* box) {
     box_ = box;
@@ -57,9 +101,11 @@ void ValueDisplay::tick() {
 }
 
 bool ValueDisplay::Load_Display_Font(const QString& folder) {
-    const QString path = QDir::toNativeSeparators(QDir(folder).filePath("JX8P.FNT"));
+    const QString path = displayFontPath(folder);
     Unload_Display_Font();
-    fontId_ = QFontDatabase::addApplicationFont(path);
+    const bool prepared = fontThread_ && path == preparedPath_;
+    const int preparedId = takePreparedFont(path);
+    fontId_ = prepared ? preparedId : QFontDatabase::addApplicationFont(path);
     if (fontId_ < 0) {
         const QString text = "Error: Could not load font " + path + "\nUsing default font.";
         if (p_.services.prompter)

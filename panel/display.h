@@ -9,6 +9,9 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
+
+class QThread;
 
 namespace kw {
 
@@ -31,6 +34,11 @@ public:
     void restartTimer();
     QTimer& Timer_Display() { return timer_; }
 
+    // Starts installing <folder>/JX8P.FNT on a thread of its own, with the
+    // toolkit's list of the system's fonts that the first text needs, while
+    // the windows are built. Load_Display_Font for the same folder takes the
+    // result; one that is never taken is removed again with this object.
+    void prepareDisplayFont(const QString& folder);
     // Installs <folder>/JX8P.FNT for this run; on failure tells the user and
     // keeps the default font. Returns whether the font is installed.
     bool Load_Display_Font(const QString& folder);
@@ -50,11 +58,16 @@ public:
 
 private:
     void tick();
+    // The prepared font's id (-1: it failed, or none was prepared for `path`).
+    int takePreparedFont(const QString& path);
 
     Program& p_;
     QTimer timer_;
     QPointer<DisplayBox> box_;
     int fontId_ = -1;
+    std::unique_ptr<QThread> fontThread_; // installing the prepared font
+    QString preparedPath_;
+    int preparedId_ = -1; // read once the thread has ended
 };
 
 } // namespace kw

@@ -119,6 +119,14 @@ Editor::Editor(Program& p, ValueDisplay* display, QWidget* parent)
     dco1Range_->setFocus(Qt::OtherFocusReason);
     timer1_.start();
     installToolTips(this, editorTips());
+
+    // The controls' own pictures, which the first frame shows over the
+    // panel, are drawn on a thread too.
+    std::vector<std::pair<QString, QSize>> pictures;
+    for (const PictureBox* box : findChildren<PictureBox*>())
+        if (!box->picture().isEmpty() && box->isVisibleTo(this))
+            pictures.emplace_back(box->picture(), box->size());
+    prepareArtPixmaps(pictures, devicePixelRatioF());
 }
 
 Editor::~Editor() {

@@ -135,12 +135,19 @@ void PreviewMidiServices::stopAudio() {
     synth_.reset();
 }
 
+int PreviewMidiServices::countedDevices() {
+    if (counted_ < 0)
+        counted_ = std::max(devices_.outputCount(), 0);
+    return counted_;
+}
+
 int PreviewMidiServices::previewOutput() {
-    return std::max(devices_.outputCount(), 0);
+    return countedDevices();
 }
 
 int PreviewMidiServices::outputCount() {
-    return std::max(devices_.outputCount(), 0) + 1;
+    counted_ = std::max(devices_.outputCount(), 0);
+    return counted_ + 1;
 }
 
 std::string PreviewMidiServices::outputName(int device) {
@@ -149,8 +156,9 @@ std::string PreviewMidiServices::outputName(int device) {
 
 int PreviewMidiServices::openOutput(int device, intptr_t& handle) {
     // The platform's default output is the first device; the preview when
-    // there is none.
-    if (device != previewOutput() && !(device == -1 && previewOutput() == 0))
+    // there is none now, whatever the last count found.
+    const bool preview = device == -1 ? devices_.outputCount() <= 0 : device == countedDevices();
+    if (!preview)
         return devices_.openOutput(device, handle);
     if (open_)
         return midierr::Allocated;

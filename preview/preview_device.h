@@ -65,6 +65,11 @@ private:
     // The preview's handle: far from the small numbers the layers hand out.
     static constexpr intptr_t Handle = intptr_t(0x7E57'0001);
 
+    // The devices beneath as the last count found them (counted now when
+    // none was taken yet): the preview's number follows the list the program
+    // was given, and asking it costs the device layer nothing (with JACK and
+    // no server each count is a failed client open).
+    int countedDevices();
     void stopAudio();
     int lostAudio();
     void openKeyboard();
@@ -74,6 +79,7 @@ private:
     static constexpr intptr_t SharedInput = intptr_t(0x7E57'0002);
 
     MidiServices& devices_;
+    int counted_ = -1; // outputs of the layer beneath at the last count, -1 none yet
     AudioFactory makeAudio_;
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<Synth> synth_;

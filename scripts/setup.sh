@@ -14,7 +14,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
   librtmidi-dev librtaudio-dev libasound2-dev libjack-jackd2-dev jackd2
-  libsqlite3-dev
+  libsqlite3-dev libfontconfig-dev
   python3 python3-fonttools clang-format
   clang libclang-rt-14-dev lld strace
   fonts-dejavu-core

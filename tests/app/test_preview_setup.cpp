@@ -104,6 +104,27 @@ private slots:
         QVERIFY(dev.synth());
     }
 
+    // A device that appears after the devices were counted does not move
+    // the preview: its number stays the one in the list the program shows,
+    // and that number opens the preview, not the newcomer.
+    void previewKeepsItsNumberInTheCountedList() {
+        PreviewDevices d;
+        auto& dev = d.devices;
+        QCOMPARE(dev.outputCount(), 2);
+        d.fake.outputs.push_back("Plugged In Later");
+        QCOMPARE(dev.previewOutput(), 1);
+        QCOMPARE(dev.outputName(1), std::string("Built-in preview"));
+        intptr_t preview = 0;
+        QCOMPARE(dev.openOutput(1, preview), 0);
+        QVERIFY(dev.synth());
+        QCOMPARE(d.fake.count("openOutput"), 0);
+        QCOMPARE(dev.closeOutput(preview), 0);
+        // The next count takes the newcomer in, and the preview comes after it.
+        QCOMPARE(dev.outputCount(), 3);
+        QCOMPARE(dev.previewOutput(), 2);
+        QCOMPARE(dev.outputName(1), std::string("Plugged In Later"));
+    }
+
     void keyboardPlaysThePreviewAndSharesThePortWithReceive() {
         PreviewDevices d;
         d.keyboard = 0;

@@ -140,6 +140,50 @@ private slots:
         QVERIFY(toneName.font().bold());
     }
 
+    // The font prepared on a thread while the windows are built is the one
+    // the start-up's load takes: installed and used when the folders match;
+    // for another folder (or never taken) it is removed again, so no font
+    // of a folder the program did not ask for stays installed.
+    void preparedFontIsTakenOnlyForItsFolder_data() {
+        QTest::addColumn<bool>("sameFolder");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("same folder") << true << true;
+        QTest::newRow("another folder") << false << true;
+        QTest::newRow("never taken") << true << false;
+    }
+    void preparedFontIsTakenOnlyForItsFolder() {
+        QFETCH(bool, sameFolder);
+        QFETCH(bool, taken);
+        const QString folder = fontFolder();
+        if (folder.isEmpty())
+            QSKIP(NoFont);
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        test::TestProgram t;
+        {
+            ValueDisplay display(t.p);
+            DisplayBox toneName("Tone_Name", {105, 291, 121, 18}, nullptr);
+            display.attachBox(&toneName);
+            display.prepareDisplayFont(folder);
+            if (taken) {
+                if (!sameFolder)
+                    t.prompter.expect("Error: Could not load font " +
+                                          QDir::toNativeSeparators(empty.path() + "/JX8P.FNT")
+                                              .toUtf8()
+                                              .toStdString() +
+                                          "\nUsing default font.",
+                                      Answer::Ok);
+                QCOMPARE(display.Load_Display_Font(sameFolder ? folder : empty.path()), sameFolder);
+                t.prompter.verifyDone();
+                QCOMPARE(display.fontInstalled(), sameFolder);
+                QCOMPARE(QFontDatabase::families().contains("JX8P"), sameFolder);
+                QCOMPARE(toneName.font().family() == "JX8P", sameFolder);
+                QVERIFY(display.Unload_Display_Font());
+            }
+        }
+        QVERIFY(!QFontDatabase::families().contains("JX8P"));
+    }
+
     void textSitsOnWholeDevicePixels_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("scale");
