@@ -323,6 +323,31 @@ private slots:
         QCOMPARE(f.p().settings.PreviewBufferFrames, frames);
     }
 
+    void aChosenDeviceThatIsNotThereSaysSo_data() {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("JACK without JACK MIDI") << "JACK"
+                                                << "MIDI does not go through JACK";
+        QTest::newRow("an ALSA device not there") << "ALSA: Knobwerk's absent card"
+                                                  << "ALSA: no output device";
+        QTest::newRow("a name of no audio system") << "Nowhere"
+                                                   << "no audio device called Nowhere";
+    }
+
+    void aChosenDeviceThatIsNotThereSaysSo() {
+        // The real outputs: a chosen device plays there or nowhere, never elsewhere.
+        QFETCH(QString, device);
+        QFETCH(QString, said);
+        auto out = preview::openChosenAudioOutput({device.toStdString(), 256}, nullptr);
+        preview::Synth synth(48000);
+        std::string why = out->open();
+        if (why.empty())
+            why = out->start(synth);
+        QVERIFY2(QString::fromStdString(why).startsWith(said), why.c_str());
+        QVERIFY(!out->running());
+        QVERIFY(out->stop());
+    }
+
     void withoutAPreviewTheDialogIsTheSeeds() {
         Fixture f(96.0, Devices::Configured);
         QVERIFY(f.app->startUp());
