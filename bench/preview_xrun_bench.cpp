@@ -44,6 +44,7 @@
 #include "panel/widgets.h"
 #include "preview/audio_output.h"
 #include "preview/preview_device.h"
+#include "preview/synth.h"
 #include "sequencer/playback.h"
 #include "sequencer/step_timer.h"
 #include "tests/midi/jack_server.h"
@@ -116,6 +117,61 @@ private:
     std::atomic<float> peak_{0};
     std::atomic<int> broken_{0};
     Clock::time_point last_{};
+};
+
+// The preview on the program's JACK client as the program plays it
+// (preview/jack_output.cpp), timing each render on the process thread: its
+// own CPU time (what the preview costs) and its wall time (with what the
+// machine took from it meanwhile), the longest and the sum.
+struct RenderTimes {
+    std::atomic<uint64_t> renders{0};
+    std::atomic<int64_t> cpuNs{0}, wallNs{0}, worstCpuNs{0}, worstWallNs{0};
+};
+
+class TimedJackAudio : public preview::AudioOutput {
+public:
+    TimedJackAudio(JackMidiServices& jack, RenderTimes& times) : jack_(jack), times_(times) {}
+    ~TimedJackAudio() override { stop(); }
+    std::string open() override {
+        rate_ = jack_.audioSampleRate();
+        return rate_ > 0 ? std::string() : std::string("no JACK server answered");
+    }
+    double sampleRate() const override { return rate_; }
+    std::string start(preview::Synth& synth) override {
+        synth_ = &synth;
+        return jack_.openAudio(&source_) == 0 ? std::string() : std::string("no audio ports");
+    }
+    bool running() const override { return jack_.audioPlaying(); }
+    bool stop() override { return jack_.closeAudio(); }
+
+private:
+    static int64_t threadNs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+    static void render(void* self, float* left, float* right, int frames) {
+        auto* me = static_cast<TimedJackAudio*>(self);
+        const int64_t cpu0 = threadNs();
+        const Clock::time_point wall0 = Clock::now();
+        me->synth_->render(left, right, frames);
+        const int64_t cpu = threadNs() - cpu0;
+        const int64_t wall =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - wall0).count();
+        RenderTimes& t = me->times_;
+        t.cpuNs.fetch_add(cpu, std::memory_order_relaxed);
+        t.wallNs.fetch_add(wall, std::memory_order_relaxed);
+        if (cpu > t.worstCpuNs.load(std::memory_order_relaxed))
+            t.worstCpuNs.store(cpu, std::memory_order_relaxed);
+        if (wall > t.worstWallNs.load(std::memory_order_relaxed))
+            t.worstWallNs.store(wall, std::memory_order_relaxed);
+        t.renders.fetch_add(1, std::memory_order_relaxed);
+    }
+    JackMidiServices& jack_;
+    RenderTimes& times_;
+    preview::Synth* synth_ = nullptr;
+    JackMidiServices::AudioSource source_{&render, this};
+    int rate_ = 0;
 };
 
 // A busy tone: both oscillators saws, DCO-2 synced a fifth up with an
@@ -207,10 +263,9 @@ int main(int argc, char** argv) {
         return alone.xruns() == before ? 0 : 1;
     }
     JackMidiServices jack(test::uniqueClientName("Knobwerk"));
-    preview::PreviewMidiServices devices(jack, [&jack] {
-        auto out = preview::openJackAudioOutput(jack);
-        return out->open().empty() ? std::move(out) : nullptr;
-    });
+    RenderTimes times;
+    preview::PreviewMidiServices devices(
+        jack, [&jack, &times] { return std::make_unique<TimedJackAudio>(jack, times); });
     bench::PrintingPrompter prompter;
     Program p;
     PanelEngine panel{p};
@@ -303,6 +358,15 @@ int main(int argc, char** argv) {
                 wall, xruns, static_cast<unsigned long long>(periods), wall * 48000.0 / period,
                 static_cast<unsigned long long>(late), moves, double(listener.peak()),
                 listener.nonNumbers(), 100.0 * cpu / wall, prompter.boxes);
+    const uint64_t renders = std::max<uint64_t>(1, times.renders.load());
+    const double periodUs = 1e6 * period / 48000.0;
+    std::printf("preview render per period (%.0f us): CPU mean %.1f us, longest %.1f us; wall "
+                "mean %.1f us, longest %.1f us; %llu renders\n",
+                periodUs, double(times.cpuNs.load()) / 1000.0 / double(renders),
+                double(times.worstCpuNs.load()) / 1000.0,
+                double(times.wallNs.load()) / 1000.0 / double(renders),
+                double(times.worstWallNs.load()) / 1000.0,
+                static_cast<unsigned long long>(renders));
     MIDI_Out_Close(p);
     const bool heard = quiet || listener.peak() > 0.01f;
     return xruns == 0 && heard && listener.nonNumbers() == 0 ? 0 : 1;
