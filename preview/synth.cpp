@@ -74,18 +74,12 @@ float noiseSample(uint32_t& s) {
 struct Synth::Tables {
     // [wave - 1][level][TableSize + 1]
     std::vector<float> data;
-    // A band-limited unit step at time 0, at times -BlepHalf..BlepHalf
-    // samples from it in steps of 1 / BlepSteps.
-    std::vector<float> blep;
-    // What a plain unit step at time 0 lacks of the band-limited one, at
-    // `tau` samples from it (|tau| < BlepHalf).
-    float residual(float tau) const {
-        const float x = (tau + float(BlepHalf)) * float(BlepSteps);
-        const int i = int(x);
-        const float f = x - float(i);
-        const float smooth = blep[size_t(i)] + (blep[size_t(i) + 1] - blep[size_t(i)]) * f;
-        return tau < 0 ? smooth : smooth - 1.0f;
-    }
+    // What a plain unit step lacks of a band-limited one, for the 2 *
+    // BlepHalf samples around it: row r for a step r / BlepSteps of a sample
+    // before the sample at tap BlepHalf (rows 0..BlepSteps, for
+    // interpolation).
+    std::vector<float> residuals;
+    const float* residualRow(int r) const { return residuals.data() + size_t(r) * 2 * BlepHalf; }
     void makeBlep() {
         // A sinc cut off a little below half the sample rate, in a
         // Blackman-Harris window, summed up and scaled to end at 1.
@@ -106,9 +100,15 @@ struct Synth::Tables {
         for (int i = 1; i <= n; ++i)
             sum[size_t(i)] =
                 sum[size_t(i) - 1] + 0.5 * (impulse[size_t(i) - 1] + impulse[size_t(i)]);
-        blep.assign(n + 2, 1.0f);
-        for (int i = 0; i <= n; ++i)
-            blep[size_t(i)] = float(sum[size_t(i)] / sum[size_t(n)]);
+        // Tap k of row r is the sample (k - BlepHalf) + r / BlepSteps after
+        // the step: the band-limited step there, less the plain one.
+        residuals.assign(size_t(BlepSteps + 1) * 2 * BlepHalf, 0.0f);
+        for (int r = 0; r <= BlepSteps; ++r)
+            for (int k = 0; k < 2 * BlepHalf; ++k) {
+                const double smooth = sum[size_t(k * BlepSteps + r)] / sum[size_t(n)];
+                residuals[size_t(r * 2 * BlepHalf + k)] =
+                    float(k >= BlepHalf ? smooth - 1.0 : smooth);
+            }
     }
     const float* table(int wave, int level) const {
         return data.data() +
@@ -591,7 +591,16 @@ void Synth::applySwitches() {
     p.range2 = pos(P::DCO2_Range);
     p.wave1 = int(v(P::DCO1_Waveform));
     p.wave2 = int(v(P::DCO2_Waveform));
-    p.cross = int(v(P::DCO2_Crossmod));
+    const int cross = int(v(P::DCO2_Crossmod));
+    if (cross != p.cross)
+        // The delay lines of sync start empty (the change sounds under the
+        // fade, so the delay's coming or going is not heard).
+        for (int i = 0; i < Voices; ++i) {
+            Voice& voice = voices_[size_t(i)];
+            std::fill(std::begin(voice.ring1), std::end(voice.ring1), 0.0f);
+            std::fill(std::begin(voice.ring2), std::end(voice.ring2), 0.0f);
+        }
+    p.cross = cross;
     p.dcoDyn = v(P::DCO_Dynamics);
     p.mixDyn = v(P::Mixer_Dynamics);
     p.vcfDyn = v(P::VCF_Dynamics);
@@ -1052,21 +1061,27 @@ void Synth::renderBlock(float* left, float* right, int frames) {
         // slave is drawn plain (the saw a straight ramp, square and pulse
         // half the difference of two ramps) and every step of it, its own
         // edges and the resets, gets the residual of a band-limited step
-        // added around it (BLEP), half of it before the step. Both
-        // oscillators are therefore heard BlepHalf samples late (a third of a
-        // millisecond at 48 kHz).
-        float* const ring1 = v.ring1;
-        float* const ring2 = v.ring2;
+        // added around it (BLEP), half of it before the step. So under sync
+        // both oscillators are heard BlepHalf samples late (a third of a
+        // millisecond at 48 kHz): the slave through a delay line, the master
+        // read where it was then. Without sync nothing waits.
+        // The delay lines as local copies for the block: stores through them
+        // then cannot touch the voice's other state, which stays in registers.
+        float ring1[BlepRing], ring2[BlepRing];
+        std::copy(std::begin(v.ring1), std::end(v.ring1), ring1);
+        std::copy(std::begin(v.ring2), std::end(v.ring2), ring2);
         uint32_t at = v.ringAt;
         const Tables& tables = *tables_;
         auto blep = [&tables, &at](float* ring, float height, float since) {
             // The step lies `since` (0..1) samples before the sample `at`.
-            for (int j = -BlepHalf; j < BlepHalf; ++j) {
-                const float tau = float(j) + since;
-                if (tau <= -float(BlepHalf) || tau >= float(BlepHalf))
-                    continue;
-                ring[(at + uint32_t(j)) & (BlepRing - 1)] += height * tables.residual(tau);
-            }
+            const float x = since * float(BlepSteps);
+            const int r = std::min(int(x), BlepSteps - 1);
+            const float f = x - float(r);
+            const float* a = tables.residualRow(r);
+            const float* b = tables.residualRow(r + 1);
+            const uint32_t first = at - BlepHalf;
+            for (int k = 0; k < 2 * BlepHalf; ++k)
+                ring[(first + uint32_t(k)) & (BlepRing - 1)] += height * (a[k] + (b[k] - a[k]) * f);
         };
         // The plain wave at `phase` (a cycle is 2^32): the saw rises from -1
         // to 1 and falls back at half the cycle, as the tables' saw does.
@@ -1101,6 +1116,16 @@ void Synth::renderBlock(float* left, float* right, int frames) {
         // half the sample rate).
         const bool plain2 = p.cross == Sync1 && t2 && !noise2;
         const bool plain1 = p.cross == Sync2 && t1 && !noise1;
+        // Where a plain wave has its second step (the saw has one only).
+        auto secondEdge = [](int wave) {
+            return wave == Saw ? 0x80000000u : wave == Square ? 0u : 0x40000000u;
+        };
+        const uint32_t second1 = secondEdge(p.wave1), second2 = secondEdge(p.wave2);
+        // The master's phase BlepHalf samples ago, at its present pitch.
+        const uint32_t lag1 = uint32_t(BlepHalf) * step1, lag2 = uint32_t(BlepHalf) * step2;
+        auto crosses = [](uint32_t from, uint32_t length, uint32_t second) {
+            return uint32_t(0x80000000u - from) < length || uint32_t(second - from) < length;
+        };
         // The slave's run in a sample period in which its master began a
         // cycle `since` samples ago: up to the reset, the reset's step, and
         // on from the start of its cycle.
@@ -1126,7 +1151,7 @@ void Synth::renderBlock(float* left, float* right, int frames) {
                     ph2 = uint32_t(double(ph1) * (double(i2) / double(step1)));
                     if (plain2)
                         reset(ring2, p.wave2, before2, ph2, i2, since);
-                } else if (plain2) {
+                } else if (plain2 && crosses(before2, i2, second2)) {
                     edges(ring2, p.wave2, before2, i2, 0.0, i2, true);
                 }
             } else if (p.cross == Sync2) {
@@ -1135,26 +1160,39 @@ void Synth::renderBlock(float* left, float* right, int frames) {
                     ph1 = uint32_t(double(ph2) * (double(step1) / double(i2)));
                     if (plain1)
                         reset(ring1, p.wave1, before1, ph1, step1, since);
-                } else if (plain1) {
+                } else if (plain1 && crosses(before1, step1, second1)) {
                     edges(ring1, p.wave1, before1, step1, 0.0, step1, true);
                 }
             }
-            const float o1 = noise1   ? noiseSample(v.noise)
-                             : plain1 ? plain(p.wave1, ph1)
-                             : t1     ? look(t1, ph1)
-                                      : 0.0f;
-            const float o2 = noise2   ? noiseSample(v.noise)
-                             : plain2 ? plain(p.wave2, ph2)
-                             : t2     ? look(t2, ph2)
-                                      : 0.0f;
-            out1 = o1;
-            ring1[at & (BlepRing - 1)] += o1;
-            ring2[at & (BlepRing - 1)] += o2;
-            const uint32_t out = (at - BlepHalf) & (BlepRing - 1);
-            float x = ring1[out] * mix1 + ring2[out] * mix2;
-            ring1[out] = 0;
-            ring2[out] = 0;
-            ++at;
+            float x;
+            if (p.cross == Sync1) {
+                // DCO-2 through its delay line, DCO-1 read where it was
+                // BlepHalf samples ago.
+                const float o1 = noise1 ? noiseSample(v.noise) : t1 ? look(t1, ph1 - lag1) : 0.0f;
+                const float o2 = noise2   ? noiseSample(v.noise)
+                                 : plain2 ? plain(p.wave2, ph2)
+                                          : 0.0f;
+                ring2[at & (BlepRing - 1)] += o2;
+                const uint32_t out = (at - BlepHalf) & (BlepRing - 1);
+                x = o1 * mix1 + ring2[out] * mix2;
+                ring2[out] = 0;
+                ++at;
+            } else if (p.cross == Sync2) {
+                const float o1 = noise1   ? noiseSample(v.noise)
+                                 : plain1 ? plain(p.wave1, ph1)
+                                          : 0.0f;
+                const float o2 = noise2 ? noiseSample(v.noise) : t2 ? look(t2, ph2 - lag2) : 0.0f;
+                ring1[at & (BlepRing - 1)] += o1;
+                const uint32_t out = (at - BlepHalf) & (BlepRing - 1);
+                x = ring1[out] * mix1 + o2 * mix2;
+                ring1[out] = 0;
+                ++at;
+            } else {
+                const float o1 = noise1 ? noiseSample(v.noise) : t1 ? look(t1, ph1) : 0.0f;
+                const float o2 = noise2 ? noiseSample(v.noise) : t2 ? look(t2, ph2) : 0.0f;
+                out1 = o1;
+                x = o1 * mix1 + o2 * mix2;
+            }
             // High-pass, one pole.
             if (hpGG > 0) {
                 const float hv = (x - hs) * hpGG;
@@ -1178,6 +1216,8 @@ void Synth::renderBlock(float* left, float* right, int frames) {
         v.phase2 = ph2;
         v.out1 = out1;
         v.ringAt = at;
+        std::copy(std::begin(ring1), std::end(ring1), v.ring1);
+        std::copy(std::begin(ring2), std::end(ring2), v.ring2);
         v.hpState = hs;
         Lowpass& f = lowpass[count];
         f.G = G;
