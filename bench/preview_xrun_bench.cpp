@@ -125,6 +125,8 @@ private:
 // machine took from it meanwhile), the longest and the sum.
 struct RenderTimes {
     std::atomic<uint64_t> renders{0};
+    std::atomic<uint64_t> overHalf{0}; // renders longer than half a period (wall time)
+    int64_t halfPeriodNs = 0;
     std::atomic<int64_t> cpuNs{0}, wallNs{0}, worstCpuNs{0}, worstWallNs{0};
 };
 
@@ -165,6 +167,8 @@ private:
             t.worstCpuNs.store(cpu, std::memory_order_relaxed);
         if (wall > t.worstWallNs.load(std::memory_order_relaxed))
             t.worstWallNs.store(wall, std::memory_order_relaxed);
+        if (wall > t.halfPeriodNs)
+            t.overHalf.fetch_add(1, std::memory_order_relaxed);
         t.renders.fetch_add(1, std::memory_order_relaxed);
     }
     JackMidiServices& jack_;
@@ -264,6 +268,7 @@ int main(int argc, char** argv) {
     }
     JackMidiServices jack(test::uniqueClientName("Knobwerk"));
     RenderTimes times;
+    times.halfPeriodNs = int64_t(500'000'000.0 * period / 48000.0);
     preview::PreviewMidiServices devices(
         jack, [&jack, &times] { return std::make_unique<TimedJackAudio>(jack, times); });
     bench::PrintingPrompter prompter;
@@ -361,12 +366,13 @@ int main(int argc, char** argv) {
     const uint64_t renders = std::max<uint64_t>(1, times.renders.load());
     const double periodUs = 1e6 * period / 48000.0;
     std::printf("preview render per period (%.0f us): CPU mean %.1f us, longest %.1f us; wall "
-                "mean %.1f us, longest %.1f us; %llu renders\n",
+                "mean %.1f us, longest %.1f us; %llu renders, %llu of them over half a "
+                "period\n",
                 periodUs, double(times.cpuNs.load()) / 1000.0 / double(renders),
                 double(times.worstCpuNs.load()) / 1000.0,
                 double(times.wallNs.load()) / 1000.0 / double(renders),
-                double(times.worstWallNs.load()) / 1000.0,
-                static_cast<unsigned long long>(renders));
+                double(times.worstWallNs.load()) / 1000.0, static_cast<unsigned long long>(renders),
+                static_cast<unsigned long long>(times.overHalf.load()));
     MIDI_Out_Close(p);
     const bool heard = quiet || listener.peak() > 0.01f;
     return xruns == 0 && heard && listener.nonNumbers() == 0 ? 0 : 1;
