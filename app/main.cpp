@@ -66,17 +66,19 @@ int main(int argc, char** argv) {
         midi.apiName == "jack" ? dynamic_cast<kw::JackMidiServices*>(midi.services.get()) : nullptr;
     // A MIDI keyboard on the chosen input device plays it too.
     kw::Application* running = nullptr;
+    // The sound device and period are the ones chosen in MIDI Setup.
     kw::preview::PreviewMidiServices devices(
         *midi.services,
-        [jack] {
-            if (jack) {
-                auto out = kw::preview::openJackAudioOutput(*jack);
-                if (out->open().empty())
-                    return out;
+        [jack, &running] {
+            kw::preview::AudioChoice choice;
+            if (running) {
+                const kw::Settings& s = running->program().settings;
+                choice = {s.PreviewAudioDevice, static_cast<unsigned int>(s.PreviewBufferFrames)};
             }
-            return kw::preview::openRtAudioOutput(); // no JACK server: the sound server or ALSA
+            return kw::preview::openChosenAudioOutput(choice, jack);
         },
-        [&running] { return running ? int(running->program().midiSetup.InDevice) : -1; });
+        [&running] { return running ? int(running->program().midiSetup.InDevice) : -1; },
+        [jack] { return kw::preview::audioOutputNames(jack); });
     kw::startupMark("MIDI layer chosen");
     kw::Environment env;
     env.options = options;

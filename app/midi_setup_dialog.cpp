@@ -1,5 +1,8 @@
 #include "app/midi_setup_dialog.h"
 
+#include <algorithm>
+#include <array>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -10,8 +13,11 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 
+#include "app/midi_setup_controls.h"
 #include "core/program.h"
+#include "core/settings.h"
 #include "core/text.h"
+#include "midi/midi_services.h"
 #include "midi/midi_setup.h"
 #include "midi/tone_receive.h"
 #include "panel/modal.h"
@@ -24,9 +30,9 @@ namespace {
 
 const char* const Models[] = {"JX-8P", "MKS-70"};
 
-QComboBox* addList(QGridLayout* grid, int row, const char* name, const char* label) {
+QComboBox* addList(QGridLayout* grid, int row, std::string_view name, std::string_view label) {
     auto* list = new QComboBox;
-    list->setObjectName(name);
+    list->setObjectName(toQString(name));
     list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* text = new QLabel(toQString(label));
     text->setBuddy(list);
@@ -37,9 +43,9 @@ QComboBox* addList(QGridLayout* grid, int row, const char* name, const char* lab
     return list;
 }
 
-QCheckBox* addBox(QGridLayout* grid, int row, const char* name, const char* caption) {
+QCheckBox* addBox(QGridLayout* grid, int row, std::string_view name, std::string_view caption) {
     auto* box = new QCheckBox(toQString(caption));
-    box->setObjectName(name);
+    box->setObjectName(toQString(name));
     grid->addWidget(box, row, 0, 1, 2);
     return box;
 }
@@ -48,26 +54,14 @@ void selectEntry(QComboBox* list, int index) {
     list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
 }
 
-} // namespace
-
-namespace {
-
-// What the window's controls do.
+// What the window's controls do, from its table.
 std::span<const ControlTip> midiSetupTips() {
-    static constexpr ControlTip tips[] = {
-        {"Input_Devices",
-         "Input Device: the MIDI input the JX-8P's MIDI OUT is connected to (to receive tones)."},
-        {"Output_Devices", "Output Device: the MIDI output where your JX-8P is connected."},
-        {"SynthesizerType",
-         "Synthesizer: builds the messages in the JX-8P's or the MKS-70's form."},
-        {"Channel", "MIDI Channel: the instrument's MIDI channel."},
-        {"Enable", "MIDI Enabled: if Knobwerk sends to the instrument at all."},
-        {"AutoSend",
-         "Automatic Send SysEx Data: if Knobwerk should automatically send the data to the JX-8P."},
-        {"AutoPlay", "Automatic Preview Play: plays a note or the actual Sequencer file when a "
-                     "file is selected in the File Dialog."},
-        {"Cmd_Ok", "OK: keeps these settings and closes the window."},
-    };
+    static const auto tips = [] {
+        std::array<ControlTip, midiSetupControls.size()> t{};
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = {midiSetupControls[i].name, midiSetupControls[i].tip};
+        return t;
+    }();
     return tips;
 }
 
@@ -77,17 +71,39 @@ MidiSetupDialog::MidiSetupDialog(Program& p) : p_(p) {
     setObjectName("MIDI_Setup");
     setWindowTitle("MIDI Setup");
     auto* grid = new QGridLayout(this);
-    inputs_ = addList(grid, 0, "Input_Devices", "&Input Device");
-    outputs_ = addList(grid, 1, "Output_Devices", "&Output Device");
-    synthesizer_ = addList(grid, 2, "SynthesizerType", "&Synthesizer");
-    channel_ = addList(grid, 3, "Channel", "MIDI &Channel");
-    enable_ = addBox(grid, 4, "Enable", "MIDI &Enabled:");
-    autoSend_ = addBox(grid, 5, "AutoSend", "&Automatic Send SysEx Data");
-    autoPlay_ = addBox(grid, 6, "AutoPlay", "Automatic Preview &Play");
-    ok_ = new QPushButton("&OK");
-    ok_->setObjectName("Cmd_Ok");
+    // The preview's rows only where there is a preview.
+    const bool preview = p_.services.midi && p_.services.midi->previewOutput() >= 0;
+    int row = 0;
+    for (const SetupControl& c : midiSetupControls) {
+        if (c.preview && !preview)
+            continue;
+        switch (c.kind) {
+        case SetupControlKind::List:
+            addList(grid, row, c.name, c.caption);
+            break;
+        case SetupControlKind::Check:
+            addBox(grid, row, c.name, c.caption);
+            break;
+        case SetupControlKind::Button: {
+            auto* button = new QPushButton(toQString(c.caption));
+            button->setObjectName(toQString(c.name));
+            grid->addWidget(button, row, 0, 1, 2, Qt::AlignRight);
+            break;
+        }
+        }
+        ++row;
+    }
+    inputs_ = findChild<QComboBox*>("Input_Devices");
+    outputs_ = findChild<QComboBox*>("Output_Devices");
+    synthesizer_ = findChild<QComboBox*>("SynthesizerType");
+    channel_ = findChild<QComboBox*>("Channel");
+    enable_ = findChild<QCheckBox*>("Enable");
+    autoSend_ = findChild<QCheckBox*>("AutoSend");
+    autoPlay_ = findChild<QCheckBox*>("AutoPlay");
+    audioDevices_ = findChild<QComboBox*>("Preview_Audio_Device");
+    bufferSizes_ = findChild<QComboBox*>("Preview_Buffer_Size");
+    ok_ = findChild<QPushButton*>("Cmd_Ok");
     ok_->setDefault(true);
-    grid->addWidget(ok_, 7, 0, 1, 2, Qt::AlignRight);
     grid->setSizeConstraint(QLayout::SetFixedSize);
     installToolTips(this, midiSetupTips());
 }
@@ -135,6 +151,7 @@ void MidiSetupDialog::fill() {
         if (equalsIgnoreCase(p_.settings.Synthesizer, Models[i]))
             model = i;
     selectEntry(synthesizer_, model);
+    fillPreviewAudio();
 
     // Filled: from here on only the user's changes act.
     connect(enable_, &QCheckBox::toggled, this, &MidiSetupDialog::applyEnableRule);
@@ -146,6 +163,31 @@ void MidiSetupDialog::fill() {
         Setup_Synthesizer(p_, fromQString(synthesizer_->itemText(index)));
     });
     connect(ok_, &QPushButton::clicked, this, &MidiSetupDialog::confirm);
+    if (audioDevices_)
+        connect(audioDevices_, &QComboBox::currentIndexChanged, this,
+                &MidiSetupDialog::applyPreviewRule);
+}
+
+// The preview's sound devices (the chosen one kept in the list while it is
+// not there, so that OK does not lose it) and periods.
+void MidiSetupDialog::fillPreviewAudio() {
+    if (!audioDevices_)
+        return;
+    std::vector<std::string> names = p_.services.midi->previewAudioDevices();
+    const std::string& chosen = p_.settings.PreviewAudioDevice;
+    if (!chosen.empty() && std::find(names.begin(), names.end(), chosen) == names.end())
+        names.push_back(chosen);
+    audioDevices_->addItem(toQString(PreviewAutomaticAudio));
+    for (const std::string& name : names)
+        audioDevices_->addItem(toQString(name));
+    const auto at = std::find(names.begin(), names.end(), chosen);
+    selectEntry(audioDevices_, chosen.empty() ? 0 : int(at - names.begin()) + 1);
+    for (int frames : PreviewBufferSizes) {
+        bufferSizes_->addItem(QString::number(frames) + toQString(PreviewBufferUnit), frames);
+        if (frames == p_.settings.PreviewBufferFrames)
+            bufferSizes_->setCurrentIndex(bufferSizes_->count() - 1);
+    }
+    applyPreviewRule();
 }
 
 void MidiSetupDialog::applyEnableRule() {
@@ -155,9 +197,22 @@ void MidiSetupDialog::applyEnableRule() {
     outputs_->setEnabled(on && !p_.midiSetup.OutDeviceNames.empty());
     autoSend_->setEnabled(on);
     autoPlay_->setEnabled(on);
+    applyPreviewRule();
+}
+
+void MidiSetupDialog::applyPreviewRule() {
+    if (!audioDevices_)
+        return;
+    const bool on = enable_->isChecked();
+    audioDevices_->setEnabled(on);
+    // Through JACK the server's period is the preview's.
+    bufferSizes_->setEnabled(on && audioDevices_->currentText() != toQString(PreviewJackAudio));
 }
 
 void MidiSetupDialog::confirm() {
+    if (audioDevices_)
+        Setup_Preview_Audio(p_, fromQString(audioDevices_->currentText()),
+                            bufferSizes_->currentData().toInt());
     Setup_Confirm(p_, inputs_->currentIndex(), outputs_->currentIndex(), channel_->currentIndex());
     parentWidget()->close();
 }

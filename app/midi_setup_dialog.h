@@ -1,7 +1,8 @@
 // MIDI_Setup: the devices, the instrument model, the channel and the MIDI
-// switches. A child window of the main window that is modal through
-// Begin_Modal_Dialog; every choice but the devices and the channel acts at
-// once, those take effect on OK.
+// switches, and the built-in preview's sound device and buffer size. A child
+// window of the main window that is modal through Begin_Modal_Dialog; every
+// choice but the devices, the channel and the preview's acts at once, those
+// take effect on OK.
 #pragma once
 
 #include <QWidget>
@@ -29,7 +30,9 @@ protected:
 private:
     explicit MidiSetupDialog(Program& p);
     void fill();
+    void fillPreviewAudio();
     void applyEnableRule();
+    void applyPreviewRule();
     void confirm();
 
     Program& p_;
@@ -40,6 +43,8 @@ private:
     QCheckBox* enable_;
     QCheckBox* autoSend_;
     QCheckBox* autoPlay_;
+    QComboBox* audioDevices_; // the preview's rows: null without a preview
+    QComboBox* bufferSizes_;
     QPushButton* ok_;
     bool closed_ = false;
 };

@@ -91,6 +91,11 @@ struct Settings {
     int Zoom = 100;
     // The sequencer sends MIDI clock (6 a step), Start and Stop while it plays.
     bool SendMidiClock = false;
+    // Where the built-in preview plays ("" chooses by itself: JACK when MIDI
+    // goes through JACK, else the sound server, else ALSA) and the frames of
+    // its sound device's period (one of PreviewBufferSizes).
+    std::string PreviewAudioDevice;
+    int PreviewBufferFrames = 256;
 
     // The settings file; "" reads every default and writes nothing.
     std::string IniPath;

@@ -25,6 +25,7 @@ constexpr const char* MidiSection = "MIDI";
 constexpr const char* RecentSection = "Recent Files";
 constexpr const char* EditorSection = "Tone Editor";
 constexpr const char* SequencerSection = "Sequencer";
+constexpr const char* PreviewSection = "Preview";
 
 // Largest window coordinate or size the window system takes.
 constexpr double MaxCoordinate = 16777215;
@@ -130,6 +131,8 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
     s.Autosend = read(MidiSection, "Autosend", "1") == "1" ? 1 : 0;
     s.SequencePreload = read(MidiSection, "Sequence Preload", "0") == "1";
     s.SendMidiClock = read(SequencerSection, "Send MIDI Clock", "0") == "1";
+    s.PreviewAudioDevice = read(PreviewSection, "Audio Device", "");
+    s.PreviewBufferFrames = previewBufferFromSetting(read(PreviewSection, "Buffer Frames", "256"));
     s.Soundcheck = read(MidiSection, "Soundcheck", "0") == "0" ? 0 : 1;
     applyByte(s.SoundcheckNote, read(MidiSection, "Soundcheck Note", "24"));
     applyByte(s.SoundcheckVelocity, read(MidiSection, "Soundcheck Velocity", "80"));
@@ -210,6 +213,7 @@ void Save_Settings(Program& p) {
         for (int n = 0; n < 4; ++n)
             write(RecentSection, "Sequence" + std::to_string(n + 1), p.sequence.RecentSequences[n]);
         write(SequencerSection, "Send MIDI Clock", flag(s.SendMidiClock));
+        writePreviewSettings(p, *ini);
         ini->save(s.IniPath);
     }
 }
@@ -237,7 +241,25 @@ void writeSetupSettings(Program& p, const std::optional<std::string>& input,
         ini->write(MidiSection, "Input", *input);
     if (output)
         ini->write(MidiSection, "Output", *output);
+    writePreviewSettings(p, *ini);
     ini->save(p.settings.IniPath);
+}
+
+int previewBufferFromSetting(const std::string& value) {
+    const double v = iniNumber(value);
+    for (int frames : PreviewBufferSizes)
+        if (v == frames)
+            return frames;
+    return 256;
+}
+
+void writePreviewSettings(Program& p, IniDocument& ini) {
+    const Settings& s = p.settings;
+    if (s.PreviewAudioDevice.empty() && s.PreviewBufferFrames == 256 &&
+        !ini.value(PreviewSection, "Audio Device") && !ini.value(PreviewSection, "Buffer Frames"))
+        return;
+    ini.write(PreviewSection, "Audio Device", s.PreviewAudioDevice);
+    ini.write(PreviewSection, "Buffer Frames", std::to_string(s.PreviewBufferFrames));
 }
 
 int soundcheckNoteEntry(uint8_t note) {

@@ -10,6 +10,7 @@
 namespace kw {
 
 struct Program;
+class IniDocument;
 
 // Facts of the machine the settings depend on; the main window fills them
 // in from the screen, tests set them.
@@ -55,6 +56,15 @@ void readChannelSetting(Program& p);
 // selected entry.
 void writeSetupSettings(Program& p, const std::optional<std::string>& input,
                         const std::optional<std::string>& output);
+
+// The built-in preview's period sizes in frames, smallest first, and the
+// size a settings value gives: one of them, else 256.
+inline constexpr int PreviewBufferSizes[] = {64, 128, 256, 512, 1024};
+int previewBufferFromSetting(const std::string& value);
+// Writes the preview's audio device and period to section Preview, once the
+// file has that section or either differs from its default (a file that
+// never had them stays as it was).
+void writePreviewSettings(Program& p, IniDocument& ini);
 
 // The sound check's note and velocity. The file dialog offers five notes,
 // C0 to C4 (24, 36, 48, 60, 72), and the velocities 0 to 127; a stored value

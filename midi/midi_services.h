@@ -114,6 +114,9 @@ public:
     // The output device that is the program's built-in preview voice, -1
     // when the layer has none.
     virtual int previewOutput() { return -1; }
+    // The sound devices the built-in preview can play to, by the names shown
+    // and stored; none when the layer has no preview.
+    virtual std::vector<std::string> previewAudioDevices() { return {}; }
 
     // Opens input `device` (handle greater than 0 on success). Messages reach
     // `callback` on the GUI thread, one complete message per call, from

@@ -179,6 +179,11 @@ void Setup_Confirm(Program& p, int inEntry, int outEntry, int channelEntry) {
                                   SysExReminderTitle);
 }
 
+void Setup_Preview_Audio(Program& p, const std::string& device, int frames) {
+    p.settings.PreviewAudioDevice = device == PreviewAutomaticAudio ? std::string() : device;
+    p.settings.PreviewBufferFrames = previewBufferFromSetting(std::to_string(frames));
+}
+
 void Setup_Closed(Program& p, int inEntry, int outEntry) {
     writeSetupSettings(p, entry(p.midiSetup.InDeviceNames, inEntry),
                        entry(p.midiSetup.OutDeviceNames, outEntry));

@@ -46,6 +46,14 @@ void Setup_Confirm(Program& p, int inEntry, int outEntry, int channelEntry);
 // Closing however it happens: the dialog's settings keys written with the
 // names of the selected entries (-1 for none), the heads rebuilt.
 void Setup_Closed(Program& p, int inEntry, int outEntry);
+// The built-in preview's sound device and period, chosen in the dialog:
+// they take effect on OK, for the next opening of the preview. The device
+// entry PreviewAutomaticAudio stores "" (the preview chooses by itself).
+inline constexpr const char* PreviewAutomaticAudio = "Automatic";
+// The device entry of the program's own JACK client (its period is the
+// server's: the buffer size does not apply).
+inline constexpr const char* PreviewJackAudio = "JACK";
+void Setup_Preview_Audio(Program& p, const std::string& device, int frames);
 // Shown at start-up instead of the missing output box when the built-in
 // preview is the only output: the program plays through it.
 inline constexpr const char* PreviewInsteadText =

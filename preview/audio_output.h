@@ -5,6 +5,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "midi/midi_setup.h"
 
 namespace kw {
 class JackMidiServices;
@@ -31,11 +34,31 @@ public:
 };
 
 // The desktop's sound server (PulseAudio) or, without one, ALSA's default
-// device, through RtAudio, at 48 kHz in periods of `frames`. Whether there
-// is one shows when it starts.
-std::unique_ptr<AudioOutput> openRtAudioOutput(unsigned int frames = 256);
+// device, through RtAudio, at 48 kHz in periods of `frames`; or, when
+// `device` names one of rtAudioOutputNames(), that device alone. Whether it
+// is there shows when it starts.
+std::unique_ptr<AudioOutput> openRtAudioOutput(unsigned int frames = 256,
+                                               const std::string& device = {});
+// The output devices RtAudio finds, as shown and stored: "PulseAudio" (the
+// sound server), then "ALSA: " and each ALSA device's name.
+std::vector<std::string> rtAudioOutputNames();
 
 // Two audio ports of the program's own JACK client (the device layer's).
 std::unique_ptr<AudioOutput> openJackAudioOutput(JackMidiServices& jack);
+
+// Where the user asked the preview to play: a name from audioOutputNames(),
+// or "" to let it choose; and the period in frames (JACK's is the server's).
+struct AudioChoice {
+    std::string device;
+    unsigned int frames = 256;
+};
+inline constexpr const char* JackAudioName = PreviewJackAudio;
+// The devices to choose from: "JACK" when MIDI goes through JACK, then
+// rtAudioOutputNames().
+std::vector<std::string> audioOutputNames(JackMidiServices* jack);
+// The output for `choice`: "" is JACK when MIDI goes through JACK and a
+// server answers, else the sound server, else ALSA's default device.
+std::unique_ptr<AudioOutput> openChosenAudioOutput(const AudioChoice& choice,
+                                                   JackMidiServices* jack);
 
 } // namespace kw::preview

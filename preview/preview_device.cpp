@@ -6,8 +6,9 @@
 namespace kw::preview {
 
 PreviewMidiServices::PreviewMidiServices(MidiServices& devices, AudioFactory audio,
-                                         KeyboardDevice keyboard)
-    : devices_(devices), makeAudio_(std::move(audio)), keyboardDevice_(std::move(keyboard)) {}
+                                         KeyboardDevice keyboard, AudioDevices audioDevices)
+    : devices_(devices), makeAudio_(std::move(audio)), keyboardDevice_(std::move(keyboard)),
+      audioDevices_(std::move(audioDevices)) {}
 
 PreviewMidiServices::~PreviewMidiServices() {
     closeKeyboard();

@@ -28,13 +28,21 @@ public:
     // asked each time the preview's port opens.
     using KeyboardDevice = std::function<int()>;
 
-    PreviewMidiServices(MidiServices& devices, AudioFactory audio, KeyboardDevice keyboard = {});
+    // The sound devices MIDI Setup offers for the preview (see
+    // audioOutputNames), asked when the dialog opens.
+    using AudioDevices = std::function<std::vector<std::string>()>;
+
+    PreviewMidiServices(MidiServices& devices, AudioFactory audio, KeyboardDevice keyboard = {},
+                        AudioDevices audioDevices = {});
     ~PreviewMidiServices() override;
 
     // The synth while the preview's port is open, else null (for tests).
     Synth* synth() const { return synth_.get(); }
 
     int previewOutput() override;
+    std::vector<std::string> previewAudioDevices() override {
+        return audioDevices_ ? audioDevices_() : std::vector<std::string>{};
+    }
 
     int outputCount() override;
     std::string outputName(int device) override;
@@ -87,6 +95,7 @@ private:
     std::string audioError_;
 
     KeyboardDevice keyboardDevice_;
+    AudioDevices audioDevices_;
     bool keyboardOn_ = false;
     intptr_t realInput_ = 0; // the device layer's input port, 0 while closed
     int realInputDevice_ = -1;

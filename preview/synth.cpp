@@ -26,6 +26,11 @@ constexpr float StealMs = 3;       // fade of a stolen voice
 constexpr float GateInMs = 2, GateOutMs = 4;
 constexpr float SilentLevel = 1e-5f; // a releasing voice below this is done
 constexpr float MasterGain = 0.25f;
+// The band-limited step at a sync reset: a windowed sinc's integral, BlepHalf
+// samples either side of the step, in BlepSteps phases a sample.
+constexpr int BlepHalf = 16;
+constexpr int BlepSteps = 64;
+constexpr int BlepRing = 64; // the oscillators' delay line, a power of two above 2 * BlepHalf
 constexpr float Ln100 = 4.605170186f; // 99 % of the way in an exponential segment
 
 using P = ToneParam;
@@ -69,11 +74,48 @@ float noiseSample(uint32_t& s) {
 struct Synth::Tables {
     // [wave - 1][level][TableSize + 1]
     std::vector<float> data;
+    // What a plain unit step lacks of a band-limited one, for the 2 *
+    // BlepHalf samples around it: row r for a step r / BlepSteps of a sample
+    // before the sample at tap BlepHalf (rows 0..BlepSteps, for
+    // interpolation).
+    std::vector<float> residuals;
+    const float* residualRow(int r) const { return residuals.data() + size_t(r) * 2 * BlepHalf; }
+    void makeBlep() {
+        // A sinc cut off a little below half the sample rate, in a
+        // Blackman-Harris window, summed up and scaled to end at 1.
+        constexpr int n = 2 * BlepHalf * BlepSteps;
+        constexpr double cutoff = 0.9; // of half the sample rate
+        std::vector<double> impulse(n + 1);
+        for (int i = 0; i <= n; ++i) {
+            const double t = double(i - n / 2) / BlepSteps;
+            const double x = std::numbers::pi * cutoff * t;
+            const double sinc = i == n / 2 ? 1.0 : std::sin(x) / x;
+            const double w = 2 * std::numbers::pi * double(i) / n;
+            const double window = 0.35875 - 0.48829 * std::cos(w) + 0.14128 * std::cos(2 * w) -
+                                  0.01168 * std::cos(3 * w);
+            impulse[size_t(i)] = sinc * window;
+        }
+        // The running sum by trapezoids, from 0 at the first point.
+        std::vector<double> sum(n + 1, 0.0);
+        for (int i = 1; i <= n; ++i)
+            sum[size_t(i)] =
+                sum[size_t(i) - 1] + 0.5 * (impulse[size_t(i) - 1] + impulse[size_t(i)]);
+        // Tap k of row r is the sample (k - BlepHalf) + r / BlepSteps after
+        // the step: the band-limited step there, less the plain one.
+        residuals.assign(size_t(BlepSteps + 1) * 2 * BlepHalf, 0.0f);
+        for (int r = 0; r <= BlepSteps; ++r)
+            for (int k = 0; k < 2 * BlepHalf; ++k) {
+                const double smooth = sum[size_t(k * BlepSteps + r)] / sum[size_t(n)];
+                residuals[size_t(r * 2 * BlepHalf + k)] =
+                    float(k >= BlepHalf ? smooth - 1.0 : smooth);
+            }
+    }
     const float* table(int wave, int level) const {
         return data.data() +
                (size_t(wave - 1) * kHarmonics.size() + size_t(level)) * (TableSize + 1);
     }
     Tables() {
+        makeBlep();
         data.assign(3 * kHarmonics.size() * (TableSize + 1), 0.0f);
         std::vector<double> sum(TableSize);
         for (int wave = Square; wave <= Saw; ++wave) {
@@ -163,6 +205,11 @@ struct Synth::Params {
     float bendRange = 2, portaMs = 0, bendLfo = 0, detuneCents = 0;
     bool porta = false;
     int keyMode = Poly, afterTouch = AtOff;
+    // The key mode's second group (the lower three lamps): a key goes back
+    // to the voice that played it last, and unison and solo play legato.
+    // The first group deals keys out to the voices in turn and restarts the
+    // envelopes on every key.
+    bool keyGroup2 = false;
 };
 
 struct Synth::Voice {
@@ -176,6 +223,10 @@ struct Synth::Voice {
 
     uint32_t phase1 = 0, phase2 = 0; // a whole cycle is 2^32
     float out1 = 0;
+    // Each oscillator's samples on their way out, BlepHalf samples late, so
+    // that a sync reset's correction reaches the samples before it too.
+    float ring1[BlepRing]{}, ring2[BlepRing]{};
+    uint32_t ringAt = 0; // the sample being made now
     uint32_t noise = 0x12345678u;
 
     struct Env {
@@ -540,7 +591,16 @@ void Synth::applySwitches() {
     p.range2 = pos(P::DCO2_Range);
     p.wave1 = int(v(P::DCO1_Waveform));
     p.wave2 = int(v(P::DCO2_Waveform));
-    p.cross = int(v(P::DCO2_Crossmod));
+    const int cross = int(v(P::DCO2_Crossmod));
+    if (cross != p.cross)
+        // The delay lines of sync start empty (the change sounds under the
+        // fade, so the delay's coming or going is not heard).
+        for (int i = 0; i < Voices; ++i) {
+            Voice& voice = voices_[size_t(i)];
+            std::fill(std::begin(voice.ring1), std::end(voice.ring1), 0.0f);
+            std::fill(std::begin(voice.ring2), std::end(voice.ring2), 0.0f);
+        }
+    p.cross = cross;
     p.dcoDyn = v(P::DCO_Dynamics);
     p.mixDyn = v(P::Mixer_Dynamics);
     p.vcfDyn = v(P::VCF_Dynamics);
@@ -558,9 +618,12 @@ void Synth::applySwitches() {
         return patchValue(paramNumber(param), patch_[size_t(paramNumber(param))]);
     };
     p.porta = pp(PatchParam::Portamento_Switch) > 0.5f;
-    const int mode = int(pp(PatchParam::Key_Mode));
-    if (mode != p.keyMode) {
+    const int lamp = int(pp(PatchParam::Key_Mode));
+    const int mode = lamp % 3;
+    const bool group2 = lamp >= 3;
+    if (mode != p.keyMode || group2 != p.keyGroup2) {
         p.keyMode = mode;
+        p.keyGroup2 = group2;
         allNotesOff();
     }
     p.afterTouch = int(pp(PatchParam::After_Touch));
@@ -606,26 +669,39 @@ void Synth::noteOn(int note, int velocity) {
             Voice& v = voices_[size_t(i)];
             const float spread =
                 count > 1 ? (float(i) - (count - 1) / 2.0f) / ((count - 1) / 2.0f) : 0.0f;
-            const bool legato = v.gate;
+            // Group 2 plays legato: a key pressed while another is held
+            // only changes the pitch. Group 1 starts the envelopes again.
+            const bool legato = p.keyGroup2 && v.gate;
             start(v, note, legato ? v.velocity : vel, spread * p.detuneCents / 100.0f, legato);
         }
         lastNote_ = float(note);
         return;
     }
 
-    // Poly: the voice already on this note, else a free one, else the
-    // quietest released one, else the oldest.
+    // Poly. Group 2: the voice already on this note (also while it
+    // releases), else the first free one. Group 1: the next free voice in
+    // turn, so that a key played again sounds on a voice of its own while
+    // the earlier note dies away. Without a free voice: the quietest
+    // released one, else the oldest.
     Voice* chosen = nullptr;
-    for (int i = 0; i < Voices; ++i) {
-        Voice& v = voices_[size_t(i)];
-        if (v.active && !v.stealing && v.note == note)
-            chosen = &v;
-    }
-    if (!chosen)
+    if (p.keyGroup2) {
+        for (int i = 0; i < Voices; ++i) {
+            Voice& v = voices_[size_t(i)];
+            if (v.active && !v.stealing && v.note == note)
+                chosen = &v;
+        }
         for (int i = 0; i < Voices && !chosen; ++i)
             if (!voices_[size_t(i)].active)
                 chosen = &voices_[size_t(i)];
+    } else {
+        for (int k = 0; k < Voices && !chosen; ++k) {
+            Voice& v = voices_[size_t((nextVoice_ + k) % Voices)];
+            if (!v.active)
+                chosen = &v;
+        }
+    }
     if (chosen) {
+        nextVoice_ = int(chosen - voices_.get() + 1) % Voices;
         start(*chosen, note, vel, 0, false);
         lastNote_ = float(note);
         return;
@@ -675,12 +751,19 @@ void Synth::noteOff(int note) {
         const int count = p.keyMode == Unison ? Voices : 1;
         if (heldCount_ > 0 && found == heldCount_) {
             // The newest note went up: back to the one held before it.
+            // Group 1 starts the envelopes again for it too.
             const int back = held_[size_t(heldCount_ - 1)];
             for (int i = 0; i < count; ++i) {
                 Voice& v = voices_[size_t(i)];
                 v.note = back;
                 if (!(p.porta && p.portaMs > 0))
                     v.pitch = float(back);
+                if (!p.keyGroup2) {
+                    for (Voice::Env& e : v.env)
+                        e.stage = Voice::Env::Attack;
+                    v.gateEnv.stage = Voice::Env::Attack;
+                    v.lfoTime = 0;
+                }
             }
             lastNote_ = float(back);
         } else if (heldCount_ == 0) {
@@ -972,6 +1055,87 @@ void Synth::renderBlock(float* left, float* right, int frames) {
             const float f = float(phase & ((1u << FracBits) - 1)) * (1.0f / float(1u << FracBits));
             return table[j] + (table[j + 1] - table[j]) * f;
         };
+        // Hard sync sets the slave's phase back in the middle of its cycle,
+        // a step that a table of harmonics cannot band-limit (and the cut
+        // ripple of the table's own edges would alias too). So under sync the
+        // slave is drawn plain (the saw a straight ramp, square and pulse
+        // half the difference of two ramps) and every step of it, its own
+        // edges and the resets, gets the residual of a band-limited step
+        // added around it (BLEP), half of it before the step. So under sync
+        // both oscillators are heard BlepHalf samples late (a third of a
+        // millisecond at 48 kHz): the slave through a delay line, the master
+        // read where it was then. Without sync nothing waits.
+        // The delay lines as local copies for the block: stores through them
+        // then cannot touch the voice's other state, which stays in registers.
+        float ring1[BlepRing], ring2[BlepRing];
+        std::copy(std::begin(v.ring1), std::end(v.ring1), ring1);
+        std::copy(std::begin(v.ring2), std::end(v.ring2), ring2);
+        uint32_t at = v.ringAt;
+        const Tables& tables = *tables_;
+        auto blep = [&tables, &at](float* ring, float height, float since) {
+            // The step lies `since` (0..1) samples before the sample `at`.
+            const float x = since * float(BlepSteps);
+            const int r = std::min(int(x), BlepSteps - 1);
+            const float f = x - float(r);
+            const float* a = tables.residualRow(r);
+            const float* b = tables.residualRow(r + 1);
+            const uint32_t first = at - BlepHalf;
+            for (int k = 0; k < 2 * BlepHalf; ++k)
+                ring[(first + uint32_t(k)) & (BlepRing - 1)] += height * (a[k] + (b[k] - a[k]) * f);
+        };
+        // The plain wave at `phase` (a cycle is 2^32): the saw rises from -1
+        // to 1 and falls back at half the cycle, as the tables' saw does.
+        auto plain = [](int wave, uint32_t phase) {
+            constexpr float scale = 1.0f / 2147483648.0f;
+            const float saw = float(int32_t(phase)) * scale;
+            if (wave == Saw)
+                return saw;
+            const uint32_t duty = wave == Square ? 0x80000000u : 0x40000000u;
+            return 0.5f * (saw - float(int32_t(phase + duty)) * scale);
+        };
+        // The steps of the plain wave in the run from `from` over `length`
+        // of phase, which began `begin` (0..1) into this sample period and
+        // advances `inc` a sample. A step at `from` itself counts only when
+        // `fromIncluded` (after a reset the value there is the reset's).
+        auto edges = [&blep](float* ring, int wave, uint32_t from, uint32_t length, double begin,
+                             uint32_t inc, bool fromIncluded) {
+            auto one = [&](uint32_t edge, float height) {
+                const uint32_t d = edge - from;
+                if (d < length && (d > 0 || fromIncluded))
+                    blep(ring, height, float(1.0 - (begin + double(d) / double(inc))));
+            };
+            if (wave == Saw) {
+                one(0x80000000u, -2.0f);
+            } else {
+                const uint32_t duty = wave == Square ? 0x80000000u : 0x40000000u;
+                one(0x80000000u, -1.0f);
+                one(0x80000000u - duty, 1.0f);
+            }
+        };
+        // A slave drawn plain: a wave with a table (not noise, not above
+        // half the sample rate).
+        const bool plain2 = p.cross == Sync1 && t2 && !noise2;
+        const bool plain1 = p.cross == Sync2 && t1 && !noise1;
+        // Where a plain wave has its second step (the saw has one only).
+        auto secondEdge = [](int wave) {
+            return wave == Saw ? 0x80000000u : wave == Square ? 0u : 0x40000000u;
+        };
+        const uint32_t second1 = secondEdge(p.wave1), second2 = secondEdge(p.wave2);
+        // The master's phase BlepHalf samples ago, at its present pitch.
+        const uint32_t lag1 = uint32_t(BlepHalf) * step1, lag2 = uint32_t(BlepHalf) * step2;
+        auto crosses = [](uint32_t from, uint32_t length, uint32_t second) {
+            return uint32_t(0x80000000u - from) < length || uint32_t(second - from) < length;
+        };
+        // The slave's run in a sample period in which its master began a
+        // cycle `since` samples ago: up to the reset, the reset's step, and
+        // on from the start of its cycle.
+        auto reset = [&](float* ring, int wave, uint32_t before, uint32_t after, uint32_t inc,
+                         double since) {
+            const uint32_t run = uint32_t(double(inc) * (1.0 - since));
+            edges(ring, wave, before, run, 0.0, inc, true);
+            blep(ring, plain(wave, 0) - plain(wave, before + run), float(since));
+            edges(ring, wave, 0, after, 1.0 - since, inc, false);
+        };
         for (int i = 0; i < frames; ++i) {
             const float t = float(i + 1) * invFrames;
             // Oscillators.
@@ -981,14 +1145,54 @@ void Synth::renderBlock(float* left, float* right, int frames) {
             const uint32_t before1 = ph1, before2 = ph2;
             ph1 += step1;
             ph2 += i2;
-            if (ph1 < before1 && p.cross == Sync1) // DCO-1 began a cycle
-                ph2 = uint32_t(double(ph1) * (double(i2) / double(step1)));
-            if (ph2 < before2 && p.cross == Sync2)
-                ph1 = uint32_t(double(ph2) * (double(step1) / double(i2)));
-            const float o1 = noise1 ? noiseSample(v.noise) : t1 ? look(t1, ph1) : 0.0f;
-            const float o2 = noise2 ? noiseSample(v.noise) : t2 ? look(t2, ph2) : 0.0f;
-            out1 = o1;
-            float x = o1 * mix1 + o2 * mix2;
+            if (p.cross == Sync1) {
+                if (ph1 < before1) { // DCO-1 began a cycle: DCO-2 begins one too
+                    const double since = double(ph1) / double(step1);
+                    ph2 = uint32_t(double(ph1) * (double(i2) / double(step1)));
+                    if (plain2)
+                        reset(ring2, p.wave2, before2, ph2, i2, since);
+                } else if (plain2 && crosses(before2, i2, second2)) {
+                    edges(ring2, p.wave2, before2, i2, 0.0, i2, true);
+                }
+            } else if (p.cross == Sync2) {
+                if (ph2 < before2) {
+                    const double since = double(ph2) / double(i2);
+                    ph1 = uint32_t(double(ph2) * (double(step1) / double(i2)));
+                    if (plain1)
+                        reset(ring1, p.wave1, before1, ph1, step1, since);
+                } else if (plain1 && crosses(before1, step1, second1)) {
+                    edges(ring1, p.wave1, before1, step1, 0.0, step1, true);
+                }
+            }
+            float x;
+            if (p.cross == Sync1) {
+                // DCO-2 through its delay line, DCO-1 read where it was
+                // BlepHalf samples ago.
+                const float o1 = noise1 ? noiseSample(v.noise) : t1 ? look(t1, ph1 - lag1) : 0.0f;
+                const float o2 = noise2   ? noiseSample(v.noise)
+                                 : plain2 ? plain(p.wave2, ph2)
+                                          : 0.0f;
+                ring2[at & (BlepRing - 1)] += o2;
+                const uint32_t out = (at - BlepHalf) & (BlepRing - 1);
+                x = o1 * mix1 + ring2[out] * mix2;
+                ring2[out] = 0;
+                ++at;
+            } else if (p.cross == Sync2) {
+                const float o1 = noise1   ? noiseSample(v.noise)
+                                 : plain1 ? plain(p.wave1, ph1)
+                                          : 0.0f;
+                const float o2 = noise2 ? noiseSample(v.noise) : t2 ? look(t2, ph2 - lag2) : 0.0f;
+                ring1[at & (BlepRing - 1)] += o1;
+                const uint32_t out = (at - BlepHalf) & (BlepRing - 1);
+                x = ring1[out] * mix1 + o2 * mix2;
+                ring1[out] = 0;
+                ++at;
+            } else {
+                const float o1 = noise1 ? noiseSample(v.noise) : t1 ? look(t1, ph1) : 0.0f;
+                const float o2 = noise2 ? noiseSample(v.noise) : t2 ? look(t2, ph2) : 0.0f;
+                out1 = o1;
+                x = o1 * mix1 + o2 * mix2;
+            }
             // High-pass, one pole.
             if (hpGG > 0) {
                 const float hv = (x - hs) * hpGG;
@@ -1011,6 +1215,9 @@ void Synth::renderBlock(float* left, float* right, int frames) {
         v.phase1 = ph1;
         v.phase2 = ph2;
         v.out1 = out1;
+        v.ringAt = at;
+        std::copy(std::begin(ring1), std::end(ring1), v.ring1);
+        std::copy(std::begin(ring2), std::end(ring2), v.ring2);
         v.hpState = hs;
         Lowpass& f = lowpass[count];
         f.G = G;
@@ -1070,6 +1277,8 @@ void Synth::renderBlock(float* left, float* right, int frames) {
             v.gateEnv = Voice::Env{};
             std::fill(std::begin(v.lp), std::end(v.lp), 0.0f);
             v.hpState = 0;
+            std::fill(std::begin(v.ring1), std::end(v.ring1), 0.0f);
+            std::fill(std::begin(v.ring2), std::end(v.ring2), 0.0f);
             v.g = 0;
             v.amp = 0;
             if (v.nextNote < 0) {
@@ -1103,6 +1312,8 @@ void Synth::renderBlock(float* left, float* right, int frames) {
                 v.gateEnv = Voice::Env{};
                 std::fill(std::begin(v.lp), std::end(v.lp), 0.0f);
                 v.hpState = 0;
+                std::fill(std::begin(v.ring1), std::end(v.ring1), 0.0f);
+                std::fill(std::begin(v.ring2), std::end(v.ring2), 0.0f);
                 v.g = 0;
                 v.amp = 0;
             }

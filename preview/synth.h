@@ -101,6 +101,7 @@ private:
     const Tables* tables_ = nullptr;
     std::vector<int> levelForHarmonics_;
     uint64_t noteCounter_ = 0;
+    int nextVoice_ = 0;              // where the first key mode group looks for a voice first
     std::array<uint8_t, 16> held_{}; // held notes, oldest first (unison, solo)
     int heldCount_ = 0;
     float lastNote_ = 60; // portamento starts here

@@ -100,8 +100,10 @@ std::array<Mapping, PatchParams> makePatchTable() {
     row(P::Pitch_Bend_Range) = positions({2, 3, 4, 7}, "semitones", "pitch bend at full throw");
     row(P::Portamento_Time) = squared(0, 3000, "ms", "time to glide 99 % of the way");
     row(P::Portamento_Switch) = positions({0, 1}, "", "OFF, ON");
-    row(P::Key_Mode) =
-        positions({0, 1, 2, 0, 1, 2}, "", "POLY, UNISON, SOLO (modes 1 and 2 play alike)");
+    row(P::Key_Mode) = positions({0, 1, 2, 3, 4, 5}, "",
+                                 "group 1 (0-2): keys dealt to the voices in turn, envelopes "
+                                 "restart on every key; group 2 (3-5): a key takes back its own "
+                                 "voice, unison and solo legato");
     row(P::After_Touch) =
         positions({0, 1, 2, 3}, "", "OFF; vibrato 1 semitone; cutoff +2 octaves; volume x0.5..1");
     row(P::Pitch_Bend_LFO) = squared(0, 2, "semitones", "vibrato added by the modulation wheel");

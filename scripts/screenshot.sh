@@ -15,7 +15,8 @@
 # docs/history.png and docs/history@2x.png, the library window to
 # docs/library.png and docs/library@2x.png, the editor with some controls locked
 # to docs/editor-locks.png (and @2x), and the Breed and the Mutate, Merge and
-# Morph windows to docs/breed.png, docs/morph.png (and @2x), for the README. Run again
+# Morph windows to docs/breed.png, docs/morph.png (and @2x), the MIDI Setup
+# dialog to docs/midi-setup.png (and @2x), for the README. Run again
 # whenever the artwork or the panel changes. Builds build/ first when needed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,3 +59,7 @@ QT_SCALE_FACTOR=2 build/bin/knobwerk_library_screenshot docs/library@2x.png
 cmake --build build --target knobwerk_explore_screenshot
 QT_SCALE_FACTOR=1 build/bin/knobwerk_explore_screenshot docs/breed.png docs/morph.png
 QT_SCALE_FACTOR=2 build/bin/knobwerk_explore_screenshot docs/breed@2x.png docs/morph@2x.png
+# The MIDI Setup dialog with the built-in preview's sound device and buffer size.
+cmake --build build --target knobwerk_midi_setup_screenshot
+QT_SCALE_FACTOR=1 build/bin/knobwerk_midi_setup_screenshot docs/midi-setup.png
+QT_SCALE_FACTOR=2 build/bin/knobwerk_midi_setup_screenshot docs/midi-setup@2x.png

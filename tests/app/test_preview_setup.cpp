@@ -1,6 +1,8 @@
 // The built-in preview as an output device: what start-up and MIDI Setup do
 // with it, what reaches it, and a preview without any audio device. The
 // audio output is a stand-in that renders only when the test asks.
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -48,13 +50,20 @@ struct PreviewDevices {
         : devices(
               fake,
               [this, failure] {
+                  // What the program chose when the preview opened, as main() hands it on.
+                  if (program)
+                      openedWith.emplace_back(program->settings.PreviewAudioDevice,
+                                              program->settings.PreviewBufferFrames);
                   auto out = std::make_unique<StandInAudio>(failure);
                   out->gone = gone;
                   return out;
               },
-              [this] { return keyboard; }) {}
+              [this] { return keyboard; }, [this] { return audioNames; }) {}
     int keyboard = -1; // the input device the keyboard plays from
     std::shared_ptr<bool> gone = std::make_shared<bool>(false); // the device went away
+    std::vector<std::string> audioNames{"JACK", "PulseAudio", "ALSA: hw:Fake,0"};
+    Program* program = nullptr;
+    std::vector<std::pair<std::string, int>> openedWith;
     FakeMidiServices fake;
     preview::PreviewMidiServices devices;
 };
@@ -227,6 +236,148 @@ private slots:
                     .startsWith("MIDI_SendLong*: (8) The built-in preview has no audio output"));
         QVERIFY(!f.p().midiOut.MidiEnabled);
         QVERIFY(!d.devices.synth());
+    }
+
+    void previewAudioChoicesAreStoredAndPlayAtTheNextOpening() {
+        PreviewDevices d;
+        Fixture f(96.0, Devices::Configured, &d.devices);
+        QVERIFY(f.app->startUp());
+        f.app->window().activateWindow(); // the access keys act in the active window
+        QVERIFY(QTest::qWaitForWindowActive(&f.app->window()));
+        d.program = &f.p();
+        f.action("Menu_MIDI_Setup")->trigger();
+        QWidget* dialog = f.app->midiSetupDialog();
+        auto* device = dialog->findChild<QComboBox*>("Preview_Audio_Device");
+        auto* buffer = dialog->findChild<QComboBox*>("Preview_Buffer_Size");
+        QVERIFY(device && buffer);
+        QCOMPARE(device->accessibleName(), QString("Preview Audio Device"));
+        QCOMPARE(buffer->accessibleName(), QString("Preview Buffer Size"));
+        QStringList entries;
+        for (int i = 0; i < device->count(); ++i)
+            entries << device->itemText(i);
+        QCOMPARE(entries, (QStringList{"Automatic", "JACK", "PulseAudio", "ALSA: hw:Fake,0"}));
+        QCOMPARE(device->currentText(), QString("Automatic"));
+        QCOMPARE(buffer->currentText(), QString("256 frames"));
+        QCOMPARE(buffer->count(), 5);
+        // The defaults confirmed leave the settings file without the preview's keys.
+        pressOk(f);
+        QCOMPARE(INI_Read(f.p(), "Preview", "Audio Device", "none"), std::string("none"));
+
+        // By the keyboard: the access keys reach both lists, the arrows choose.
+        f.action("Menu_MIDI_Setup")->trigger();
+        dialog = f.app->midiSetupDialog();
+        device = dialog->findChild<QComboBox*>("Preview_Audio_Device");
+        buffer = dialog->findChild<QComboBox*>("Preview_Buffer_Size");
+        QTest::keyClick(dialog, Qt::Key_D, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), device);
+        QTest::keyClick(device, Qt::Key_Down);
+        QCOMPARE(device->currentText(), QString("JACK"));
+        QVERIFY(!buffer->isEnabled()); // JACK's period is the server's
+        QTest::keyClick(device, Qt::Key_Down);
+        QTest::keyClick(device, Qt::Key_Down);
+        QCOMPARE(device->currentText(), QString("ALSA: hw:Fake,0"));
+        QVERIFY(buffer->isEnabled());
+        QTest::keyClick(dialog, Qt::Key_B, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), buffer);
+        QTest::keyClick(buffer, Qt::Key_Down);
+        QCOMPARE(buffer->currentText(), QString("512 frames"));
+        // MIDI off greys them with the other choices.
+        auto* enable = dialog->findChild<QCheckBox*>("Enable");
+        enable->click();
+        QVERIFY(!device->isEnabled() && !buffer->isEnabled());
+        enable->click();
+        QVERIFY(device->isEnabled() && buffer->isEnabled());
+        outputs(f)->setCurrentIndex(outputs(f)->findText("Built-in preview"));
+        pressOk(f);
+        QCOMPARE(f.p().settings.PreviewAudioDevice, std::string("ALSA: hw:Fake,0"));
+        QCOMPARE(f.p().settings.PreviewBufferFrames, 512);
+        QCOMPARE(INI_Read(f.p(), "Preview", "Audio Device", ""), std::string("ALSA: hw:Fake,0"));
+        QCOMPARE(INI_Read(f.p(), "Preview", "Buffer Frames", ""), std::string("512"));
+        // The next opening of the preview plays there.
+        f.action("Menu_Tone_Send")->trigger();
+        QVERIFY(d.devices.synth());
+        QCOMPARE(d.openedWith.back(), (std::pair<std::string, int>("ALSA: hw:Fake,0", 512)));
+
+        // Escape keeps what OK chose; a device no longer listed stays shown
+        // and chosen, so that OK does not lose it.
+        d.audioNames = {"PulseAudio"};
+        f.action("Menu_MIDI_Setup")->trigger();
+        dialog = f.app->midiSetupDialog();
+        device = dialog->findChild<QComboBox*>("Preview_Audio_Device");
+        QCOMPARE(device->currentText(), QString("ALSA: hw:Fake,0"));
+        device->setCurrentIndex(0);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QCOMPARE(f.p().settings.PreviewAudioDevice, std::string("ALSA: hw:Fake,0"));
+        // Automatic is stored as nothing.
+        f.action("Menu_MIDI_Setup")->trigger();
+        dialog = f.app->midiSetupDialog();
+        dialog->findChild<QComboBox*>("Preview_Audio_Device")->setCurrentIndex(0);
+        pressOk(f);
+        QCOMPARE(f.p().settings.PreviewAudioDevice, std::string());
+        QCOMPARE(INI_Read(f.p(), "Preview", "Audio Device", "none"), std::string());
+        f.action("Menu_Tone_Send")->trigger();
+        QCOMPARE(d.openedWith.back(), (std::pair<std::string, int>("", 512)));
+    }
+
+    void previewAudioSettingsAreReadBack_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("none") << ""
+                              << "" << 256;
+        QTest::newRow("chosen") << "[Preview]\nAudio Device=PulseAudio\nBuffer Frames=64\n"
+                                << "PulseAudio" << 64;
+        QTest::newRow("a size not offered") << "[Preview]\nBuffer Frames=100\n"
+                                            << "" << 256;
+    }
+
+    void previewAudioSettingsAreReadBack() {
+        QFETCH(QString, file);
+        QFETCH(QString, device);
+        QFETCH(int, frames);
+        PreviewDevices d;
+        Fixture f(96.0, Devices::NotConfigured, &d.devices);
+        writeAll(f.iniPath(), textBytes("[MIDI]\nOUTPUT=Fake MIDI Out\nINPUT=Fake MIDI In\n" +
+                                        file.toStdString()));
+        QVERIFY(f.app->startUp());
+        QCOMPARE(QString::fromStdString(f.p().settings.PreviewAudioDevice), device);
+        QCOMPARE(f.p().settings.PreviewBufferFrames, frames);
+    }
+
+    void aChosenDeviceThatIsNotThereSaysSo_data() {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("JACK without JACK MIDI") << "JACK"
+                                                << "MIDI does not go through JACK";
+        QTest::newRow("an ALSA device not there") << "ALSA: Knobwerk's absent card"
+                                                  << "ALSA: no output device";
+        QTest::newRow("a name of no audio system") << "Nowhere"
+                                                   << "no audio device called Nowhere";
+    }
+
+    void aChosenDeviceThatIsNotThereSaysSo() {
+        // The real outputs: a chosen device plays there or nowhere, never elsewhere.
+        QFETCH(QString, device);
+        QFETCH(QString, said);
+        auto out = preview::openChosenAudioOutput({device.toStdString(), 256}, nullptr);
+        preview::Synth synth(48000);
+        std::string why = out->open();
+        if (why.empty())
+            why = out->start(synth);
+        QVERIFY2(QString::fromStdString(why).startsWith(said), why.c_str());
+        QVERIFY(!out->running());
+        QVERIFY(out->stop());
+    }
+
+    void withoutAPreviewTheDialogIsTheSeeds() {
+        Fixture f(96.0, Devices::Configured);
+        QVERIFY(f.app->startUp());
+        f.action("Menu_MIDI_Setup")->trigger();
+        QWidget* dialog = f.app->midiSetupDialog();
+        QVERIFY(!dialog->findChild<QComboBox*>("Preview_Audio_Device"));
+        QVERIFY(!dialog->findChild<QComboBox*>("Preview_Buffer_Size"));
+        QCOMPARE(dialog->findChildren<QComboBox*>().size(), 4);
+        QTest::keyClick(dialog, Qt::Key_Escape);
     }
 
     void configuredDevicesStayTheOutput() {

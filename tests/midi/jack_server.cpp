@@ -48,7 +48,8 @@ bool serverAnswers(const std::string& name) {
 }
 
 // Starts jackd in a process group of its own that dies with this process.
-pid_t spawnJackd(const std::string& name, const std::string& logPath, int periodFrames) {
+pid_t spawnJackd(const std::string& name, const std::string& logPath, int periodFrames,
+                 bool realtime) {
     const std::string period = std::to_string(periodFrames); // nothing allocates after the fork
     const pid_t parent = getpid();
     const pid_t pid = fork();
@@ -67,8 +68,12 @@ pid_t spawnJackd(const std::string& name, const std::string& logPath, int period
         dup2(log, 1);
         dup2(log, 2);
     }
-    execlp("jackd", "jackd", "--no-realtime", "-S", "-t", "100", "-n", name.c_str(), "-d", "dummy",
-           "-r", "48000", "-p", period.c_str(), static_cast<char*>(nullptr));
+    if (realtime)
+        execlp("jackd", "jackd", "-R", "-P", "70", "-S", "-t", "100", "-n", name.c_str(), "-d",
+               "dummy", "-r", "48000", "-p", period.c_str(), static_cast<char*>(nullptr));
+    else
+        execlp("jackd", "jackd", "--no-realtime", "-S", "-t", "100", "-n", name.c_str(), "-d",
+               "dummy", "-r", "48000", "-p", period.c_str(), static_cast<char*>(nullptr));
     _exit(127);
 }
 
@@ -78,7 +83,8 @@ std::string uniqueClientName(const std::string& base) {
     return base + "-" + std::to_string(getpid());
 }
 
-JackServer::JackServer(int periodFrames) : periodFrames_(periodFrames) {}
+JackServer::JackServer(int periodFrames, bool realtime)
+    : periodFrames_(periodFrames), realtime_(realtime) {}
 
 // Each start has a name of its own: libjack keeps some state of a server that
 // died for the rest of the process, and a new server under the same name can
@@ -121,7 +127,7 @@ bool JackServer::startOnce(std::string* error) {
     ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     ::setenv("JACK_NO_START_SERVER", "1", 1);
-    pid_ = spawnJackd(name_, logPath_, periodFrames_);
+    pid_ = spawnJackd(name_, logPath_, periodFrames_, realtime_);
     if (pid_ < 0) {
         *error = "fork failed";
         return false;
@@ -180,7 +186,7 @@ void JackServer::kill(int signal) {
 void JackServer::reclaimSlot() {
     removeLeftovers();
     const std::string socket = "/dev/shm/jack_" + name_ + "_0_0";
-    pid_ = spawnJackd(name_, logPath_, periodFrames_);
+    pid_ = spawnJackd(name_, logPath_, periodFrames_, realtime_);
     if (pid_ < 0)
         return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

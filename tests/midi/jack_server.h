@@ -22,8 +22,9 @@ namespace kw::test {
 
 class JackServer {
 public:
-    // The dummy driver runs `periodFrames` frames a cycle at 48 kHz.
-    explicit JackServer(int periodFrames = 64);
+    // The dummy driver runs `periodFrames` frames a cycle at 48 kHz; the
+    // server without real-time priority unless `realtime` (for benchmarks).
+    explicit JackServer(int periodFrames = 64, bool realtime = false);
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
     ~JackServer() { stop(); }
@@ -52,6 +53,7 @@ private:
     std::string logPath_;
     pid_t pid_ = -1;
     int periodFrames_ = 64;
+    bool realtime_ = false;
 };
 
 // A client name of this process's own: the sockets of JACK clients are named

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTest>
 #include <cmath>
+#include <numbers>
 
 #include "preview/voice_table.h"
 #include "tests/preview/render_tools.h"
@@ -57,6 +58,49 @@ void roundTone(preview::Synth& s) {
     set(s, {{P::VCF_CutoffF, 45}});
 }
 
+// The energy of x[from, from + 32768) away from the harmonics of f0 below
+// half the sample rate (what folded back from above it) against the energy
+// on them, in dB.
+double aliasEnergyDb(const std::vector<float>& x, size_t from, double f0) {
+    const size_t n = 32768;
+    const auto db = spectrumDb(x, from, n);
+    const double binHz = Rate / double(n);
+    double on = 0, off = 0;
+    for (size_t b = 8; b < db.size(); ++b) {
+        const double f = double(b) * binHz;
+        const double h = std::round(f / f0);
+        const double energy = std::pow(10.0, db[b] / 10.0);
+        if (h >= 1 && h * f0 < Rate / 2 && std::abs(f - h * f0) < 6 * binHz)
+            on += energy;
+        else
+            off += energy;
+    }
+    return 10.0 * std::log10(off / on);
+}
+
+// Hard sync as it is without a correction at the reset: a saw of exactly the
+// harmonics below half the sample rate, its phase set back each time the
+// master's cycle begins.
+std::vector<float> uncorrectedSync(double master, double slave, size_t frames) {
+    std::vector<float> x(frames);
+    const int harmonics = int(0.5 * Rate / slave);
+    double p1 = 0, p2 = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        p1 += master / Rate;
+        p2 += slave / Rate;
+        if (p1 >= 1) {
+            p1 -= 1;
+            p2 = p1 * slave / master;
+        }
+        p2 -= std::floor(p2);
+        double v = 0;
+        for (int k = 1; k <= harmonics; ++k)
+            v += ((k & 1) ? 1.0 : -1.0) * std::sin(2 * std::numbers::pi * k * p2) / k;
+        x[i] = float(0.2 * v);
+    }
+    return x;
+}
+
 } // namespace
 
 class TestPreviewVoice : public QObject {
@@ -74,10 +118,16 @@ private slots:
     void velocityScalesLoudnessByDynamicsStep();
     void waveformPositionsHaveTheirSpectra();
     void syncLocksDco2ToDco1();
+    void syncResetsAreBandLimited_data();
+    void syncResetsAreBandLimited();
     void chorusWidensOnlyWhenOn();
     void gateModeEndsAtOnceAndEnv2ModeReleases();
     void bothModelsAndAnyChannelAreHeard();
     void notesBeyondSixVoicesStealWithoutClicks();
+    void polyGroupsDealVoicesDifferently_data();
+    void polyGroupsDealVoicesDifferently();
+    void unisonAndSoloRestartTheEnvelopeOnlyInGroup1_data();
+    void unisonAndSoloRestartTheEnvelopeOnlyInGroup1();
     void floodOfParameterChangesKeepsTheLastValue();
     void overflowedQueueStillKeepsTheLastValue();
     void allNotesOffSilencesEverything();
@@ -352,6 +402,48 @@ void TestPreviewVoice::syncLocksDco2ToDco1() {
     }
 }
 
+void TestPreviewVoice::syncResetsAreBandLimited_data() {
+    QTest::addColumn<int>("cross");
+    QTest::addColumn<int>("note");
+    QTest::addColumn<bool>("dco2IsSlave");
+    // The slave a fifth above its master, alone in the mix.
+    QTest::newRow("SYNC1, C6") << 32 << 84 << true;
+    QTest::newRow("SYNC1, C4") << 32 << 60 << true;
+    QTest::newRow("SYNC2, C6") << 64 << 84 << false;
+}
+
+void TestPreviewVoice::syncResetsAreBandLimited() {
+    QFETCH(int, cross);
+    QFETCH(int, note);
+    QFETCH(bool, dco2IsSlave);
+    preview::Synth s(Rate);
+    plainTone(s);
+    if (dco2IsSlave)
+        set(s, {{P::Mixer_DCO1, 0},
+                {P::Mixer_DCO2, 127},
+                {P::DCO2_Tune, Semitones_To_Tune(7)},
+                {P::DCO2_Crossmod, cross}});
+    else
+        set(s, {{P::Mixer_DCO1, 127},
+                {P::Mixer_DCO2, 0},
+                {P::DCO1_Tune, Semitones_To_Tune(7)},
+                {P::DCO2_Crossmod, cross}});
+    noteOn(s, note);
+    const auto x = renderMono(s, 1.0);
+    const double master = noteHz(note - 69);
+    const double slave = master * std::pow(2.0, 7.0 / 12.0);
+    const double corrected = aliasEnergyDb(x, 9600, master);
+    const double uncorrected =
+        aliasEnergyDb(uncorrectedSync(master, slave, x.size()), 9600, master);
+    qInfo("alias energy against the harmonics: %.1f dB, without the correction at the reset "
+          "%.1f dB",
+          corrected, uncorrected);
+    // Measured: about -89 dB against -23 dB (C6) and -29 dB (C4).
+    QVERIFY2(corrected < uncorrected - 40,
+             qPrintable(QString("%1 dB against %2 dB").arg(corrected).arg(uncorrected)));
+    QVERIFY2(corrected < -70, qPrintable(QString::number(corrected)));
+}
+
 void TestPreviewVoice::chorusWidensOnlyWhenOn() {
     for (int mode : {0, 40, 100}) {
         preview::Synth s(Rate);
@@ -444,6 +536,81 @@ void TestPreviewVoice::notesBeyondSixVoicesStealWithoutClicks() {
     // Six notes at once step six times as far as one; a click steps far more.
     const float worst = largestStep(x, 0, x.size());
     QVERIFY2(worst < 8 * one, qPrintable(QString("%1 against %2").arg(worst).arg(one)));
+}
+
+void TestPreviewVoice::polyGroupsDealVoicesDifferently_data() {
+    QTest::addColumn<int>("keyMode");
+    QTest::addColumn<int>("afterRepeats");
+    QTest::addColumn<int>("afterNewKey");
+    // One key played four times, each while the note before still dies
+    // away, then another key.
+    QTest::newRow("POLY 1: each time a voice of its own") << 0 << 4 << 5;
+    QTest::newRow("POLY 2: its own voice again") << 4 << 1 << 2;
+}
+
+void TestPreviewVoice::polyGroupsDealVoicesDifferently() {
+    QFETCH(int, keyMode);
+    QFETCH(int, afterRepeats);
+    QFETCH(int, afterNewKey);
+    preview::Synth s(Rate);
+    plainTone(s, 0, 100); // a long release
+    s.receive(patchParamMessage(paramNumber(PatchParam::Key_Mode), keyMode));
+    for (int round = 0; round < 3; ++round) {
+        noteOn(s, 60);
+        renderMono(s, 0.1);
+        noteOff(s, 60);
+        renderMono(s, 0.05);
+    }
+    noteOn(s, 60);
+    renderMono(s, 0.05);
+    QCOMPARE(s.soundingVoices(), afterRepeats);
+    // A new key in either group takes a free voice.
+    noteOn(s, 67);
+    renderMono(s, 0.05);
+    QCOMPARE(s.soundingVoices(), afterNewKey);
+}
+
+void TestPreviewVoice::unisonAndSoloRestartTheEnvelopeOnlyInGroup1_data() {
+    QTest::addColumn<int>("keyMode");
+    QTest::addColumn<bool>("restarts");
+    QTest::newRow("UNISON 1") << 1 << true;
+    QTest::newRow("SOLO 1") << 2 << true;
+    QTest::newRow("UNISON 2") << 5 << false;
+    QTest::newRow("SOLO 2") << 6 << false;
+}
+
+void TestPreviewVoice::unisonAndSoloRestartTheEnvelopeOnlyInGroup1() {
+    QFETCH(int, keyMode);
+    QFETCH(bool, restarts);
+    preview::Synth s(Rate);
+    // ENV-2 rises at once to full and decays quickly to a low sustain: a
+    // restarted envelope is loud again, a legato one stays low.
+    plainTone(s, 0, 40);
+    set(s, {{P::ENV2_Decay, 30}, {P::ENV2_Sustain, 30}});
+    s.receive(patchParamMessage(paramNumber(PatchParam::Key_Mode), keyMode));
+    noteOn(s, 60);
+    const auto held = renderMono(s, 0.4);
+    const float sustained = peaks(held, 2400).back();
+    noteOn(s, 64); // 60 still held
+    const auto after = renderMono(s, 0.01);
+    const float now = peaks(after, after.size()).front();
+    qInfo("peak before the second key %.4f, after %.4f", double(sustained), double(now));
+    if (restarts)
+        QVERIFY2(now > 2.5f * sustained, qPrintable(QString::number(now / sustained)));
+    else
+        QVERIFY2(now < 1.3f * sustained, qPrintable(QString::number(now / sustained)));
+    // Going back to the held key: group 1 restarts again, group 2 glides on.
+    renderMono(s, 0.4);
+    noteOff(s, 64);
+    const auto back = renderMono(s, 0.01);
+    const float backPeak = peaks(back, back.size()).front();
+    if (restarts)
+        QVERIFY(backPeak > 2.5f * sustained);
+    else
+        QVERIFY(backPeak < 1.3f * sustained);
+    noteOff(s, 60);
+    renderMono(s, 1.0);
+    QCOMPARE(s.soundingVoices(), 0);
 }
 
 void TestPreviewVoice::floodOfParameterChangesKeepsTheLastValue() {
