@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "midi/midi_setup.h"
 #include "midi/tone_receive.h"
+#include "panel/labelled_list.h"
 #include "panel/modal.h"
 #include "panel/qt_text.h"
 #include "panel/tooltips.h"
@@ -25,7 +26,7 @@ namespace {
 const char* const Models[] = {"JX-8P", "MKS-70"};
 
 QComboBox* addList(QGridLayout* grid, int row, const char* name, const char* label) {
-    auto* list = new QComboBox;
+    auto* list = new LabelledList;
     list->setObjectName(name);
     list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* text = new QLabel(toQString(label));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/explore.h"
+#include "panel/labelled_list.h"
 #include "panel/qt_text.h"
 #include "panel/tooltips.h"
 
@@ -62,7 +63,7 @@ std::vector<QWidget*> buildExploreControls(QWidget* window, std::span<const Expl
             break;
         }
         case ExploreKind::ToneList:
-            w = new QComboBox(window);
+            w = new LabelledList(window);
             break;
         case ExploreKind::Slider: {
             auto* slider = new QSlider(Qt::Horizontal, window);
