@@ -41,7 +41,9 @@ std::vector<QWidget*> buildExploreControls(QWidget* window, std::span<const Expl
             auto* label = new QLabel(toQString(c.caption), window);
             if (c.kind == ExploreKind::Status) {
                 label->setWordWrap(true);
-                label->setAccessibleName(toQString(c.buddyOrName));
+                // What a status line says is what it is read as (a fixed
+                // name would hide its message); what it is, its description.
+                label->setAccessibleDescription(toQString(c.buddyOrName));
             }
             w = label;
             break;
