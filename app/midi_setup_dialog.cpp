@@ -20,6 +20,7 @@
 #include "midi/midi_services.h"
 #include "midi/midi_setup.h"
 #include "midi/tone_receive.h"
+#include "panel/labelled_list.h"
 #include "panel/modal.h"
 #include "panel/qt_text.h"
 #include "panel/tooltips.h"
@@ -31,7 +32,7 @@ namespace {
 const char* const Models[] = {"JX-8P", "MKS-70"};
 
 QComboBox* addList(QGridLayout* grid, int row, std::string_view name, std::string_view label) {
-    auto* list = new QComboBox;
+    auto* list = new LabelledList;
     list->setObjectName(toQString(name));
     list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* text = new QLabel(toQString(label));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/explore.h"
+#include "panel/labelled_list.h"
 #include "panel/qt_text.h"
 #include "panel/tooltips.h"
 
@@ -40,7 +41,9 @@ std::vector<QWidget*> buildExploreControls(QWidget* window, std::span<const Expl
             auto* label = new QLabel(toQString(c.caption), window);
             if (c.kind == ExploreKind::Status) {
                 label->setWordWrap(true);
-                label->setAccessibleName(toQString(c.buddyOrName));
+                // What a status line says is what it is read as (a fixed
+                // name would hide its message); what it is, its description.
+                label->setAccessibleDescription(toQString(c.buddyOrName));
             }
             w = label;
             break;
@@ -62,7 +65,7 @@ std::vector<QWidget*> buildExploreControls(QWidget* window, std::span<const Expl
             break;
         }
         case ExploreKind::ToneList:
-            w = new QComboBox(window);
+            w = new LabelledList(window);
             break;
         case ExploreKind::Slider: {
             auto* slider = new QSlider(Qt::Horizontal, window);

@@ -23,6 +23,7 @@
 #include "midi/midi_output.h"
 #include "panel/display.h"
 #include "panel/engine.h"
+#include "panel/labelled_list.h"
 #include "panel/modal.h"
 #include "panel/qt_text.h"
 #include "panel/tooltips.h"
@@ -279,9 +280,15 @@ void FileDlg::makeAccessible() {
                                       .remove(QLatin1Char('&'))
                                       .remove(QLatin1Char(':')));
     files_->setAccessibleName(QStringLiteral("Files"));
+    const auto controls = fileDialogControls();
+    // A preview panel's lists by the text printed before them ("Key:").
+    for (size_t i = 1; i < controls.size(); ++i)
+        if (controls[i].kind == Kind::DropList && controls[i - 1].kind == Kind::Print &&
+            controls[i - 1].panel == controls[i].panel)
+            control(controls[i].id)
+                ->setAccessibleName(toQString(controls[i - 1].text).remove(QLatin1Char(':')));
     // The pictures that are buttons and lamps: a lamp goes by the text
     // printed beside it, the next print of its panel in the table.
-    const auto controls = fileDialogControls();
     for (size_t i = 0; i < controls.size(); ++i) {
         const FileDialogControl& c = controls[i];
         auto* box = qobject_cast<PictureBox*>(control(c.id));
@@ -354,7 +361,7 @@ QWidget* FileDlg::makeDirList(const QRect& geometry, QWidget* parent) {
 }
 
 QWidget* FileDlg::makeDropList(const FileDialogControl& c, const QRect& geometry, QWidget* parent) {
-    auto* box = new QComboBox(parent);
+    auto* box = new LabelledList(parent);
     box->setGeometry(geometry);
     switch (c.id) {
     case Id::FD_List_Filter:

@@ -27,6 +27,7 @@
 #include "library/library_export.h"
 #include "library/library_import.h"
 #include "midi/midi_output.h"
+#include "panel/labelled_list.h"
 #include "panel/modal.h"
 #include "panel/qt_text.h"
 #include "panel/tooltips.h"
@@ -168,7 +169,7 @@ void LibraryWindow::build() {
             break;
         case K::Combo:
         case K::EditableCombo: {
-            auto* box = new QComboBox(this);
+            auto* box = new LabelledList(this);
             box->setEditable(c.kind == K::EditableCombo);
             w = box;
             break;
@@ -186,9 +187,13 @@ void LibraryWindow::build() {
             list_ = new QTableView(this);
             w = list_;
             break;
-        case K::Notes:
-            w = new QPlainTextEdit(this);
+        case K::Notes: {
+            auto* notes = new QPlainTextEdit(this);
+            // Tab goes on to the next control, as everywhere in the window.
+            notes->setTabChangesFocus(true);
+            w = notes;
             break;
+        }
         case K::Button:
             w = new QPushButton(toQString(c.caption), this);
             break;

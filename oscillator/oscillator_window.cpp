@@ -17,6 +17,7 @@
 #include "oscillator/osc_program.h"
 #include "oscillator/osc_widgets.h"
 #include "panel/engine.h"
+#include "panel/labelled_list.h"
 #include "panel/modal.h"
 #include "panel/qt_text.h"
 #include "panel/tooltips.h"
@@ -281,7 +282,7 @@ void Oscillator::buildControls() {
             break;
         case OscKind::List:
             // Osc_Pics fills the list.
-            targets_ = new QComboBox(this);
+            targets_ = new LabelledList(this);
             targets_->setObjectName(toQString(c.name));
             targets_->setGeometry(place);
             {

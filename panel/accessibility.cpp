@@ -1,10 +1,13 @@
 #include "panel/accessibility.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +17,7 @@
 
 #include "core/params.h"
 #include "panel/control_geometry.h"
+#include "panel/labelled_list.h"
 #include "panel/qt_text.h"
 #include "panel/widgets.h"
 
@@ -370,6 +374,89 @@ private:
     const char* name_;
 };
 
+// A drop-down list named by its label: as Qt's own list interface (the
+// popup list and, when it is editable, the line as children; open and close
+// by its actions) but with the name its window gave it and the entry shown
+// as its value, also read as its text.
+class LabelledListAccessible : public QAccessibleWidget, public ShownTextInterface {
+public:
+    explicit LabelledListAccessible(LabelledList* list)
+        : QAccessibleWidget(list, QAccessible::ComboBox), list_(list) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString shownText() const override {
+        if (!list_)
+            return {};
+        return list_->isEditable() && list_->lineEdit() ? list_->lineEdit()->text()
+                                                        : list_->currentText();
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return shownText();
+        if (t == QAccessible::Accelerator)
+            return QKeySequence(Qt::Key_Down).toString(QKeySequence::NativeText);
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (list_) {
+            s.expandable = true;
+            s.expanded = list_->view() && list_->view()->isVisible();
+            s.editable = list_->isEditable();
+        }
+        return s;
+    }
+    int childCount() const override { return list_ && list_->isEditable() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override {
+        if (!list_)
+            return nullptr;
+        if (index == 0 && list_->view())
+            return QAccessible::queryAccessibleInterface(list_->view());
+        if (index == 1 && list_->isEditable())
+            return QAccessible::queryAccessibleInterface(list_->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!list_ || !child)
+            return -1;
+        if (child->object() == list_->view())
+            return 0;
+        if (list_->isEditable() && child->object() == list_->lineEdit())
+            return 1;
+        return -1;
+    }
+    QAccessibleInterface* focusChild() const override {
+        return list_ && list_->isEditable() ? child(1) : nullptr;
+    }
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action != showMenuAction() && action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (!list_ || !list_->isEnabled())
+            return;
+        if (list_->view() && list_->view()->isVisible())
+            list_->hidePopup();
+        else
+            list_->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action == showMenuAction() || action == pressAction())
+            return {QKeySequence(Qt::Key_Down).toString(QKeySequence::NativeText)};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+private:
+    QPointer<LabelledList> list_;
+};
+
 // One cell of a grid: no widget of its own.
 class GridCellAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
@@ -488,6 +575,8 @@ QAccessibleInterface* panelFactory(const QString& className, QObject* object) {
         return new GridAccessible(w);
     if (className == QLatin1String("kw::PanelWidget"))
         return new PanelControlAccessible(static_cast<PanelWidget*>(object));
+    if (className == QLatin1String("kw::LabelledList"))
+        return new LabelledListAccessible(static_cast<LabelledList*>(object));
     if (className == QLatin1String("kw::DisplayBox"))
         return new DisplayBoxAccessible(static_cast<DisplayBox*>(object));
     if (auto* box = qobject_cast<PictureBox*>(object); box && !qobject_cast<PanelWidget*>(object)) {
@@ -542,6 +631,10 @@ QString controlNameOf(const PanelBinding& b, const QWidget* widget) {
     if (const auto* control = dynamic_cast<const QWidget*>(b.control))
         return control->objectName();
     return widget->objectName();
+}
+
+LabelledList::LabelledList(QWidget* parent) : QComboBox(parent) {
+    installPanelAccessibility();
 }
 
 void installPanelAccessibility() {

@@ -20,6 +20,7 @@
 #include "core/prompter.h"
 #include "core/sequence.h"
 #include "midi/midi_output.h"
+#include "panel/labelled_list.h"
 #include "panel/modal.h"
 #include "panel/qt_text.h"
 #include "panel/tooltips.h"
@@ -362,7 +363,7 @@ void SequencerWindow::buildWidgets() {
             break;
         case SeqKind::RangeList:
         case SeqKind::TransList: {
-            auto* list = new QComboBox(this);
+            auto* list = new LabelledList(this);
             list->setObjectName(elementName(e));
             list->setGeometry(place(e));
             // Read by the label printed above it, not by the entry it shows.

@@ -14,6 +14,14 @@ its own (jack_midi_dump on a JACK server started for the test).
 --measure-only prints the counts and skips the checks (for measuring a
 program that is known not to pass them). Exit code 77: the bus could not be
 started here (the test is skipped).
+
+For the windows built from control tables (history, library, explore,
+breed) the expected names, roles and Tab order are read from the tables
+themselves (history/history_controls.h, library/library_controls.h,
+explore/explore_controls.h).
+
+KW_A11Y_DEBUG=1 prints each Tab's focus, each window's Tab order and the
+program's output; KW_A11Y_ONLY=patch,library walks only the windows named.
 """
 import argparse
 import os
@@ -126,6 +134,97 @@ def positions_of(text):
     return names
 
 
+def table_rows(path, array):
+    """The rows of the control table `array` in a header, each a list of its
+    fields (strings without their quotes)."""
+    text = open(path, encoding="utf-8").read()
+    text = re.sub(r"//[^\n]*", "", text)
+    m = re.search(r"\b%s\{\{" % re.escape(array), text)
+    body = text[m.end():text.index("}};", m.end())]
+    return [[literal(f) for f in split_fields(row)]
+            for row in re.findall(r'\{((?:"(?:[^"\\]|\\.)*"|[^{}"])*)\}', body)]
+
+
+def split_fields(row):
+    fields, current, quoted = [], "", False
+    for i, c in enumerate(row):
+        if quoted:
+            quoted = not (c == '"' and row[i - 1] != "\\")
+        elif c == '"':
+            quoted = True
+        elif c == ",":
+            fields.append(current.strip())
+            current = ""
+            continue
+        current += c
+    if current.strip():
+        fields.append(current.strip())
+    return fields
+
+
+def literal(field):
+    """A C++ string literal's text (pieces side by side joined), else the field."""
+    if not field.startswith('"'):
+        return field
+    return "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', field))
+
+
+def spoken_caption(caption):
+    """A caption as the library window names a control by it: no access key
+    mark, no closing colon or dots."""
+    text = caption.replace("&", "")
+    if text.endswith(":"):
+        text = text[:-1]
+    if text.endswith("..."):
+        text = text[:-3]
+    return text
+
+
+def window_tables(source):
+    """The controls of the windows built from control tables, in table order
+    (which is their Tab order): each its row's name, the name assistive tools
+    should hear and its role on the bus."""
+    def row(table_name, spoken, bus_role):
+        return dict(row=table_name, name=spoken, role=bus_role)
+    history = [row(f[0], f[2], "tree" if f[7] == "HistoryAction::List" else "push button")
+               for f in table_rows(os.path.join(source, "history", "history_controls.h"),
+                                   "historyControls")]
+    explore_roles = {"Amount": "spin button", "Button": "push button", "ToneList": "combo box",
+                     "Slider": "slider", "Pad": "check box"}
+
+    def explore(array):
+        out = []
+        for f in table_rows(os.path.join(source, "explore", "explore_controls.h"), array):
+            kind = f[6].split("::")[-1]
+            if kind in explore_roles:  # labels and status lines are no controls
+                named = f[7] if len(f) > 7 and f[7] else f[1].replace("&", "")
+                out.append(row(f[0], named, explore_roles[kind]))
+        return out
+
+    library_roles = {"Edit": "text", "Combo": "combo box", "EditableCombo": "combo box",
+                     "Check": "check box", "Spin": "spin button", "List": "table", "Notes": "text",
+                     "Button": "push button", "Differences": "tree"}
+    rows = table_rows(os.path.join(source, "library", "library_controls.h"), "libraryControls")
+    # The names as the window gives them: a control's own caption, then its
+    # label's, then the few the window sets itself (the two category boxes).
+    names = {}
+    for f in rows:
+        if f[1] != "K::Label" and f[2]:
+            names[f[7]] = spoken_caption(f[2])
+    for f in rows:
+        if f[1] == "K::Label":
+            names[f[7]] = spoken_caption(f[2])
+    code = open(os.path.join(source, "library", "library_window.cpp"), encoding="utf-8").read()
+    for action, spoken in re.findall(
+            r'control\(LibraryAction::(\w+)\)->setAccessibleName\(QStringLiteral\("([^"]*)"\)\)',
+            code):
+        names["A::" + action] = spoken
+    library = [row(f[0], names.get(f[7], ""), library_roles[f[1][3:]]) for f in rows
+               if f[1][3:] in library_roles]
+    return {"history": history, "library": library, "explore": explore("exploreControls"),
+            "breed": explore("breedControls")}
+
+
 # ---------------------------------------------------------------- the bus
 
 class Bus:
@@ -148,6 +247,22 @@ class Bus:
 
     def on_value(self, event):
         self.values.append(event.source)
+
+    def wait_focus(self, timeout, wanted=lambda node: True):
+        """The node last focused of those `wanted`, once a focus event for
+        one arrived; None if none came within `timeout` seconds."""
+        end = time.time() + timeout
+        while True:
+            self.pump()
+            if any(wanted(n) for n in self.focused):
+                # A list focused at one of its entries tells both, a window
+                # inside the main window tells its own focus too: a moment
+                # for the rest, then the last one wanted.
+                self.pump(0.1)
+                return [n for n in self.focused if wanted(n)][-1]
+            if time.time() >= end:
+                return None
+            time.sleep(0.02)
 
     def pump(self, seconds=0.0):
         end = time.time() + seconds
@@ -394,18 +509,24 @@ class Harness:
         if env.get("ASAN_OPTIONS"):
             env["ASAN_OPTIONS"] += ":intercept_strndup=0"
         self.program = self.start([os.path.abspath(self.args.exe), "--ini", ini, "--answer-boxes",
-                                   "--midi-api", "jack"], "knobwerk.log", env=env)
+                                   "--midi-api", "jack", "--library",
+                                   os.path.join(self.tmp, "library.sqlite")],
+                                  "knobwerk.log", env=env)
 
-    def key(self, *keys):
+    def key(self, *keys, delay=300):
         # A pause between keys: a menu opened by one shows before the next.
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "--delay", "300"] + list(keys),
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "--delay", str(delay)] + list(keys),
                        check=False)
 
     def focus_program_window(self, title="Knobwerk"):
         """Gives the X focus to the program's window of `title` (the main
         window, or a dialog that is a window of its own)."""
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.program.pid),
-                            "--name", "^" + re.escape(title)],
+        # --all: the window of this program AND of this title (xdotool's
+        # search otherwise takes any of the conditions, and the main window
+        # would take the focus from a dialog).
+        pattern = "^" + re.sub(r"([][.^$*+?(){}|\\])", r"\\\1", title)
+        r = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                            str(self.program.pid), "--name", pattern],
                            capture_output=True, text=True, timeout=20)
         wins = r.stdout.split()
         if not wins and title != "Knobwerk":
@@ -442,16 +563,16 @@ def measure(h, bus, frame, title, tab=True):
             counts["settable"] += 1
         if p is not None and role(p) == role(n) and name(p) == nm and nm:
             counts["duplicates"] += 1
-    if tab:
-        counts["tabstops"] = tab_stops(h, bus, frame, controls)
+    counts["order"] = tab_stops(h, bus, frame, controls) if tab else []
+    counts["tabstops"] = len(counts["order"])
     return counts, controls
 
 
 def part_of(node, parent, bus):
     """A node that is a piece of another control: a list's drop-down list, a
     view's scroll bar (no Tab stop; the view scrolls with the keys)."""
-    if role(node) == "list" and parent is not None and role(parent) == "combo box":
-        return True
+    if role(node) in ("list", "text") and parent is not None and role(parent) == "combo box":
+        return True  # an editable list's line is the list
     return role(node) == "scroll bar" and not state(node, bus.pyatspi.STATE_FOCUSABLE)
 
 
@@ -490,70 +611,111 @@ def inside(node, frame):
 
 
 def tab_stops(h, bus, frame, controls):
-    """The controls the focus reaches by Tab, starting at the first focusable
-    one, until the focus comes round again (or leaves the window)."""
-    first = None
-    for n, _ in controls:
-        if state(n, bus.pyatspi.STATE_FOCUSABLE) and state(n, bus.pyatspi.STATE_SHOWING):
-            first = n
-            break
-    if first is None:
-        return 0
-    # A closed dialog may have taken the X focus along; a dialog of its own
-    # is a window of its own. Where the keys reached nothing, once more with
-    # the focus given to the other window.
-    titles = [name(frame), "Knobwerk"] if role(frame) == "dialog" else ["Knobwerk", name(frame)]
-    # Without a window manager the X focus of a window of its own settles a
-    # moment after a dialog closed: a few rounds, each after a pause.
-    for _ in range(3):
+    """The controls the focus reaches by Tab, in order, starting at the first
+    focusable one, until the focus comes round again (or leaves the window
+    for good): each as (role, name)."""
+    # The walk starts at a control that takes the focus when told (a round
+    # may start anywhere); else at the first.
+    stops = [n for n, _ in controls if tab_stop(bus, n)]
+    if not stops:
+        return []
+    first = next((n for n in stops if "SetFocus" in actions(n)), stops[0])
+    if not take_keys(h, bus, frame, first):
+        h.fail("%s: the keyboard focus does not reach it" % name(frame))
+        return []
+    order = walk_tabs(h, bus, frame, controls, first)
+    if os.environ.get("KW_A11Y_DEBUG"):
+        print("%s: Tab order %s" % (name(frame), order))
+    return order
+
+
+def tab_stop(bus, node):
+    return (state(node, bus.pyatspi.STATE_FOCUSABLE) and state(node, bus.pyatspi.STATE_SHOWING)
+            and state(node, bus.pyatspi.STATE_ENABLED))
+
+
+def take_keys(h, bus, frame, first, timeout=90):
+    """Gives the keys to `frame`, at its control `first`: its X window the
+    input focus, then `first` the focus, until the bus says `first` has it.
+    Without a window manager the X focus of a window of its own (a dialog)
+    settles in its own time, more so on a loaded machine: each try waits for
+    the focus event on the bus, and the tries go on until `timeout`."""
+    titles = [name(frame), "Knobwerk"] if role(frame) == "dialog" else ["Knobwerk"]
+    end = time.time() + timeout
+    while time.time() < end:
         for title in titles:
             h.focus_program_window(title)
-            bus.pump(0.5)
-            stops = walk_tabs(h, bus, frame, controls, first)
-            if stops:
-                return stops
-        bus.pump(1.0)
-    return 0
+            bus.pump(0.2)
+            # Focused means its window is the active one (Qt keeps no focus
+            # in a window that is not): the keys reach it.
+            if state(first, bus.pyatspi.STATE_FOCUSED):
+                return True
+            bus.focused.clear()
+            set_focus(first)
+            if bus.wait_focus(5.0, lambda n: n == first) is not None or \
+                    state(first, bus.pyatspi.STATE_FOCUSED):
+                return True
+    return False
+
+
+def set_focus(node):
+    try:
+        do_action(node, "SetFocus")
+    except Exception:
+        try:
+            node.queryComponent().grabFocus()
+        except Exception:
+            pass
+
+
+def focused_control(node):
+    """The control a focused node belongs to: a list focused at one of its
+    entries, an editable list at its line."""
+    parent = node.parent
+    if role(node) in ("list item", "tree item") or (
+            role(node) == "table cell" and role(parent) in ("tree table", "tree", "table")):
+        return parent
+    if role(node) in ("text", "list") and role(parent) == "combo box":
+        return parent
+    return node
 
 
 def walk_tabs(h, bus, frame, controls, first):
-    try:
-        do_action(first, "SetFocus")
-    except Exception:
-        try:
-            first.queryComponent().grabFocus()
-        except Exception:
-            pass
-    bus.pump(0.3)
-    seen = []
-    start = None
-    limit = len(controls) + 30
+    """Presses Tab from `first` on, each time waiting for the focus event on
+    the bus, until the focus is back at the first control reached."""
+    # The first control has the focus: the walk starts there.
+    seen = [(role(first), name(first))]
+    start = first
     silent = 0
+    # Round the whole main window at most (a window inside it hands the
+    # focus on to the next one), twice over for headroom.
+    limit = 2 * (len(controls) + 60)
     for _ in range(limit):
         bus.focused.clear()
-        h.key("Tab")
-        bus.pump(0.15)
-        if not bus.focused:
-            bus.pump(0.3)
-        if not bus.focused:
+        h.key("Tab", delay=50)
+        node = bus.wait_focus(10.0, lambda n: role(focused_control(n)) in CONTROL_ROLES)
+        if node is None:
             silent += 1
-            if silent >= 6 and not seen:
+            if silent >= 3:
                 break  # the keys go elsewhere
+            if os.environ.get("KW_A11Y_DEBUG"):
+                print("Tab: no focus event")
             continue
-        node = bus.focused[-1]
-        if role(node) in ("list item", "tree item") or (
-                role(node) == "table cell" and role(node.parent) in ("tree table", "tree")):
-            node = node.parent  # the list has the focus, at one of its entries
+        silent = 0
+        raw = node
+        node = focused_control(node)
         key = (role(node), name(node))
+        if os.environ.get("KW_A11Y_DEBUG"):
+            print("Tab: %s %r%s (%s %r in %s %r; %d events)" % (
+                key[0], key[1], "" if inside(node, frame) else " (outside)", role(raw), name(raw),
+                role(raw.parent), name(raw.parent), len(bus.focused)))
         if not inside(node, frame) or role(node) not in CONTROL_ROLES:
             continue
-        if start is None:
-            start = node
-        elif node == start:
+        if node == start:
             break
         if key not in seen:
             seen.append(key)
-    return len(seen)
+    return seen
 
 
 # ---------------------------------------------------------------- the checks
@@ -633,6 +795,94 @@ def check_write(h, bus, controls):
     return sent
 
 
+def check_table(h, bus, title, controls, order, expected):
+    """Every control of the window's table appears once, named and with the
+    role its row gives; what it shows is its value, never its name; Tab
+    walks the controls that take the focus in table order."""
+    nodes = {}
+    for want in expected:
+        found = [n for n, _ in controls if name(n) == want["name"]]
+        if not h.check(len(found) == 1, "%s: %s (%r) appears %d times" % (
+                title, want["row"], want["name"], len(found))):
+            continue
+        n = nodes[want["row"]] = found[0]
+        h.check(role(n) == want["role"], "%s: %r is a %s, not a %s" % (
+            title, want["name"], role(n), want["role"]))
+        problem = value_problem(bus, n)
+        h.check(problem is None, "%s: %r %s" % (title, want["name"], problem))
+    stops = [(want["role"], want["name"]) for want in expected
+             if want["row"] in nodes and tab_stop(bus, nodes[want["row"]])]
+    walked = list(order)
+    if stops and stops[0] in walked:  # the walk may start anywhere in the round
+        i = walked.index(stops[0])
+        walked = walked[i:] + walked[:i]
+    h.check(walked == stops, "%s: Tab reaches %s, the table's order is %s" % (
+        title, [k[1] for k in walked], [k[1] for k in stops]))
+
+
+def check_status(h, title, frame):
+    """The status line reads as its message (with Tone B chosen the explore
+    window says how far the morph is; breed says what to pick)."""
+    lines = [n for n, _ in walk(frame) if role(n) == "label" and description(n) == "Status"]
+    if h.check(len(lines) == 1, "%s: %d status lines" % (title, len(lines))):
+        h.check(len(name(lines[0])) > len("Status"), "%s: the status line reads %r" % (
+            title, name(lines[0])))
+
+
+def description(node):
+    try:
+        return node.description or ""
+    except Exception:
+        return ""
+
+
+def check_reached(h, bus, title, controls, order):
+    """Tab reaches every control that can take the focus; of a group of
+    radio buttons (lamps "key mode POLY", "key mode SOLO"...) one, the
+    arrow keys move within the group."""
+    def group(key):
+        return key[1].rsplit(" ", 1)[0] if key[0] == "radio button" else None
+    reached_groups = {group(k) for k in order if group(k)}
+    focusable = [(role(n), name(n)) for n, _ in controls
+                 if tab_stop(bus, n) and role(n) not in ITEM_ROLES]
+    missed = [k for k in focusable if k not in order and group(k) not in reached_groups]
+    h.check(not missed, "%s: Tab does not reach %s" % (title, missed))
+
+
+def value_problem(bus, n):
+    """What is wrong with the value a control tells, None if nothing."""
+    r = role(n)
+    shown = text_of(n)
+    v = value_of(n)
+    if shown and shown == name(n):
+        return "is named by what it shows"
+    if r == "spin button":
+        if v is None:
+            return "has no value"
+        number = re.match(r"-?\d+", shown or "")
+        if number is None or int(number.group(0)) != int(round(v.currentValue)):
+            return "shows %r for the value %r" % (shown, v.currentValue)
+    elif r == "slider":
+        if v is None:
+            return "has no value"
+        if not v.minimumValue <= v.currentValue <= v.maximumValue:
+            return "has the value %r outside %r..%r" % (v.currentValue, v.minimumValue,
+                                                         v.maximumValue)
+    elif r == "combo box":
+        lists = [c for c in children(n) if role(c) == "list"]
+        entries = [name(i) for i in children(lists[0])] if lists else []
+        if name(n) in entries:
+            return "is named by one of its entries"
+        if shown is None:
+            return "does not tell the entry it shows"
+        if entries and not state(n, bus.pyatspi.STATE_EDITABLE) and shown not in entries:
+            return "shows %r, none of its entries %s" % (shown, entries)
+    elif r == "check box":
+        if not state(n, bus.pyatspi.STATE_CHECKABLE) and not actions(n):
+            return "cannot be checked"
+    return None
+
+
 def check_named(h, title, controls, allow_unnamed_items=True):
     for n, _ in controls:
         if allow_unnamed_items and role(n) in ITEM_ROLES:
@@ -662,6 +912,10 @@ WINDOWS = [
     ("help", ("Help", "How to use Knobwerk..."), "Help", True),
     ("file dialog", "ctrl+o", "Open", True),
     ("bank window", "alt+f t b", "Bank - ", True),
+    ("history", ("Edit", "History..."), "History", False),
+    ("library", ("Library", "Library..."), "Library - ", True),
+    ("explore", ("Edit", "Merge and Morph..."), "Mutate, Merge and Morph", True),
+    ("breed", ("Edit", "Breed..."), "Breed", True),
 ]
 
 
@@ -711,7 +965,9 @@ def run(args):
         elif not h.start_jack():
             print("FAIL: the JACK server or its client did not start")
             return 1
+        started = time.time()
         rows = read_params(args.source)
+        tables = window_tables(args.source)
         write_bank(os.path.join(h.tmp, "BANK.SYX"))
         h.start_program()
         app = bus.app("knobwerk")
@@ -724,6 +980,10 @@ def run(args):
         table = []
         sent = None
         for title, path, caption, modal in WINDOWS:
+            if os.environ.get("KW_A11Y_DEBUG"):
+                print("%s at %.1f s" % (title, time.time() - started))
+            if os.environ.get("KW_A11Y_ONLY") and title not in os.environ["KW_A11Y_ONLY"].split(","):
+                continue
             known = set()
             if isinstance(path, str):
                 known = {frame_key(f) for f in frames(app)}
@@ -740,6 +1000,8 @@ def run(args):
                 frame = open_bank(h, bus, app, known)
             if not h.check(frame is not None, "%s did not open" % title):
                 continue
+            if title == "explore":
+                h.check(choose_tone_b(h, bus, app, frame), "explore: tone B was not chosen")
             bus.pump(0.5)
             counts, controls = measure(h, bus, frame, title)
             table.append(counts)
@@ -747,14 +1009,16 @@ def run(args):
                 check_named(h, title, controls)
                 h.check(counts["duplicates"] == 0, "%s: %d nodes repeat their parent" % (
                     title, counts["duplicates"]))
-                if role(frame) == "dialog" and counts["tabstops"] == 0:
-                    # A window of its own whose X focus this server without a
-                    # window manager did not hand over: the keys never reached
-                    # it, which says nothing of its Tab order (the in-process
-                    # tests walk that).
-                    print("WARN: %s: the keys did not reach it (X focus)" % title)
-                else:
-                    h.check(counts["tabstops"] > 0, "%s: Tab reaches nothing" % title)
+                h.check(counts["tabstops"] > 0, "%s: Tab reaches nothing" % title)
+                check_reached(h, bus, title, controls, counts["order"])
+                for n, _ in controls:
+                    if role(n) == "combo box":
+                        problem = value_problem(bus, n)
+                        h.check(problem is None, "%s: %r %s" % (title, name(n), problem))
+                if title in tables:
+                    check_table(h, bus, title, controls, counts["order"], tables[title])
+                if title in ("explore", "breed"):
+                    check_status(h, title, frame)
                 if title == "editor":
                     check_panel(h, bus, title, controls, rows, "TONE")
                 elif title == "patch":
@@ -779,16 +1043,18 @@ def run(args):
         return 1 if h.failures else 0
     finally:
         h.stop_all()
+        if os.environ.get("KW_A11Y_DEBUG"):
+            print(open(os.path.join(h.tmp, "knobwerk.log"), errors="replace").read()[-3000:])
         shutil.rmtree(h.tmp, ignore_errors=True)
 
 
 def close(h, bus, app, frame):
     """Closes a window that holds the others back: Escape, else Ctrl+F4."""
     key = frame_key(frame)
-    for keys in ("Cancel", "Escape", "ctrl+F4"):
-        if keys == "Cancel":  # its Cancel button, as a screen reader presses it
+    for keys in ("Cancel", "Close", "Escape", "ctrl+F4"):
+        if keys in ("Cancel", "Close"):  # its button, as a screen reader presses it
             buttons = [n for n, _ in walk(frame)
-                       if role(n) == "push button" and name(n) == "Cancel"]
+                       if role(n) == "push button" and name(n) == keys]
             if not buttons:
                 continue
             do_action(buttons[0], "Press")
@@ -840,6 +1106,37 @@ def open_bank(h, bus, app, known):
     bus.pump(0.5)
     do_action(ok[0], "Press")
     return new_frame(bus, app, known, "Bank - ", timeout=10)
+
+
+def choose_tone_b(h, bus, app, frame):
+    """Tone B from the bank file, through the window's chooser (Qt's file
+    dialog), as a screen reader does: the file's path into its name line,
+    then Open."""
+    known = {frame_key(f) for f in frames(app)}
+    button = [n for n, _ in walk(frame) if role(n) == "push button" and
+              name(n).startswith("Open file for B")]
+    if not button:
+        return False
+    do_action(button[0], "Press")
+    chooser = new_frame(bus, app, known, "Tone B", timeout=15)
+    if chooser is None:
+        return False
+    line = [n for n, _ in walk(chooser) if role(n) == "text" and name(n).startswith("File name")]
+    ok = [n for n, _ in walk(chooser) if role(n) == "push button" and name(n) == "Open"]
+    if not line or not ok:
+        return False
+    line[0].queryEditableText().setTextContents(os.path.join(h.tmp, "BANK.SYX"))
+    end = time.time() + 10
+    while time.time() < end and not state(ok[0], bus.pyatspi.STATE_ENABLED):
+        bus.pump(0.1)
+    do_action(ok[0], "Press")
+    end = time.time() + 15
+    while time.time() < end:
+        bus.pump(0.2)
+        merge = [n for n, _ in walk(frame) if role(n) == "push button" and name(n) == "Merge"]
+        if merge and state(merge[0], bus.pyatspi.STATE_ENABLED):
+            return True
+    return False
 
 
 def main():

@@ -1,8 +1,11 @@
 // What assistive tools read from the tone editor: the accessible tree walked
 // from the window down, every control's name, role and value, and the value
 // changes they are told of when a key moves a control.
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -13,6 +16,7 @@
 #include "core/program.h"
 #include "panel/display.h"
 #include "panel/editor.h"
+#include "panel/labelled_list.h"
 #include "panel/widgets.h"
 #include "tests/panel/editor_fixture.h"
 #include "tests/panel/suites.h"
@@ -314,6 +318,61 @@ private slots:
         QCOMPARE(pressed.size(), 1);
         QCOMPARE(released.size(), 1);
         QCOMPARE(pressed[0][0].value<Qt::MouseButton>(), Qt::LeftButton);
+    }
+
+    // A list goes by its label, whichever entry it shows; the entry is its
+    // value and its text, and its actions open and close it.
+    void labelledListsGoByTheirLabels_data() {
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("list") << false;
+        QTest::newRow("editable list") << true;
+    }
+    void labelledListsGoByTheirLabels() {
+        QFETCH(bool, editable);
+        QWidget window;
+        auto* label = new QLabel(QStringLiteral("&Input Device:"), &window);
+        auto* list = new LabelledList(&window);
+        list->move(0, 30);
+        list->setEditable(editable);
+        list->addItems(
+            {QStringLiteral("JX-8P Out"), QStringLiteral("Through"), QStringLiteral("")});
+        label->setBuddy(list);
+        list->setAccessibleName(QStringLiteral("Input Device"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::ComboBox);
+        QVERIFY(a->textInterface());
+        const struct {
+            int index;
+            QString shown;
+        } steps[] = {{0, "JX-8P Out"}, {1, "Through"}, {2, ""}};
+        for (const auto& step : steps) {
+            list->setCurrentIndex(step.index);
+            QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Input Device"));
+            QCOMPARE(a->text(QAccessible::Value), step.shown);
+            QCOMPARE(a->textInterface()->text(0, -1), step.shown);
+            QCOMPARE(a->textInterface()->characterCount(), int(step.shown.size()));
+        }
+        QCOMPARE(a->childCount(), editable ? 2 : 1);
+        QCOMPARE(a->child(0)->object(), list->view());
+        QCOMPARE(a->indexOfChild(a->child(0)), 0);
+        if (editable) {
+            QCOMPARE(a->child(1)->object(), list->lineEdit());
+            list->lineEdit()->setText(QStringLiteral("typed"));
+            QCOMPARE(a->text(QAccessible::Value), QStringLiteral("typed"));
+            QVERIFY(a->state().editable);
+        }
+        QAccessibleActionInterface* actions = a->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+        actions->doAction(QAccessibleActionInterface::showMenuAction());
+        QTRY_VERIFY(list->view()->isVisible());
+        QVERIFY(a->state().expanded);
+        actions->doAction(QAccessibleActionInterface::showMenuAction());
+        QTRY_VERIFY(!list->view()->isVisible());
+        QVERIFY(!a->state().expanded);
     }
 };
 
