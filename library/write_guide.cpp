@@ -180,8 +180,6 @@ bool readWriteBank(const std::string& path, std::vector<WriteTone>& tones, std::
     }
     tones.clear();
     for (const ToneMessage& m : listToneMessages(data.data(), data.size())) {
-        if (tones.size() == WriteGuideMaxTones)
-            break;
         WriteTone t;
         t.tone = m.tone;
         t.hasPatch = m.hasPatch;
@@ -199,8 +197,6 @@ std::vector<WriteTone> libraryWriteTones(const LibraryStore& store,
                                          const std::vector<int64_t>& ids) {
     std::vector<WriteTone> tones;
     for (int64_t id : ids) {
-        if (tones.size() == WriteGuideMaxTones)
-            break;
         if (const auto e = store.entry(id)) {
             WriteTone t;
             t.tone = e->tone;

@@ -108,8 +108,8 @@ WritePlace readWritePlace(const Program& p);
 // the program still resumes); an empty place takes the section's keys away.
 void writeWritePlace(Program& p, const WritePlace& place);
 
-// The tones of a bank file (the first WriteGuideMaxTones of them); false
-// with `error` set when the file holds none or cannot be read.
+// The tones of a bank file (a walk takes the first WriteGuideMaxTones of
+// them); false with `error` set when the file holds none or cannot be read.
 bool readWriteBank(const std::string& path, std::vector<WriteTone>& tones, std::string& error);
 // The tones of library entries, in the order given; entries gone since are
 // left out.

@@ -375,6 +375,11 @@ private slots:
         QVERIFY(!w->useBankFile(empty));
         QCOMPARE(w->status(), QString("EMPTY.SYX: The file holds no tone."));
         QCOMPARE(w->walk().size(), size_t(2));
+        // A longer file gives its first 32 tones, and says so.
+        QVERIFY(w->useBankFile(f.folder.file("dump.syx", bankFile(40))));
+        QCOMPARE(w->walk().size(), size_t(32));
+        QCOMPARE(w->status(),
+                 QString("32 tones from DUMP.SYX (the first 32). Start sends the first one."));
     }
 
     // Both windows: every control from its table, named for screen readers
