@@ -289,6 +289,8 @@ void Application::wireMenus() {
     on(MenuId::Library_ImportFolder, [this] { Menu_Library_Import(true); });
     on(MenuId::Library_Open, [this] { Menu_Library_Open(); });
     on(MenuId::Library_AddTone, [this] { Menu_Library_AddTone(); });
+    on(MenuId::Library_Capture, [this] { Menu_Library_Capture(); });
+    on(MenuId::Library_Write, [this] { Menu_Library_Write(); });
     on(MenuId::Edit_Mutate, [this] { Menu_Edit_Explore(ExploreWindow::Start::Mutate); });
     on(MenuId::Edit_Morph, [this] { Menu_Edit_Explore(ExploreWindow::Start::Morph); });
     on(MenuId::Edit_Breed, [this] { Menu_Edit_Breed(); });
@@ -701,6 +703,19 @@ void Application::Menu_Library_AddTone() {
     if (libraryTaken_ && !p_.toneFile.ToneFileName.empty())
         libraryTaken_.reset();
     kw::Menu_Library_AddTone(p_, *store, libraryTaken_);
+}
+
+void Application::Menu_Library_Capture() {
+    capture_ = CaptureWindow::open(
+        p_, window_->mdiArea(), [this] { return library(); }, capture_);
+}
+
+void Application::Menu_Library_Write() {
+    WriteGuideWindow::BankChooser chooser = env_.writeBankChooser;
+    if (!chooser)
+        chooser = bankFileDialog(window_.get());
+    writeGuide_ = WriteGuideWindow::open(
+        p_, window_->mdiArea(), [this] { return library(); }, chooser, writeGuide_);
 }
 
 void Application::toneFileDropped(const std::string& path) {

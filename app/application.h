@@ -18,7 +18,9 @@
 #include "explore/explore_window.h"
 #include "explore/parameter_stream.h"
 #include "history/history_window.h"
+#include "library/capture_window.h"
 #include "library/library_window.h"
+#include "library/write_guide_window.h"
 
 #include <QMdiSubWindow>
 
@@ -54,6 +56,9 @@ struct Environment {
     // How the library asks for files and folders; unset parts use file
     // dialogs that do not block.
     LibraryChooser libraryChooser;
+    // How the write guide asks for a bank file; unset: a file dialog that
+    // does not block.
+    WriteGuideWindow::BankChooser writeBankChooser;
 };
 
 class Application : public QObject {
@@ -131,6 +136,13 @@ public:
     // Library > Add Tone.
     void Menu_Library_AddTone();
     LibraryWindow* libraryWindow() const { return libraryWindow_; }
+    // Library > Capture...: the capture window, or the open one to the front.
+    void Menu_Library_Capture();
+    CaptureWindow* captureWindow() const { return capture_; }
+    // Library > Write to Instrument...: the write guide, or the open one to
+    // the front.
+    void Menu_Library_Write();
+    WriteGuideWindow* writeGuide() const { return writeGuide_; }
     // Edit > Mutate and Edit > Merge and Morph...: the window of both,
     // unless a dialog is open or a tone is awaited.
     void Menu_Edit_Explore(ExploreWindow::Start start);
@@ -193,6 +205,8 @@ private:
     std::unique_ptr<LibraryStore> library_;
     QPointer<LibraryWindow> libraryWindow_;
     std::optional<LibraryTaken> libraryTaken_;
+    QPointer<CaptureWindow> capture_;
+    QPointer<WriteGuideWindow> writeGuide_;
     QPointer<ExploreWindow> explore_;
     QPointer<BreedWindow> breed_;
     std::unique_ptr<ParameterStream> morphStream_;

@@ -26,7 +26,7 @@ namespace kw {
     X(Tone) X(Tone_Name) X(Tone_Patch) X(Tone_Trenn1) X(Tone_Random) X(Tone_Trenn2) \
     X(Tone_Receive) X(Tone_Send) \
     X(Library) X(Library_ImportFiles) X(Library_ImportFolder) X(Library_Trenn) X(Library_Open) \
-    X(Library_AddTone) \
+    X(Library_AddTone) X(Library_Trenn_Instrument) X(Library_Capture) X(Library_Write) \
     X(Windows) X(Windows_SavePos) X(Windows_Reset) X(Windows_Zoom) X(Windows_Zoom_100) \
     X(Windows_Zoom_125) X(Windows_Zoom_150) X(Windows_Zoom_200) \
     X(Help) X(Help_Howto) X(Help_Search) X(Help_Trenn) X(Help_About)

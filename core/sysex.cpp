@@ -84,21 +84,27 @@ void Build_SysEx_Heads(Program& p) {
     p.sysex.PatchHead = sysExHead(p, Pairs, dev, PatchBlock);
 }
 
-ToneImageBytes toneImageBytes(const Program& p, const SysExHead& toneHead,
-                              const SysExHead& patchHead, bool sevenBit) {
+ToneImageBytes toneImageBytes(const ToneRecord& tone, const PatchRecord& patch,
+                              const SysExHead& toneHead, const SysExHead& patchHead,
+                              bool sevenBit) {
     ToneImageBytes image{};
     auto out = image.begin();
     out = std::copy(toneHead.bytes.begin(), toneHead.bytes.end(), out);
-    for (uint8_t b : p.tone.ToneData())
+    for (uint8_t b : tone)
         *out++ = recordByte(b, sevenBit);
     *out++ = EndOfExclusive;
     out = std::copy(patchHead.bytes.begin(), patchHead.bytes.end(), out);
     for (int n = 0; n < PatchParams; ++n) {
         *out++ = static_cast<uint8_t>(n);
-        *out++ = recordByte(p.tone.PatchData()[n], sevenBit);
+        *out++ = recordByte(patch[n], sevenBit);
     }
     *out++ = EndOfExclusive;
     return image;
+}
+
+ToneImageBytes toneImageBytes(const Program& p, const SysExHead& toneHead,
+                              const SysExHead& patchHead, bool sevenBit) {
+    return toneImageBytes(p.tone.ToneData(), p.tone.PatchData(), toneHead, patchHead, sevenBit);
 }
 
 void Build_Tone_Image(Program& p) {

@@ -62,6 +62,9 @@ void Send_Tone(Program& p);
 // more would end the message on the wire.
 ToneImageBytes toneImageBytes(const Program& p, const SysExHead& toneHead,
                               const SysExHead& patchHead, bool sevenBit);
+// The same image of any tone and patch, not only the current one.
+ToneImageBytes toneImageBytes(const ToneRecord& tone, const PatchRecord& patch,
+                              const SysExHead& toneHead, const SysExHead& patchHead, bool sevenBit);
 PairMessage toneParamMessage(const Program& p, int number);           // ParamHead, by model
 PairMessage toneNameMessage(const Program& p);                        // always dev 21
 PairMessage patchWindowMessage(const Program& p, int number);         // always dev 21

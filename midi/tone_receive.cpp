@@ -122,13 +122,23 @@ void Receive_Dispatch(Program& p) {
     }
 }
 
+std::optional<ToneRecord> toneFromMessage(ByteView message) {
+    if (message.size() != ToneMessageSize)
+        return std::nullopt;
+    ToneRecord tone;
+    std::copy_n(message.begin() + ToneMessageHead, ToneSize, tone.begin());
+    return tone;
+}
+
 void Receive_Data(Program& p, ByteView message) {
     // A message that arrives after a tone has ended the wait is not a
     // second tone, nor the start of another wait.
-    if (!p.midiSetup.ReceiveActive || message.size() != ToneMessageSize)
+    if (!p.midiSetup.ReceiveActive)
         return;
-    ToneRecord tone;
-    std::copy_n(message.begin() + ToneMessageHead, ToneSize, tone.begin());
+    const std::optional<ToneRecord> received = toneFromMessage(message);
+    if (!received)
+        return;
+    const ToneRecord& tone = *received;
     // The values the panel moves to stay out of the value display.
     p.windows.PanelLoading = true;
     p.tone.nameNextChange("Received");

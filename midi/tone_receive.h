@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/types.h"
@@ -39,6 +40,10 @@ void Receive_Notify(Program& p, const Bytes& message);
 // Hands PendingInput1, then PendingInput2, to Receive_Data, each emptied
 // first; an empty slot is skipped.
 void Receive_Dispatch(Program& p);
+// The tone a whole tone message carries: a message of exactly 67 bytes
+// gives its bytes 8 to 66 (counting from 1), the 59 record bytes; the head
+// is not looked at. Anything else gives nothing.
+std::optional<ToneRecord> toneFromMessage(ByteView message);
 // While waiting: a message of exactly 67 bytes becomes the tone (its bytes
 // 8 to 66, counting from 1, are the 59 record bytes; the head is not looked
 // at), the panel shows it, and the wait ends. Anything else, or anything

@@ -13,7 +13,8 @@
 # docs/file-dialog-sequence.png, docs/file-dialog-oscillator.png (and @2x), and
 # the bank window to docs/bank.png and docs/bank@2x.png, the history window to
 # docs/history.png and docs/history@2x.png, the library window to
-# docs/library.png and docs/library@2x.png, the editor with some controls locked
+# docs/library.png and docs/library@2x.png, the capture window and the write guide
+# to docs/capture.png and docs/write-guide.png (and @2x), the editor with some controls locked
 # to docs/editor-locks.png (and @2x), and the Breed and the Mutate, Merge and
 # Morph windows to docs/breed.png, docs/morph.png (and @2x), the MIDI Setup
 # dialog to docs/midi-setup.png (and @2x), for the README. Run again
@@ -55,6 +56,10 @@ QT_SCALE_FACTOR=2 build/bin/knobwerk_history_screenshot docs/history@2x.png
 cmake --build build --target knobwerk_library_screenshot
 QT_SCALE_FACTOR=1 build/bin/knobwerk_library_screenshot docs/library.png
 QT_SCALE_FACTOR=2 build/bin/knobwerk_library_screenshot docs/library@2x.png
+# The capture window with tones captured, and the write guide in the middle of a bank.
+cmake --build build --target knobwerk_instrument_screenshot
+QT_SCALE_FACTOR=1 build/bin/knobwerk_instrument_screenshot docs/capture.png docs/write-guide.png
+QT_SCALE_FACTOR=2 build/bin/knobwerk_instrument_screenshot docs/capture@2x.png docs/write-guide@2x.png
 # The Breed window and the Mutate, Merge and Morph window.
 cmake --build build --target knobwerk_explore_screenshot
 QT_SCALE_FACTOR=1 build/bin/knobwerk_explore_screenshot docs/breed.png docs/morph.png

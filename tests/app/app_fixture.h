@@ -27,6 +27,7 @@ struct Fixture {
         env.options.iniPath = QString::fromStdString(iniPath());
         env.options.libraryPath = QString::fromStdString(libraryPath());
         env.libraryChooser = chooser();
+        env.writeBankChooser = bankChooser();
         env.prompter = &prompter;
         env.random = &random;
         env.midi = realMidi ? realMidi : &midi;
@@ -44,6 +45,7 @@ struct Fixture {
         Environment env;
         env.options = options;
         env.libraryChooser = chooser();
+        env.writeBankChooser = bankChooser();
         env.prompter = &prompter;
         env.random = &random;
         env.midi = &midi;
@@ -76,6 +78,15 @@ struct Fixture {
         };
         c.exportBankFile = c.exportFolder;
         return c;
+    }
+    // The write guide's question for a bank file, answered at once with
+    // this path ("": cancelled).
+    std::string writeBankChoice;
+    WriteGuideWindow::BankChooser bankChooser() {
+        return [this](std::function<void(std::string)> done) {
+            if (!writeBankChoice.empty())
+                done(writeBankChoice);
+        };
     }
     // Messages that reached the fake output, as text.
     std::vector<std::string> sent() {

@@ -138,7 +138,7 @@ private slots:
             if (!a->isSeparator())
                 items << a->text();
         QCOMPARE(items, (QStringList{"Import &Files...", "Import &Folder...", "&Library...",
-                                     "&Add Tone"}));
+                                     "&Add Tone", "&Capture...", "&Write to Instrument..."}));
         QCOMPARE(f.action("Menu_Library_Open")->shortcut(), QKeySequence("Ctrl+L"));
         f.action("Menu_Library_Open")->trigger();
         QVERIFY(f.app->libraryWindow());

@@ -111,7 +111,10 @@ private slots:
                                                 "Menu_Library_ImportFolder|Import &Folder...||",
                                                 "Menu_Library_Trenn|||sep",
                                                 "Menu_Library_Open|&Library...|Ctrl+L|",
-                                                "Menu_Library_AddTone|&Add Tone||"};
+                                                "Menu_Library_AddTone|&Add Tone||",
+                                                "Menu_Library_Trenn_Instrument|||sep",
+                                                "Menu_Library_Capture|&Capture...||",
+                                                "Menu_Library_Write|&Write to Instrument...||"};
         QTest::newRow("Windows") << "Menu_Windows"
                                  << QStringList{"Menu_Windows_SavePos|&Save Positions||check",
                                                 "Menu_Windows_Reset|&Reset Settings...||",
