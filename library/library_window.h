@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -74,6 +75,14 @@ public:
                                LibraryChooser chooser, std::function<void()> startSequence);
     ~LibraryWindow() override;
 
+    // A library of up to this many entries is read at once. A larger one
+    // opens with its first entries by name (read at once through an index)
+    // while the whole list is read on a thread of its own.
+    static constexpr size_t FirstRows = 500;
+    // The whole list is being read; the list shows what was there before
+    // (or the first entries) until it is in place.
+    bool loading() const { return loading_ != nullptr; }
+
     QWidget* control(LibraryAction action) const;
     template <typename W> W* control(LibraryAction action) const {
         return qobject_cast<W*>(control(action));
@@ -113,7 +122,13 @@ private:
     LibraryWindow(Program& p, LibraryStore& store, LibraryChooser chooser,
                   std::function<void()> startSequence);
     void build();
+    // Reads the library again: at once when it is small, else on a thread.
     void reload();
+    void startLoading();
+    void stopLoading();
+    void loadFinished();
+    // The filter the controls show.
+    LibraryFilter shownFilter() const;
     void showEntry(int row);
     // Makes `row` the current one without listening to it.
     void selectQuietly(long row);
@@ -134,6 +149,8 @@ private:
     QTableView* list_ = nullptr;
     std::array<QWidget*, size_t(LibraryAction::Count)> controls_{};
     QPointer<LibraryImportJob> job_;
+    QFutureWatcher<LibraryLoad>* loading_ = nullptr; // the read of the whole list
+    std::shared_ptr<std::atomic<bool>> stopLoading_;
     bool listened_ = false;
     bool taken_ = false;
     bool modal_ = false;
