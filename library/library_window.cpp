@@ -1,5 +1,6 @@
 #include "library/library_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPromise>
@@ -154,6 +156,65 @@ void LibraryModel::reset(const std::function<void()>& change) {
     endResetModel();
 }
 
+void LibraryCellPainter::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    // The cell's background, selection and focus frame as the style draws
+    // them; the text laid out here.
+    opt.text.clear();
+    opt.features &= ~QStyleOptionViewItem::HasDisplay;
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    // (A plain cell has nothing of its own under the text: the list's
+    // background is there already.)
+    const bool plain = !(opt.state & (QStyle::State_Selected | QStyle::State_HasFocus |
+                                      QStyle::State_MouseOver)) &&
+                       opt.backgroundBrush.style() == Qt::NoBrush &&
+                       !(opt.features & QStyleOptionViewItem::Alternate);
+    if (!plain)
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (text.isEmpty())
+        return;
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect room = opt.rect.adjusted(margin, 0, -margin, 0);
+    if (texts_.size() > Kept || opt.font != font_) {
+        texts_.clear();
+        font_ = opt.font;
+    }
+    auto laidOut = [&](const QString& key, const QString& shown) -> const QStaticText& {
+        auto it = texts_.find(key);
+        if (it == texts_.end()) {
+            QStaticText t(shown);
+            t.setTextFormat(Qt::PlainText);
+            t.prepare(QTransform(), opt.font);
+            it = texts_.insert(key, t);
+        }
+        return *it;
+    };
+    const QStaticText* t = &laidOut(text, text);
+    if (t->size().width() > room.width()) {
+        const QString key = QString::number(room.width()) + QChar(0x1) + text;
+        const auto it = texts_.constFind(key);
+        t = it != texts_.constEnd()
+                ? &*it
+                : &laidOut(key, opt.fontMetrics.elidedText(text, opt.textElideMode, room.width()));
+    }
+    QPalette::ColorGroup group =
+        opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(
+        group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setClipRect(room);
+    painter->drawStaticText(
+        QPointF(room.left(), room.top() + (room.height() - t->size().height()) / 2), *t);
+    painter->restore();
+}
+
 LibraryWindow::LibraryWindow(Program& p, LibraryStore& store, LibraryChooser chooser,
                              std::function<void()> startSequence)
     : p_(p), store_(store), chooser_(std::move(chooser)), listening_(p),
@@ -238,6 +299,7 @@ void LibraryWindow::build() {
 
     model_ = new LibraryModel(view_, this);
     list_->setModel(model_);
+    list_->setItemDelegate(new LibraryCellPainter(list_));
     // Rows of one fixed height and no grid: a list, however many rows it shows.
     list_->verticalHeader()->hide();
     list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

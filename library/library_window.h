@@ -11,6 +11,9 @@
 
 #include <QAbstractTableModel>
 #include <QFutureWatcher>
+#include <QHash>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -48,6 +51,22 @@ public:
 
 private:
     LibraryView& view_;
+};
+
+// Paints the list's cells as the style does, each text laid out once and
+// kept: a search shows other rows at every key, and laying the same texts
+// out again at every paint was most of the time a key took.
+class LibraryCellPainter : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+private:
+    // The texts laid out, by text (and width, for those cut short).
+    static constexpr qsizetype Kept = 4096;
+    mutable QHash<QString, QStaticText> texts_;
+    mutable QFont font_; // the font they were laid out in
 };
 
 // The ways the window asks for files and folders; each calls back with the
