@@ -503,7 +503,8 @@ void LibraryWindow::loadFinished() {
     const LibraryFilter filter = shownFilter();
     model_->reset([&] {
         view_ = std::move(*load.view);
-        view_.setFilter(filter);
+        if (!(filter == view_.filter()))
+            view_.setFilter(filter);
     });
     fillTagFilter();
     const long now = current >= 0 ? view_.rowOf(current) : -1;

@@ -12,9 +12,9 @@
 #include <QAbstractTableModel>
 #include <QFutureWatcher>
 #include <QHash>
+#include <QPointer>
 #include <QStaticText>
 #include <QStyledItemDelegate>
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>

@@ -214,9 +214,9 @@ void TestLibraryStore::viewAgreesWithEntryByEntry() {
     // a Latin-1 capital) found in any case; texts found only across the end
     // of one entry and the start of the next ("syxs", "syxbr").
     const std::vector<std::string> searches = {
-        "", "s", "st", "str", "str\ni", "str", "st", "s", "", "b", "br", "bra", "b", "bank 1",
-        "bank", ".syx", "syxs", "syxbr", "a", "a,", "a,b", "x", "", "\xE4r", "\xC4", "1\nwarm",
-        "m\nWa", ""};
+        "",    "s",   "st", "str",    "str\ni", "str",     "st",    "s",     "",  "b",
+        "br",  "bra", "b",  "bank 1", "bank",   ".syx",    "syxs",  "syxbr", "a", "a,",
+        "a,b", "x",   "",   "\xE4r",  "\xC4",   "1\nwarm", "m\nWa", ""};
     for (const std::string& search : searches) {
         f.search = search;
         view.setFilter(f);
