@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <vector>
 
@@ -59,6 +60,13 @@ long rssKilobytes() {
         if (line.rfind("VmRSS:", 0) == 0)
             return std::stol(line.substr(6));
     return -1;
+}
+
+// The processor time of the calling thread so far.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // A tone of its own for number n: three parameter bytes carry n.
@@ -220,11 +228,16 @@ int main(int argc, char** argv) {
     auto* search = w->control<QLineEdit>(LibraryAction::Search);
     search->setFocus();
     std::vector<double> keys;
+    // Also the time the GUI thread itself was on a processor for each key:
+    // on a loaded machine the rest is the wait for one.
+    std::vector<double> keysOnCpu;
     auto key = [&](auto k) {
+        const double cpu = threadCpuMs();
         clock.restart();
         QTest::keyClick(search, k);
         w->list()->viewport()->repaint();
         keys.push_back(clock.nsecsElapsed() / 1e6);
+        keysOnCpu.push_back(threadCpuMs() - cpu);
     };
     int afterString = 0;
     for (int round = 0; round < 3; ++round) {
@@ -243,6 +256,7 @@ int main(int argc, char** argv) {
         std::printf(" \"%s\"", word);
     std::printf(", three times; \"string 12\" shows %d):\n", afterString);
     report("  ", keys);
+    report("  of which the GUI thread on a processor:", keysOnCpu);
     std::printf("Memory of the program: %ld KB resident with the window open (%ld KB before "
                 "the library was opened)\n",
                 rssKilobytes(), rssBefore);

@@ -259,10 +259,19 @@ void LibraryView::applySort() {
                            uint8_t(std::clamp(e.rating, 0, 5)), e.favourite});
     }
     const auto& lower = lowerTable();
-    byteCount_.fill(0);
-    for (char& c : text_) {
-        c = lower[uint8_t(c)];
-        ++byteCount_[uint8_t(c)];
+    for (std::vector<uint32_t>& h : holding_)
+        h.clear();
+    std::array<uint32_t, 256> seen; // the last position each byte was listed for, plus one
+    seen.fill(0);
+    for (uint32_t at = 0; at < sorted_.size(); ++at) {
+        char* const text = text_.data() + sorted_[at].text;
+        for (uint32_t i = 0; i < sorted_[at].length; ++i) {
+            const uint8_t c = uint8_t(text[i] = lower[uint8_t(text[i])]);
+            if (seen[c] != at + 1) {
+                seen[c] = at + 1;
+                holding_[c].push_back(at);
+            }
+        }
     }
 }
 
@@ -294,37 +303,27 @@ bool LibraryView::matches(const Sorted& s) const {
             std::string_view(text_.data() + s.text, s.length).find(search_) != std::string::npos);
 }
 
+const std::vector<uint32_t>& LibraryView::rarestHolding() const {
+    // Only the entries that hold the search's rarest byte can hold it all.
+    const std::vector<uint32_t>* rare = &holding_[uint8_t(search_[0])];
+    for (char c : search_)
+        if (holding_[uint8_t(c)].size() < rare->size())
+            rare = &holding_[uint8_t(c)];
+    return *rare;
+}
+
 void LibraryView::searchAll(std::vector<uint32_t>& shown) const {
-    // Over the whole text at once: memchr for the needle's rarest byte,
-    // each place it is found checked for the whole needle within one entry.
-    const size_t m = search_.size();
-    size_t rare = 0;
-    for (size_t i = 1; i < m; ++i)
-        if (byteCount_[uint8_t(search_[i])] < byteCount_[uint8_t(search_[rare])])
-            rare = i;
-    const char* const base = text_.data();
-    const size_t n = text_.size();
-    size_t at = 0;  // where a match may start
-    uint32_t k = 0; // the entry at `at`
-    while (at + m <= n) {
-        const void* hit =
-            std::memchr(base + at + rare, search_[rare], n - at - rare - (m - rare - 1));
-        if (!hit)
-            break;
-        const size_t start = size_t(static_cast<const char*>(hit) - base) - rare;
-        while (sorted_[k].text + sorted_[k].length <= start)
-            ++k;
-        const Sorted& s = sorted_[k];
-        if (start + m <= s.text + s.length && std::memcmp(base + start, search_.data(), m) == 0) {
-            if (passes(s))
-                shown.push_back(k);
-            if (++k == sorted_.size())
-                break;
-            at = sorted_[k].text;
-        } else {
-            at = start + 1;
-        }
+    const std::vector<uint32_t>* rare = &rarestHolding();
+    shown.reserve(rare->size());
+    if (search_.size() == 1) {
+        for (uint32_t at : *rare)
+            if (passes(sorted_[at]))
+                shown.push_back(at);
+        return;
     }
+    for (uint32_t at : *rare)
+        if (matches(sorted_[at]))
+            shown.push_back(at);
 }
 
 void LibraryView::applyFilter(bool narrowing) {
@@ -334,9 +333,9 @@ void LibraryView::applyFilter(bool narrowing) {
             category_ = uint32_t(i);
     tag_ = toLower(filter_.tag);
     std::vector<uint32_t> shown;
-    // Among the rows shown when they are few; else over the whole text,
-    // which is quicker than entry by entry.
-    if (narrowing && (search_.empty() || shown_.size() < sorted_.size() / 8)) {
+    // Among the rows shown, or among the entries holding the search's
+    // rarest byte, whichever are fewer.
+    if (narrowing && (search_.empty() || shown_.size() < rarestHolding().size())) {
         shown.reserve(shown_.size());
         for (uint32_t at : shown_)
             if (matches(sorted_[at]))

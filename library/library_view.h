@@ -57,9 +57,11 @@ private:
     void applyFilter(bool narrowing);
     // The tag list and category table, after the entries changed.
     void listEntries();
-    // Every position in sorted_ whose text holds search_ and which the
-    // other filters let through, in order.
+    // Every position in sorted_ whose text holds search_ (not empty) and
+    // which the other filters let through, in order.
     void searchAll(std::vector<uint32_t>& shown) const;
+    // The entries holding the search's rarest byte (search_ not empty).
+    const std::vector<uint32_t>& rarestHolding() const;
     void showRows();
 
     // Every entry in sort order, with what the filters look at kept close
@@ -82,8 +84,10 @@ private:
     std::vector<uint32_t> placeOf_; // each entry's position in sorted_
     bool byId_ = true;              // entries_ in ascending id order
     std::string text_;
-    std::array<uint32_t, 256> byteCount_{}; // how often each byte is in text_
-    std::vector<std::string> categories_;   // every category, "" among them, once each
+    // For each byte value, the positions in sorted_ whose text holds it: a
+    // search looks only at the entries that hold its rarest byte.
+    std::array<std::vector<uint32_t>, 256> holding_;
+    std::vector<std::string> categories_; // every category, "" among them, once each
     std::vector<std::string> tags_;
     std::vector<uint32_t> shown_; // positions in sorted_ of the rows shown
     std::vector<size_t> rows_;    // their entries
