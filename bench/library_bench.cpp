@@ -3,9 +3,11 @@
 //     (697 single tone files of 89 bytes, 31 banks of 32 tones each followed
 //     by an 11-byte F0 41 34 ... F7 message, one dump of 256 tone messages)
 //     into a new library file, one transaction;
-//  2. with 100,000 synthetic entries in the file: the library window opened
-//     (file opened and checked, entries read, list built, window painted),
-//     a search keystroke to the list painted, and the program's memory.
+//  2. with 100,000 synthetic entries in the file: the parts of reading them;
+//     the library window opened 25 times, each to its first frame painted and
+//     to the whole list in place, and the longest the GUI thread was busy in
+//     between; a search keystroke to the list painted (a few hundred keys);
+//     the program's memory. Each as median, p99 and worst.
 //
 //   build/bin/library_bench [folder]   (a temporary folder when none is given)
 #include <QApplication>
@@ -13,12 +15,16 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <vector>
 
@@ -34,9 +40,17 @@ using namespace kw::test;
 
 namespace {
 
-double median(std::vector<double> v) {
+// How often the window is opened, and the searches typed and deleted.
+constexpr int WindowOpens = 25;
+const char* const SearchWords[] = {"string 12",        "set17", "o", "bass 9", "pad",      "warm 5",
+                                   "/music/jx8p/set2", "fat",   "e", "lead 1", "sweep 77", "x"};
+
+// Median, 99th percentile (nearest rank) and worst of a series of times.
+void report(const char* what, std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const size_t p99 = size_t(std::ceil(0.99 * double(v.size()))) - 1;
+    std::printf("%s median %.2f ms, p99 %.2f ms, worst %.2f ms (%zu samples)\n", what,
+                v[v.size() / 2], v[p99], v.back(), v.size());
 }
 
 long rssKilobytes() {
@@ -46,6 +60,13 @@ long rssKilobytes() {
         if (line.rfind("VmRSS:", 0) == 0)
             return std::stol(line.substr(6));
     return -1;
+}
+
+// The processor time of the calling thread so far.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // A tone of its own for number n: three parameter bytes carry n.
@@ -158,42 +179,84 @@ int main(int argc, char** argv) {
     clock.restart();
     auto bigStore = LibraryStore::open(big, 1000, nullptr, nullptr);
     const double openMs = clock.nsecsElapsed() / 1e6;
-    LibraryWindow* w = LibraryWindow::open(t.p, &area, *bigStore, {}, {});
-    if (!w)
-        return 1;
-    w->parentWidget()->repaint();
-    const double windowMs = clock.nsecsElapsed() / 1e6;
-    std::printf("Window opened with %d entries: %.1f ms (of which the file opened and checked "
-                "%.1f ms)\n",
-                w->list()->model()->rowCount(), windowMs, openMs);
+    const int total = int(bigStore->entryCount());
+
+    // The window opened again and again: to its first frame painted, and to
+    // the whole list in place (the same moment where the list is read at
+    // once). Between the two the GUI thread is watched by a 1 ms timer: the
+    // longest gap between its ticks is the longest the window could not
+    // answer a key.
+    std::vector<double> firstFrame, whole, stalls;
+    LibraryWindow* w = nullptr;
+    for (int i = 0; i < WindowOpens; ++i) {
+        clock.restart();
+        w = LibraryWindow::open(t.p, &area, *bigStore, {}, {});
+        if (!w)
+            return 1;
+        w->parentWidget()->repaint();
+        firstFrame.push_back(clock.nsecsElapsed() / 1e6);
+        QElapsedTimer gap;
+        gap.start();
+        double longest = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+            gap.restart();
+        });
+        tick.start(1);
+        if (!QTest::qWaitFor([&] { return w->list()->model()->rowCount() == total; }, 20000))
+            return 1;
+        tick.stop();
+        stalls.push_back(std::max(longest, gap.nsecsElapsed() / 1e6));
+        w->list()->viewport()->repaint();
+        whole.push_back(clock.nsecsElapsed() / 1e6);
+        if (i + 1 == WindowOpens)
+            break;
+        QPointer<QWidget> sub = w->parentWidget();
+        w->cancel();
+        if (!QTest::qWaitFor([&] { return !sub; }, 5000))
+            return 1;
+    }
+    std::printf("Window opened with %d entries, %d times (the file opened and checked once: "
+                "%.1f ms):\n",
+                w->list()->model()->rowCount(), WindowOpens, openMs);
+    report("  to the first frame painted", firstFrame);
+    report("  to the whole list in place", whole);
+    report("  longest the GUI thread was busy in between", stalls);
+
     auto* search = w->control<QLineEdit>(LibraryAction::Search);
     search->setFocus();
     std::vector<double> keys;
-    int shown = 0;
-    auto typeWord = [&](const char* word) {
-        for (const char* c = word; *c; ++c) {
-            clock.restart();
-            QTest::keyClick(search, *c);
-            w->list()->viewport()->repaint();
-            keys.push_back(clock.nsecsElapsed() / 1e6);
-            shown = w->list()->model()->rowCount();
-        }
-        for (size_t i = 0; i < std::strlen(word); ++i) {
-            clock.restart();
-            QTest::keyClick(search, Qt::Key_Backspace);
-            w->list()->viewport()->repaint();
-            keys.push_back(clock.nsecsElapsed() / 1e6);
-        }
+    // Also the time the GUI thread itself was on a processor for each key:
+    // on a loaded machine the rest is the wait for one.
+    std::vector<double> keysOnCpu;
+    auto key = [&](auto k) {
+        const double cpu = threadCpuMs();
+        clock.restart();
+        QTest::keyClick(search, k);
+        w->list()->viewport()->repaint();
+        keys.push_back(clock.nsecsElapsed() / 1e6);
+        keysOnCpu.push_back(threadCpuMs() - cpu);
     };
-    typeWord("string 12");
-    const int afterString = shown;
-    typeWord("set17");
-    typeWord("o");
-    std::printf("Search keystroke to list painted, %zu keys (typing and deleting "
-                "\"string 12\", \"set17\", \"o\"; \"string 12\" shows %d): median %.2f ms, "
-                "slowest %.2f ms\n",
-                keys.size(), afterString, median(keys),
-                *std::max_element(keys.begin(), keys.end()));
+    int afterString = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const char* word : SearchWords) {
+            for (const char* c = word; *c; ++c)
+                key(*c);
+            if (std::strcmp(word, "string 12") == 0)
+                afterString = w->list()->model()->rowCount();
+            for (size_t i = 0; i < std::strlen(word); ++i)
+                key(Qt::Key_Backspace);
+        }
+    }
+    std::printf("Search keystroke to list painted, %zu keys (typing and deleting each of",
+                keys.size());
+    for (const char* word : SearchWords)
+        std::printf(" \"%s\"", word);
+    std::printf(", three times; \"string 12\" shows %d):\n", afterString);
+    report("  ", keys);
+    report("  of which the GUI thread on a processor:", keysOnCpu);
     std::printf("Memory of the program: %ld KB resident with the window open (%ld KB before "
                 "the library was opened)\n",
                 rssKilobytes(), rssBefore);

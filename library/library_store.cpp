@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -210,6 +212,23 @@ std::unique_ptr<LibraryStore> LibraryStore::open(const std::string& path, int bu
     return store;
 }
 
+std::unique_ptr<LibraryStore> LibraryStore::openForReading(const std::string& path,
+                                                           int busyMilliseconds) {
+    sqlite3* db = nullptr;
+    // Read and write, not create: a library in write-ahead logging is read
+    // through its shared-memory file, which a reader writes too.
+    if (sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    std::unique_ptr<LibraryStore> store(new LibraryStore(db, path));
+    sqlite3_busy_timeout(db, busyMilliseconds);
+    store->exec("PRAGMA mmap_size = 268435456");
+    return store;
+}
+
 bool LibraryStore::migrate(LibraryOpenError* error, std::string* message) {
     auto fail = [&](int code, const std::string& detail) {
         *error = errorOf(code);
@@ -297,6 +316,14 @@ bool LibraryStore::migrate(LibraryOpenError* error, std::string* message) {
             return fail(code, lastError());
         }
     }
+    // The list's first order, by name: an index every version of the
+    // program keeps up to date by itself, so it needs no schema version.
+    if (!exec("CREATE INDEX IF NOT EXISTS sound_name ON sound(substr(tone, 1, 10))")) {
+        const int code = sqlite3_extended_errcode(db_);
+        const std::string detail = lastError();
+        exec("ROLLBACK");
+        return fail(code, detail);
+    }
     if (!exec("COMMIT")) {
         const int code = sqlite3_extended_errcode(db_);
         exec("ROLLBACK");
@@ -344,11 +371,30 @@ void entryOf(sqlite3_stmt* s, LibraryEntry& e) {
 } // namespace
 
 std::vector<LibraryEntry> LibraryStore::entries() const {
+    const std::atomic<bool> never{false};
+    return entries(never);
+}
+
+std::vector<LibraryEntry> LibraryStore::entries(const std::atomic<bool>& stop) const {
     std::vector<LibraryEntry> out;
     out.reserve(entryCount());
     sqlite3_stmt* s = prepare((std::string(EntryColumns) + " ORDER BY id").c_str());
     if (!s)
         return out;
+    while (!stop.load(std::memory_order_relaxed) && sqlite3_step(s) == SQLITE_ROW)
+        entryOf(s, out.emplace_back());
+    sqlite3_finalize(s);
+    return out;
+}
+
+std::vector<LibraryEntry> LibraryStore::firstByName(size_t count) const {
+    std::vector<LibraryEntry> out;
+    // The expression is the index's own, so SQLite walks the index.
+    sqlite3_stmt* s =
+        prepare((std::string(EntryColumns) + " ORDER BY substr(tone, 1, 10), id LIMIT ?").c_str());
+    if (!s)
+        return out;
+    sqlite3_bind_int64(s, 1, int64_t(std::min<size_t>(count, INT64_MAX)));
     while (sqlite3_step(s) == SQLITE_ROW)
         entryOf(s, out.emplace_back());
     sqlite3_finalize(s);

@@ -4,6 +4,7 @@
 // own connection on the same file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -65,6 +66,11 @@ public:
     // a statement waits for another program's write to end.
     static std::unique_ptr<LibraryStore> open(const std::string& path, int busyMilliseconds,
                                               LibraryOpenError* error, std::string* message);
+    // A second connection on a library another connection of this program
+    // has opened (and so checked and brought up to date), for reading on a
+    // thread of its own: nothing is written, nothing waited for at opening.
+    static std::unique_ptr<LibraryStore> openForReading(const std::string& path,
+                                                        int busyMilliseconds);
     ~LibraryStore();
     LibraryStore(const LibraryStore&) = delete;
     LibraryStore& operator=(const LibraryStore&) = delete;
@@ -76,6 +82,13 @@ public:
     // Every entry, in the order they were added (sourceCount left 0: the
     // list does not show it, and counting costs a scan of every source).
     std::vector<LibraryEntry> entries() const;
+    // The same, read on a thread of its own: gives up (and returns what it
+    // has read) as soon as `stop` is set.
+    std::vector<LibraryEntry> entries(const std::atomic<bool>& stop) const;
+    // The first `count` entries of the list as it opens, sorted by name:
+    // by the name bytes, equal names in the order they were added (an
+    // index keeps this order, so the first screen is read at once).
+    std::vector<LibraryEntry> firstByName(size_t count) const;
     std::optional<LibraryEntry> entry(int64_t id) const;
     std::vector<LibrarySource> sources(int64_t id) const;
     size_t entryCount() const;

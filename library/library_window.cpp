@@ -1,8 +1,10 @@
 #include "library/library_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -12,11 +14,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPromise>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTreeWidget>
 
 #include "core/file_io.h"
@@ -92,6 +97,22 @@ QString accessibleText(std::string_view caption) {
     return text;
 }
 
+// The one thread the library's list is read on, for as long as the program
+// runs: what one read allocates, the next one reuses (each thread of a pool
+// would keep a heap of its own, a list's size each).
+QThreadPool& readerThread() {
+    QObject* app = QCoreApplication::instance();
+    const QString name = QStringLiteral("Library_Reader");
+    auto* pool = app->findChild<QThreadPool*>(name, Qt::FindDirectChildrenOnly);
+    if (!pool) {
+        pool = new QThreadPool(app);
+        pool->setObjectName(name);
+        pool->setMaxThreadCount(1);
+        pool->setExpiryTimeout(-1);
+    }
+    return *pool;
+}
+
 std::string changeNameOf(const LibraryEntry& e) {
     return "Taken from library: " + toneNameFromRecord(e.tone);
 }
@@ -137,6 +158,65 @@ void LibraryModel::reset(const std::function<void()>& change) {
     beginResetModel();
     change();
     endResetModel();
+}
+
+void LibraryCellPainter::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    // The cell's background, selection and focus frame as the style draws
+    // them; the text laid out here.
+    opt.text.clear();
+    opt.features &= ~QStyleOptionViewItem::HasDisplay;
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    // (A plain cell has nothing of its own under the text: the list's
+    // background is there already.)
+    const bool plain = !(opt.state & (QStyle::State_Selected | QStyle::State_HasFocus |
+                                      QStyle::State_MouseOver)) &&
+                       opt.backgroundBrush.style() == Qt::NoBrush &&
+                       !(opt.features & QStyleOptionViewItem::Alternate);
+    if (!plain)
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (text.isEmpty())
+        return;
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect room = opt.rect.adjusted(margin, 0, -margin, 0);
+    if (texts_.size() > Kept || opt.font != font_) {
+        texts_.clear();
+        font_ = opt.font;
+    }
+    auto laidOut = [&](const QString& key, const QString& shown) -> const QStaticText& {
+        auto it = texts_.find(key);
+        if (it == texts_.end()) {
+            QStaticText t(shown);
+            t.setTextFormat(Qt::PlainText);
+            t.prepare(QTransform(), opt.font);
+            it = texts_.insert(key, t);
+        }
+        return *it;
+    };
+    const QStaticText* t = &laidOut(text, text);
+    if (t->size().width() > room.width()) {
+        const QString key = QString::number(room.width()) + QChar(0x1) + text;
+        const auto it = texts_.constFind(key);
+        t = it != texts_.constEnd()
+                ? &*it
+                : &laidOut(key, opt.fontMetrics.elidedText(text, opt.textElideMode, room.width()));
+    }
+    QPalette::ColorGroup group =
+        opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(
+        group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setClipRect(room);
+    painter->drawStaticText(
+        QPointF(room.left(), room.top() + (room.height() - t->size().height()) / 2), *t);
+    painter->restore();
 }
 
 LibraryWindow::LibraryWindow(Program& p, LibraryStore& store, LibraryChooser chooser,
@@ -227,6 +307,7 @@ void LibraryWindow::build() {
 
     model_ = new LibraryModel(view_, this);
     list_->setModel(model_);
+    list_->setItemDelegate(new LibraryCellPainter(list_));
     // Rows of one fixed height and no grid: a list, however many rows it shows.
     list_->verticalHeader()->hide();
     list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -314,6 +395,7 @@ void LibraryWindow::beep() {
 }
 
 LibraryWindow::~LibraryWindow() {
+    stopLoading();
     if (modal_)
         p_.windows.OpenDialogName = ModalDialog::None;
 }
@@ -328,10 +410,9 @@ void LibraryWindow::fillTagFilter() {
     const QString shownCategory =
         category->currentIndex() > 0 ? category->currentText() : QString();
     std::vector<std::string> categories = libraryCategories();
-    for (const LibraryEntry& e : view_.entries())
-        if (!e.category.empty() &&
-            std::find(categories.begin(), categories.end(), e.category) == categories.end())
-            categories.push_back(e.category);
+    for (const std::string& c : view_.categories())
+        if (std::find(categories.begin(), categories.end(), c) == categories.end())
+            categories.push_back(c);
     category->clear();
     category->addItem(QString::fromLatin1(AllCategories));
     for (const std::string& c : categories)
@@ -348,12 +429,110 @@ void LibraryWindow::fillTagFilter() {
 }
 
 void LibraryWindow::reload() {
+    std::vector<LibraryEntry> first = store_.firstByName(FirstRows + 1);
+    const bool whole = first.size() <= FirstRows;
+    if (whole)
+        stopLoading();
+    // The first entries by name are the top of the list as it opens; later
+    // the list shown stays until the whole one is read.
+    const bool firstScreen = !whole && view_.entries().empty() &&
+                             view_.sortColumn() == LibraryColumn::Name && view_.ascending();
+    if (whole || firstScreen) {
+        first.resize(std::min(first.size(), FirstRows));
+        // In the order they were added, as the whole list is read: equal
+        // keys keep that order.
+        std::sort(first.begin(), first.end(),
+                  [](const LibraryEntry& a, const LibraryEntry& b) { return a.id < b.id; });
+        const int row = currentRow();
+        const int64_t id = row >= 0 ? view_.atRow(size_t(row)).id : 0;
+        model_->reset([&] { view_.setEntries(std::move(first)); });
+        fillTagFilter();
+        filterChanged();
+        selectQuietly(std::max(0L, view_.rowOf(id)));
+    }
+    if (!whole)
+        startLoading();
+}
+
+void LibraryWindow::startLoading() {
+    stopLoading();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto promise = std::make_shared<QPromise<LibraryLoad>>();
+    loading_ = new QFutureWatcher<LibraryLoad>(this);
+    // Handed back as a queued signal on this thread once the read is done.
+    connect(loading_, &QFutureWatcherBase::finished, this, &LibraryWindow::loadFinished,
+            Qt::QueuedConnection);
+    loading_->setFuture(promise->future());
+    stopLoading_ = stop;
+    promise->start();
+    readerThread().start([promise, stop, path = store_.path(), column = view_.sortColumn(),
+                          ascending = view_.ascending()] {
+        promise->addResult(loadLibraryView(path, column, ascending, *stop));
+        promise->finish();
+    });
+}
+
+void LibraryWindow::stopLoading() {
+    // The thread gives up at its next entry; nothing here waits for it,
+    // and what it hands back goes nowhere.
+    if (stopLoading_)
+        *stopLoading_ = true;
+    stopLoading_.reset();
+    if (loading_) {
+        // Perhaps in its own signal: gone once that has returned.
+        loading_->disconnect(this);
+        loading_->deleteLater();
+    }
+    loading_ = nullptr;
+}
+
+void LibraryWindow::loadFinished() {
+    if (!loading_ || !loading_->isFinished())
+        return;
+    const LibraryLoad load =
+        loading_->future().resultCount() > 0 ? loading_->result() : LibraryLoad{};
+    stopLoading();
+    if (!load.view) {
+        if (!load.error.empty())
+            showStatus(load.error);
+        return;
+    }
+    // Sorted another way meanwhile: read again in that order.
+    if (load.view->sortColumn() != view_.sortColumn() ||
+        load.view->ascending() != view_.ascending()) {
+        startLoading();
+        return;
+    }
+    // The entries selected stay selected; the current one keeps what its
+    // fields show (they may be being edited).
+    std::vector<int64_t> selected;
+    for (const LibraryEntry& e : selectedEntries())
+        selected.push_back(e.id);
     const int row = currentRow();
-    const int64_t id = row >= 0 ? view_.atRow(size_t(row)).id : 0;
-    model_->reset([&] { view_.setEntries(store_.entries()); });
+    const int64_t current = row >= 0 ? view_.atRow(size_t(row)).id : -1;
+    const LibraryFilter filter = shownFilter();
+    model_->reset([&] {
+        view_ = std::move(*load.view);
+        if (!(filter == view_.filter()))
+            view_.setFilter(filter);
+    });
     fillTagFilter();
-    filterChanged();
-    selectQuietly(std::max(0L, view_.rowOf(id)));
+    const long now = current >= 0 ? view_.rowOf(current) : -1;
+    if (now < 0) {
+        const long inPlace = listening_.inPlace();
+        selectQuietly(std::max(0L, inPlace >= 0 ? view_.rowOf(inPlace) : 0L));
+        return;
+    }
+    quiet_ = true;
+    list_->setCurrentIndex(model_->index(int(now), 0));
+    for (int64_t id : selected) {
+        const long r = view_.rowOf(id);
+        if (r >= 0 && r != now)
+            list_->selectionModel()->select(
+                model_->index(int(r), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    quiet_ = false;
+    list_->scrollTo(model_->index(int(now), 0));
 }
 
 void LibraryWindow::selectQuietly(long row) {
@@ -372,9 +551,7 @@ int LibraryWindow::currentRow() const {
     return i.isValid() && list_->selectionModel()->isSelected(i) ? i.row() : -1;
 }
 
-void LibraryWindow::filterChanged() {
-    if (filling_)
-        return;
+LibraryFilter LibraryWindow::shownFilter() const {
     LibraryFilter f;
     f.search = fromQString(control<QLineEdit>(LibraryAction::Search)->text());
     auto* category = control<QComboBox>(LibraryAction::FilterCategory);
@@ -385,6 +562,13 @@ void LibraryWindow::filterChanged() {
         f.tag = fromQString(tag->currentText());
     f.favouritesOnly = control<QCheckBox>(LibraryAction::FilterFavourites)->isChecked();
     f.minRating = control<QSpinBox>(LibraryAction::FilterRating)->value();
+    return f;
+}
+
+void LibraryWindow::filterChanged() {
+    if (filling_)
+        return;
+    const LibraryFilter f = shownFilter();
     if (f == view_.filter() && model_->rowCount() == int(view_.rows().size()))
         return;
     // The entry in place stays selected while it is shown.
@@ -472,6 +656,9 @@ void LibraryWindow::applyEdits() {
         return;
     }
     model_->reset([&] { view_.updateEntry(e); });
+    // A read of the whole list begun before this holds the entry as it was.
+    if (loading_)
+        startLoading();
     fillTagFilter();
     filterChanged();
     selectQuietly(view_.rowOf(e.id));
@@ -552,6 +739,8 @@ void LibraryWindow::deleteSelected() {
         return;
     }
     model_->reset([&] { view_.removeEntries(ids); });
+    if (loading_)
+        startLoading();
     fillTagFilter();
     selectQuietly(0);
     list_->setFocus();
@@ -666,6 +855,7 @@ void LibraryWindow::closeEvent(QCloseEvent* event) {
     if (!modal_)
         return;
     modal_ = false;
+    stopLoading();
     // An import still running is given up: the library stays as it was.
     delete job_;
     audition_.cancel();

@@ -10,7 +10,11 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QFutureWatcher>
+#include <QHash>
 #include <QPointer>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -49,6 +53,22 @@ private:
     LibraryView& view_;
 };
 
+// Paints the list's cells as the style does, each text laid out once and
+// kept: a search shows other rows at every key, and laying the same texts
+// out again at every paint was most of the time a key took.
+class LibraryCellPainter : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+private:
+    // The texts laid out, by text (and width, for those cut short).
+    static constexpr qsizetype Kept = 4096;
+    mutable QHash<QString, QStaticText> texts_;
+    mutable QFont font_; // the font they were laid out in
+};
+
 // The ways the window asks for files and folders; each calls back with the
 // user's choice (nothing: the user cancelled). The program uses file
 // dialogs that do not block; tests answer at once.
@@ -73,6 +93,14 @@ public:
     static LibraryWindow* open(Program& p, QMdiArea* area, LibraryStore& store,
                                LibraryChooser chooser, std::function<void()> startSequence);
     ~LibraryWindow() override;
+
+    // A library of up to this many entries is read at once. A larger one
+    // opens with its first entries by name (read at once through an index)
+    // while the whole list is read on a thread of its own.
+    static constexpr size_t FirstRows = 500;
+    // The whole list is being read; the list shows what was there before
+    // (or the first entries) until it is in place.
+    bool loading() const { return loading_ != nullptr; }
 
     QWidget* control(LibraryAction action) const;
     template <typename W> W* control(LibraryAction action) const {
@@ -117,7 +145,13 @@ private:
     LibraryWindow(Program& p, LibraryStore& store, LibraryChooser chooser,
                   std::function<void()> startSequence);
     void build();
+    // Reads the library again: at once when it is small, else on a thread.
     void reload();
+    void startLoading();
+    void stopLoading();
+    void loadFinished();
+    // The filter the controls show.
+    LibraryFilter shownFilter() const;
     void showEntry(int row);
     // Makes `row` the current one without listening to it.
     void selectQuietly(long row);
@@ -138,6 +172,8 @@ private:
     QTableView* list_ = nullptr;
     std::array<QWidget*, size_t(LibraryAction::Count)> controls_{};
     QPointer<LibraryImportJob> job_;
+    QFutureWatcher<LibraryLoad>* loading_ = nullptr; // the read of the whole list
+    std::shared_ptr<std::atomic<bool>> stopLoading_;
     bool listened_ = false;
     bool taken_ = false;
     bool modal_ = false;

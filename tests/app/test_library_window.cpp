@@ -24,6 +24,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QThreadPool>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -105,6 +106,43 @@ struct LibraryFixture : Fixture {
     }
     std::string earlierPath;
 };
+
+// A library larger than the window reads at once: `count` entries stored
+// straight into the file, the names repeating now and then.
+void fillLibrary(const std::string& path, int count) {
+    auto store = LibraryStore::open(path, 1000, nullptr, nullptr);
+    QVERIFY(store && store->begin());
+    for (int i = 0; i < count; ++i) {
+        LibrarySource src;
+        src.tone = libraryTone(i, "T" + std::to_string((i * 7919) % (count - count / 10)));
+        src.tone[NameLength + 1] = uint8_t(i >> 7 & 0x7F); // a sound of its own
+        src.file = "/in/" + std::to_string(i % 50) + ".syx";
+        QCOMPARE(store->store(src, i % 3 ? "PAD" : "BASS"), LibraryStore::Stored::New);
+    }
+    QVERIFY(store->commit());
+}
+
+// The names a view of the whole library shows for a search.
+QStringList namesFor(const std::string& path, const std::string& search) {
+    auto store = LibraryStore::open(path, 1000, nullptr, nullptr);
+    LibraryView view;
+    view.setEntries(store->entries());
+    LibraryFilter f;
+    f.search = search;
+    view.setFilter(f);
+    QStringList names;
+    for (size_t r = 0; r < view.rows().size(); ++r)
+        names << QString::fromStdString(toneNameFromRecord(view.atRow(r).tone));
+    return names;
+}
+
+// The thread the window reads the whole list on, done with what it was
+// given (its answer waits for the window's events).
+void waitForTheReader() {
+    auto* reader = qApp->findChild<QThreadPool*>("Library_Reader");
+    QVERIFY(reader);
+    QVERIFY(reader->waitForDone(20000));
+}
 
 bool dropOn(QWidget* w, const std::vector<std::string>& paths) {
     QMimeData data;
@@ -468,6 +506,104 @@ private slots:
         // Each use tries the file again.
         f.prompter.expect(Answer::Ok);
         f.action("Menu_Library_AddTone")->trigger();
+    }
+
+    // A large library: the first entries by name at once, the whole list
+    // once a thread has read it, the selection and what was typed kept, and
+    // nothing sent by the change.
+    void largeLibraryOpensAtOnceAndFillsAfter() {
+        LibraryFixture f;
+        const int count = int(LibraryWindow::FirstRows) + 1500;
+        fillLibrary(f.libraryPath(), count);
+        const QStringList all = namesFor(f.libraryPath(), "");
+        f.action("Menu_Library_Open")->trigger();
+        LibraryWindow* w = f.app->libraryWindow();
+        QVERIFY(w);
+        QVERIFY(w->loading());
+        QCOMPARE(f.shownNames(w), all.mid(0, int(LibraryWindow::FirstRows)));
+        QCOMPARE(w->list()->currentIndex().row(), 0);
+        // An entry chosen and listened to before the whole list is there.
+        f.clickRow(w, 3);
+        const int64_t chosen = w->selectedEntries().at(0).id;
+        const size_t sent = f.sent().size();
+        QVERIFY(sent > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->loading(), 20000);
+        QCOMPARE(f.shownNames(w), all);
+        QCOMPARE(w->list()->currentIndex().row(), 3);
+        QCOMPARE(w->selectedEntries().size(), size_t(1));
+        QCOMPARE(w->selectedEntries().at(0).id, chosen);
+        QCOMPARE(f.sent().size(), sent);
+        // The tag and category filters list what the whole library has.
+        QCOMPARE(w->control<QComboBox>(LibraryAction::FilterCategory)->findText("PAD") > 0, true);
+        QTest::keyClick(w->list(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.app->libraryWindow());
+
+        // Typed while the list is read: the search is over the whole list
+        // once it is there.
+        f.action("Menu_Library_Open")->trigger();
+        w = f.app->libraryWindow();
+        QVERIFY(w && w->loading());
+        QTest::keyClicks(w->control<QLineEdit>(LibraryAction::Search), "t1");
+        QTRY_VERIFY_WITH_TIMEOUT(!w->loading(), 20000);
+        QCOMPARE(f.shownNames(w), namesFor(f.libraryPath(), "t1"));
+        QVERIFY(f.shownNames(w).size() > int(LibraryWindow::FirstRows) / 2);
+        QTest::keyClick(w->list(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.app->libraryWindow());
+    }
+
+    // An entry edited after the thread read the list: the list it read is
+    // out of date and is read again, so the edit shows.
+    void editWhileTheListIsReadShows() {
+        LibraryFixture f;
+        fillLibrary(f.libraryPath(), int(LibraryWindow::FirstRows) + 100);
+        f.action("Menu_Library_Open")->trigger();
+        LibraryWindow* w = f.app->libraryWindow();
+        QVERIFY(w && w->loading());
+        waitForTheReader();
+        w->control<QLineEdit>(LibraryAction::EditName)->setText("ZZ EDITED");
+        w->applyEdits();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->loading(), 20000);
+        QCOMPARE(f.shownNames(w).back(), QString("ZZ EDITED"));
+        QCOMPARE(f.shownNames(w).size(), int(LibraryWindow::FirstRows) + 100);
+        // Deleted the same way.
+        f.action("Menu_Library_Open")->trigger(); // refused: the window is open
+        f.clickRow(w, 0);
+        const QString gone = f.shownNames(w).front();
+        w->list()->setFocus();
+        QTest::keyClick(w->list(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.app->libraryWindow());
+        f.action("Menu_Library_Open")->trigger();
+        w = f.app->libraryWindow();
+        QVERIFY(w && w->loading());
+        waitForTheReader();
+        f.prompter.expect(Answer::Yes);
+        w->deleteSelected();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->loading(), 20000);
+        QCOMPARE(f.shownNames(w).size(), int(LibraryWindow::FirstRows) + 99);
+        QVERIFY(!f.shownNames(w).contains(gone));
+    }
+
+    // Closed while its thread reads: nothing waits, nothing is left
+    // behind, and the thread's answer reaches no window (run under the
+    // address sanitizer too).
+    void closedWhileTheListIsRead() {
+        LibraryFixture f;
+        fillLibrary(f.libraryPath(), int(LibraryWindow::FirstRows) + 3000);
+        for (int i = 0; i < 6; ++i) {
+            f.action("Menu_Library_Open")->trigger();
+            LibraryWindow* w = f.app->libraryWindow();
+            QVERIFY(w && w->loading());
+            QElapsedTimer clock;
+            clock.start();
+            if (i % 2)
+                waitForTheReader(); // its answer waiting among the events
+            QTest::keyClick(w->list(), Qt::Key_Escape);
+            QTRY_VERIFY(!f.app->libraryWindow());
+            QCOMPARE(f.p().windows.OpenDialogName, ModalDialog::None);
+        }
+        waitForTheReader();
+        QTest::qWait(50); // any answer of the threads' delivered to no one
+        QVERIFY(f.p().tone.ToneData() == sampleTone(90));
     }
 
     void everyControlHasAnAccessibleName() {

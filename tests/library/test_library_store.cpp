@@ -12,6 +12,7 @@
 
 #include "core/file_io.h"
 #include "core/params.h"
+#include "core/text.h"
 #include "core/tone.h"
 #include "library/library_export.h"
 #include "library/library_import.h"
@@ -96,7 +97,202 @@ private slots:
     void categoriesFromNames_data();
     void categoriesFromNames();
     void compareShowsWhatThePanelShows();
+    void viewAgreesWithEntryByEntry_data();
+    void viewAgreesWithEntryByEntry();
+    void firstByNameIsTheTopOfTheList();
 };
+
+namespace {
+
+// Entries whose texts trip a search over the whole text: names with any
+// byte (line feeds, Latin-1 capitals), names that repeat, tags and
+// sources in mixed case, texts that run on into the next entry's.
+std::vector<LibraryEntry> trickyEntries(int count) {
+    const char* const names[] = {"BASS 1",   "bass 1", "PAD",   "Str\nING", "\xC4RGER",
+                                 "\xE4rger", "S",      "BRASS", "zz",       "A,B"};
+    const char* const tags[] = {"", "warm", "Warm, bright", "mono,WARM", "br", "a b  c"};
+    const char* const categories[] = {"", "BASS", "PAD", "Own"};
+    const char* const sources[] = {"a.syx", "STRING.SYX", "bank 1.syx; b.syx", "ss", "\xC4.syx"};
+    std::vector<LibraryEntry> out;
+    for (int i = 0; i < count; ++i) {
+        LibraryEntry e;
+        e.id = 1 + i * 3;
+        e.tone = namedTone(i, names[(i * 7) % 10]);
+        e.tone[(i * 5) % 10] = uint8_t(i * 37); // any byte, now and then
+        e.tags = tags[(i * 11) % 6];
+        e.category = categories[(i / 3) % 4];
+        e.sources = sources[(i * 13) % 5];
+        e.rating = (i * 17) % 7 - 1; // -1 and 6 too: shown as 0 and 5
+        e.favourite = i % 4 == 0;
+        out.push_back(e);
+    }
+    return out;
+}
+
+// The list as filtering and sorting one entry at a time gives it: the
+// entries' ids in list order.
+std::vector<int64_t> plainRows(std::vector<LibraryEntry> entries, const LibraryFilter& f,
+                               LibraryColumn column, bool ascending) {
+    auto key = [&](const LibraryEntry& e) {
+        if (column == LibraryColumn::Name)
+            return std::string(e.tone.begin(), e.tone.begin() + NameLength);
+        if (column == LibraryColumn::Rating)
+            return std::string(1, char(std::clamp(e.rating, 0, 5)));
+        return toLower(LibraryView::columnText(e, column));
+    };
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const LibraryEntry& a, const LibraryEntry& b) {
+                         return ascending ? key(a) < key(b) : key(b) < key(a);
+                     });
+    std::vector<int64_t> ids;
+    for (const LibraryEntry& e : entries) {
+        const std::string text = toLower(std::string(e.tone.begin(), e.tone.begin() + NameLength) +
+                                         "\n" + e.tags + "\n" + e.sources);
+        bool tagged = f.tag.empty();
+        for (const std::string& t : splitTags(e.tags))
+            tagged = tagged || equalsIgnoreCase(t, f.tag);
+        if ((!f.favouritesOnly || e.favourite) && std::clamp(e.rating, 0, 5) >= f.minRating &&
+            (f.category.empty() || e.category == f.category) && tagged &&
+            text.find(toLower(f.search)) != std::string::npos)
+            ids.push_back(e.id);
+    }
+    return ids;
+}
+
+std::vector<int64_t> viewRows(const LibraryView& view) {
+    std::vector<int64_t> ids;
+    for (size_t r = 0; r < view.rows().size(); ++r)
+        ids.push_back(view.atRow(r).id);
+    return ids;
+}
+
+} // namespace
+
+void TestLibraryStore::viewAgreesWithEntryByEntry_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("ascending");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<bool>("favourites");
+    QTest::addColumn<int>("rating");
+    QTest::newRow("name, nothing else") << int(LibraryColumn::Name) << true << ""
+                                        << "" << false << 0;
+    QTest::newRow("name falling, favourites") << int(LibraryColumn::Name) << false << ""
+                                              << "" << true << 0;
+    QTest::newRow("category, a category") << int(LibraryColumn::Category) << true << "BASS"
+                                          << "" << false << 0;
+    QTest::newRow("tags falling, a tag in another case") << int(LibraryColumn::Tags) << false << ""
+                                                         << "WARM" << false << 0;
+    QTest::newRow("rating, rated 3 or more") << int(LibraryColumn::Rating) << true << ""
+                                             << "" << false << 3;
+    QTest::newRow("rating falling, everything") << int(LibraryColumn::Rating) << false << "Own"
+                                                << "br" << true << 1;
+    QTest::newRow("source, a category no entry has") << int(LibraryColumn::Source) << true << "LEAD"
+                                                     << "" << false << 0;
+}
+
+// The view keeps an index for the search, number keys for the sort and
+// the rows of earlier searches for Backspace: every key typed and deleted
+// must show the rows, in the order, that one entry at a time would.
+void TestLibraryStore::viewAgreesWithEntryByEntry() {
+    QFETCH(int, column);
+    QFETCH(bool, ascending);
+    QFETCH(QString, category);
+    QFETCH(QString, tag);
+    QFETCH(bool, favourites);
+    QFETCH(int, rating);
+    const std::vector<LibraryEntry> entries = trickyEntries(3000);
+    LibraryView view;
+    view.sortBy(LibraryColumn(column), ascending);
+    view.setEntries(entries);
+    LibraryFilter f;
+    f.category = category.toStdString();
+    f.tag = tag.toStdString();
+    f.favouritesOnly = favourites;
+    f.minRating = rating;
+    // Typed, deleted, typed over, a key in the middle; a name byte (0xC4,
+    // a Latin-1 capital) found in any case; texts found only across the end
+    // of one entry and the start of the next ("syxs", "syxbr").
+    const std::vector<std::string> searches = {
+        "",    "s",   "st", "str",    "str\ni", "str",     "st",    "s",     "",  "b",
+        "br",  "bra", "b",  "bank 1", "bank",   ".syx",    "syxs",  "syxbr", "a", "a,",
+        "a,b", "x",   "",   "\xE4r",  "\xC4",   "1\nwarm", "m\nWa", ""};
+    for (const std::string& search : searches) {
+        f.search = search;
+        view.setFilter(f);
+        const std::vector<int64_t> expected =
+            plainRows(entries, f, LibraryColumn(column), ascending);
+        QCOMPARE(viewRows(view), expected);
+        for (size_t r = 0; r < expected.size(); r += 97)
+            QCOMPARE(view.rowOf(expected[r]), long(r));
+    }
+    QCOMPARE(view.rowOf(2), -1L); // no entry has it
+    // Sorted the other way with the search in place, and an entry edited.
+    view.sortBy(LibraryColumn::Source, !ascending);
+    QCOMPARE(viewRows(view), plainRows(entries, f, LibraryColumn::Source, !ascending));
+    std::vector<LibraryEntry> edited = entries;
+    edited[5].tags = "WARM";
+    edited[5].category = "BASS";
+    view.updateEntry(edited[5]);
+    QCOMPARE(viewRows(view), plainRows(edited, f, LibraryColumn::Source, !ascending));
+}
+
+// The first screen of a large library is read by name through an index:
+// it must be the top of the whole list as the view sorts it, equal names in
+// the order they were added; and the list a reader thread makes is the
+// list the window would make.
+void TestLibraryStore::firstByNameIsTheTopOfTheList() {
+    TempFolder t;
+    auto store = openStore(t.path("library.sqlite"));
+    QVERIFY(store);
+    QVERIFY(store->begin());
+    for (const LibraryEntry& e : trickyEntries(1200)) {
+        LibrarySource src;
+        src.tone = e.tone;
+        src.file = "/f/" + e.sources;
+        QCOMPARE(store->store(src, e.category), LibraryStore::Stored::New);
+    }
+    QVERIFY(store->commit());
+    LibraryView whole;
+    whole.setEntries(store->entries());
+    const std::vector<int64_t> all = viewRows(whole);
+    for (size_t count : {size_t(0), size_t(1), size_t(500), size_t(5000)}) {
+        std::vector<int64_t> first;
+        for (const LibraryEntry& e : store->firstByName(count))
+            first.push_back(e.id);
+        QCOMPARE(first, std::vector<int64_t>(all.begin(),
+                                             all.begin() + long(std::min(count, all.size()))));
+    }
+    // SQLite walks the index for it rather than sorting every entry.
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(t.path("library.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* plan = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db,
+                                "EXPLAIN QUERY PLAN SELECT id FROM sound ORDER BY substr(tone, 1, "
+                                "10), id LIMIT 5",
+                                -1, &plan, nullptr),
+             SQLITE_OK);
+    std::string how;
+    while (sqlite3_step(plan) == SQLITE_ROW)
+        how += reinterpret_cast<const char*>(sqlite3_column_text(plan, 3));
+    sqlite3_finalize(plan);
+    sqlite3_close(db);
+    QVERIFY2(how.find("sound_name") != std::string::npos &&
+                 how.find("TEMP B-TREE") == std::string::npos,
+             how.c_str());
+
+    std::atomic<bool> stop{false};
+    const LibraryLoad load =
+        loadLibraryView(t.path("library.sqlite"), LibraryColumn::Source, false, stop);
+    QVERIFY(load.view);
+    whole.sortBy(LibraryColumn::Source, false);
+    QCOMPARE(viewRows(*load.view), viewRows(whole));
+    QCOMPARE(load.view->allTags(), whole.allTags());
+    QCOMPARE(load.view->categories(), (std::vector<std::string>{"BASS", "PAD", "Own"}));
+    // Stopped: no list, however far it got.
+    stop = true;
+    QVERIFY(!loadLibraryView(t.path("library.sqlite"), LibraryColumn::Name, true, stop).view);
+}
 
 void TestLibraryStore::compareShowsWhatThePanelShows() {
     LibraryEntry a, b;
