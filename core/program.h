@@ -91,6 +91,8 @@ struct Settings {
     int Zoom = 100;
     // The sequencer sends MIDI clock (6 a step), Start and Stop while it plays.
     bool SendMidiClock = false;
+    // MIDI > Follow Instrument: the panel follows what the instrument sends.
+    bool FollowInstrument = false;
 
     // The settings file; "" reads every default and writes nothing.
     std::string IniPath;
@@ -250,6 +252,15 @@ private:
     std::chrono::steady_clock::time_point before_;
 };
 
+// A part of the program that takes the input port's messages (Tone >
+// Receive, Follow): every whole message, in arrival order, and word that the
+// port stopped working (it is closed by then).
+struct InputListener {
+    int id = 0;
+    std::function<void(const Bytes&)> message;
+    std::function<void()> stopped;
+};
+
 // The MIDI devices found at start-up and the input port.
 struct MidiSetupState {
     // Names as shown, stored and matched, index = device number; empty when
@@ -268,6 +279,13 @@ struct MidiSetupState {
     // Messages from the input port not yet handled; empty when none.
     Bytes PendingInput1;
     Bytes PendingInput2;
+    // Who takes the input port's messages, in the order they joined; the
+    // port is open while any does. The wait for a tone's own place in it.
+    std::vector<InputListener> InputListeners;
+    int NextInputListener = 1;
+    int ReceiveListener = 0; // 0: not listening
+    // Follow Instrument listens: its menu item is checked.
+    bool Following = false;
 };
 
 // Calls from the program's logic up into the parts that sit above it (the

@@ -130,6 +130,7 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
     s.Autosend = read(MidiSection, "Autosend", "1") == "1" ? 1 : 0;
     s.SequencePreload = read(MidiSection, "Sequence Preload", "0") == "1";
     s.SendMidiClock = read(SequencerSection, "Send MIDI Clock", "0") == "1";
+    s.FollowInstrument = read(MidiSection, "Follow Instrument", "0") == "1";
     s.Soundcheck = read(MidiSection, "Soundcheck", "0") == "0" ? 0 : 1;
     applyByte(s.SoundcheckNote, read(MidiSection, "Soundcheck Note", "24"));
     applyByte(s.SoundcheckVelocity, read(MidiSection, "Soundcheck Velocity", "80"));
@@ -194,6 +195,10 @@ void Save_Settings(Program& p) {
         write(WindowsSection, "Sequencer Left", std::to_string(s.SequencerPos.Left));
         write(WindowsSection, "Sequencer Top", std::to_string(s.SequencerPos.Top));
         write(WindowsSection, "Zoom", std::to_string(s.Zoom));
+
+        // A file that never followed the instrument stays as it was.
+        if (s.FollowInstrument || ini->value(MidiSection, "Follow Instrument"))
+            write(MidiSection, "Follow Instrument", flag(s.FollowInstrument));
 
         // A file that never had a lock stays as it was.
         if (s.LockedControls.any() || ini->value(EditorSection, "Locked Controls"))
