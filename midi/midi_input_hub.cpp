@@ -32,9 +32,9 @@ int Input_Join(Program& p, std::function<void(const Bytes&)> message,
 void Input_Leave(Program& p, int id) {
     auto& list = p.midiSetup.InputListeners;
     const auto at = find(p, id);
-    if (at == list.end())
-        return;
-    list.erase(at);
+    if (at != list.end())
+        list.erase(at);
+    // Nobody listens: the port goes, also one opened without a listener.
     if (list.empty())
         while (p.midiSetup.InHandle != -1)
             MIDI_In_Close(p);

@@ -18,8 +18,8 @@ struct Program;
 // when the port could not be opened: nothing joined then.
 int Input_Join(Program& p, std::function<void(const Bytes&)> message,
                std::function<void()> stopped);
-// Removes the listener (an id not listening is ignored); the last one to
-// leave closes the port.
+// Removes the listener (an id not listening is ignored); with no listener
+// left the port is closed.
 void Input_Leave(Program& p, int id);
 // Whether listener `id` is listening.
 bool Input_Listening(const Program& p, int id);
