@@ -113,7 +113,9 @@ int main(int argc, char** argv) {
     // Message in to control painted.
     std::vector<double> latency;
     for (int i = 0; i < messages; ++i) {
-        const int value = (i % 2) ? 100 - i % 50 : 10 + i % 50;
+        // Far apart in turn, so that the slider moves (near values can
+        // share a place on the screen).
+        const int value = (i % 2) ? 100 - i % 20 : 20 + i % 20;
         watch.wanted = value;
         const size_t before = instrument.playedAt().size();
         instrument.play({parameter(Cutoff, value)});
