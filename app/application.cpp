@@ -173,6 +173,7 @@ Application::~Application() {
     panel_.state().freeze = ModalFreeze{};
     // An input port left open would call into the program after it is gone.
     p_.services.prompter = nullptr;
+    follow_.reset();
     while (p_.midiSetup.InHandle != -1)
         MIDI_In_Close(p_);
     shellRefresh_.reset();
@@ -187,6 +188,18 @@ Application::~Application() {
 
 void Application::wireHooks() {
     connectMidiOutput(p_);
+    // Follow knows every system-exclusive message the editor sends, so that
+    // it knows them when a MIDI thru brings them back.
+    follow_ = std::make_unique<ToneFollow>(p_);
+    follow_->showParameter = [this](int number) {
+        if (editor_)
+            editor_->showParameter(number);
+    };
+    p_.hooks.sendLong = [this, send = p_.hooks.sendLong](ByteView bytes) {
+        if (follow_)
+            follow_->noteSent(bytes);
+        send(bytes);
+    };
     shellRefresh_ = std::make_unique<ShellRefresh>([this] { refreshShell(); });
     p_.hooks.mainGeometryChanged = [this] {
         applyMainGeometry();
@@ -273,6 +286,12 @@ void Application::wireMenus() {
     on(MenuId::File_Exit, [this] { window_->close(); });
     on(MenuId::MIDI_CloseOutput, [this] { Menu_MIDI_CloseOutput(p_); });
     on(MenuId::MIDI_Setup, [this] { Menu_MIDI_Setup(); });
+    on(MenuId::MIDI_Follow, [this] {
+        follow_->toggle();
+        // The item checked itself when chosen; a port that did not open
+        // leaves the program's state, and so the shown state, as it was.
+        window_->action(MenuId::MIDI_Follow)->setChecked(p_.midiSetup.Following);
+    });
     on(MenuId::MIDI_Osc, [this] { Menu_MIDI_Osc(); });
     on(MenuId::MIDI_Seq_Load, [this] { Menu_MIDI_Seq_Load(p_); });
     on(MenuId::MIDI_Seq, [this] { Menu_MIDI_Seq(); });
@@ -459,6 +478,11 @@ bool Application::startUp() {
     // The history of the run begins with the tone start-up leaves.
     p_.history.begin("New");
     startupMark("initial tone");
+
+    // Follow Instrument as the settings left it; an open setup dialog
+    // starts it when it closes.
+    if (p_.windows.OpenDialogName == ModalDialog::None)
+        follow_->resume();
 
     // The blink; an open setup dialog starts it when it closes.
     if (p_.windows.OpenDialogName == ModalDialog::None)
@@ -728,7 +752,14 @@ void Application::toneFileDropped(const std::string& path) {
 }
 
 void Application::showMidiSetup() {
+    // The dialog closes the input port and may choose another device:
+    // follow listens again, on the device chosen, once it has closed.
+    follow_->pause();
     setupDialog_ = MidiSetupDialog::open(p_, window_->mdiArea());
+    connect(setupDialog_, &QObject::destroyed, this, [this] {
+        if (follow_)
+            follow_->resume();
+    });
 }
 
 void Application::stopPlayingSequence() {
@@ -775,6 +806,7 @@ void Application::refreshShell() {
     applyItem(window_->action(MenuId::Edit_Compare), s.Menu_Edit_Compare);
     applyItem(window_->action(MenuId::Tone_Send), s.Menu_Tone_Send);
     applyItem(window_->action(MenuId::Tone_Receive), s.Menu_Tone_Receive);
+    applyItem(window_->action(MenuId::MIDI_Follow), s.Menu_MIDI_Follow);
     window_->action(MenuId::MIDI_Seq_Load)->setChecked(s.Menu_MIDI_Seq_Load.checked);
     window_->action(MenuId::Windows_SavePos)->setChecked(s.Menu_Windows_SavePos.checked);
     for (size_t i = 0; i < std::size(ZoomLevels); ++i)

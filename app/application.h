@@ -21,6 +21,7 @@
 #include "library/capture_window.h"
 #include "library/library_window.h"
 #include "library/write_guide_window.h"
+#include "midi/tone_follow.h"
 
 #include <QMdiSubWindow>
 
@@ -111,6 +112,8 @@ public:
     void Menu_MIDI_Setup();
     // The MIDI Setup dialog while it is open.
     MidiSetupDialog* midiSetupDialog() const { return setupDialog_; }
+    // MIDI > Follow Instrument.
+    ToneFollow& follow() { return *follow_; }
     // MIDI > Oscillator...: shows the oscillator, loaded afresh when it was
     // closed, or brings it to the front.
     void Menu_MIDI_Osc();
@@ -210,6 +213,7 @@ private:
     QPointer<ExploreWindow> explore_;
     QPointer<BreedWindow> breed_;
     std::unique_ptr<ParameterStream> morphStream_;
+    std::unique_ptr<ToneFollow> follow_;
     std::optional<ShellState> shownShell_; // what the window shows, once shown
     std::unique_ptr<ShellRefresh> shellRefresh_;
     double displayScale_ = 1.0;

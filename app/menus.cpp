@@ -71,6 +71,7 @@ constexpr Entry kMenuTree[] = {
     {M::None, M::MIDI, "&MIDI", "", Submenu},
     {M::MIDI, M::MIDI_CloseOutput, "&Close MIDI Output", "Ctrl+C", None},
     {M::MIDI, M::MIDI_Setup, "&Setup...", "", None},
+    {M::MIDI, M::MIDI_Follow, "&Follow Instrument", "", Checkable | Disabled},
     {M::MIDI, M::MIDI_Trenn, "", "", Separator},
     {M::MIDI, M::MIDI_Osc, "Osc&illator...", "Ctrl+I", None},
     {M::MIDI, M::MIDI_Seq, "Seq&uencer...", "Ctrl+U", None},

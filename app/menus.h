@@ -21,7 +21,7 @@ namespace kw {
     X(File_Exit) \
     X(Edit) X(Edit_Undo) X(Edit_Trenn1) X(Edit_History) X(Edit_StepBack) X(Edit_StepForward) \
     X(Edit_Trenn2) X(Edit_Compare) X(Edit_Trenn_Explore) X(Edit_Mutate) X(Edit_Morph) X(Edit_Breed) \
-    X(MIDI) X(MIDI_CloseOutput) X(MIDI_Setup) X(MIDI_Trenn) X(MIDI_Osc) X(MIDI_Seq) \
+    X(MIDI) X(MIDI_CloseOutput) X(MIDI_Setup) X(MIDI_Follow) X(MIDI_Trenn) X(MIDI_Osc) X(MIDI_Seq) \
     X(MIDI_Seq_Load) \
     X(Tone) X(Tone_Name) X(Tone_Patch) X(Tone_Trenn1) X(Tone_Random) X(Tone_Trenn2) \
     X(Tone_Receive) X(Tone_Send) \

@@ -59,6 +59,8 @@ ShellState shellStateOf(const Program& p) {
     s.seqButtonsEnabled = p.playback.SequenceReady;
     s.Menu_Tone_Send = enabledIf(p.midiOut.ToneSendEnabled);
     s.Menu_Tone_Receive = enabledIf(p.midiSetup.ToneReceiveEnabled);
+    s.Menu_MIDI_Follow = enabledIf(p.midiSetup.ToneReceiveEnabled);
+    s.Menu_MIDI_Follow.checked = p.midiSetup.Following;
     s.toneSaved = p.tone.ToneSaved();
     return s;
 }

@@ -42,6 +42,9 @@ struct ShellState {
     bool seqButtonsEnabled = false;
     MenuItemState Menu_Tone_Send;
     MenuItemState Menu_Tone_Receive;
+    // Offered as Tone > Receive is; checked while the panel follows the
+    // instrument.
+    MenuItemState Menu_MIDI_Follow;
     bool toneSaved = true; // the caption's mark of unsaved changes
     bool operator==(const ShellState&) const = default;
 };

@@ -96,6 +96,8 @@ struct Settings {
     // its sound device's period (one of PreviewBufferSizes).
     std::string PreviewAudioDevice;
     int PreviewBufferFrames = 256;
+    // MIDI > Follow Instrument: the panel follows what the instrument sends.
+    bool FollowInstrument = false;
 
     // The settings file; "" reads every default and writes nothing.
     std::string IniPath;
@@ -255,6 +257,15 @@ private:
     std::chrono::steady_clock::time_point before_;
 };
 
+// A part of the program that takes the input port's messages (Tone >
+// Receive, Follow): every whole message, in arrival order, and word that the
+// port stopped working (it is closed by then).
+struct InputListener {
+    int id = 0;
+    std::function<void(const Bytes&)> message;
+    std::function<void()> stopped;
+};
+
 // The MIDI devices found at start-up and the input port.
 struct MidiSetupState {
     // Names as shown, stored and matched, index = device number; empty when
@@ -273,6 +284,13 @@ struct MidiSetupState {
     // Messages from the input port not yet handled; empty when none.
     Bytes PendingInput1;
     Bytes PendingInput2;
+    // Who takes the input port's messages, in the order they joined; the
+    // port is open while any does. The wait for a tone's own place in it.
+    std::vector<InputListener> InputListeners;
+    int NextInputListener = 1;
+    int ReceiveListener = 0; // 0: not listening
+    // Follow Instrument listens: its menu item is checked.
+    bool Following = false;
 };
 
 // Calls from the program's logic up into the parts that sit above it (the

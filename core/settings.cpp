@@ -133,6 +133,7 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
     s.SendMidiClock = read(SequencerSection, "Send MIDI Clock", "0") == "1";
     s.PreviewAudioDevice = read(PreviewSection, "Audio Device", "");
     s.PreviewBufferFrames = previewBufferFromSetting(read(PreviewSection, "Buffer Frames", "256"));
+    s.FollowInstrument = read(MidiSection, "Follow Instrument", "0") == "1";
     s.Soundcheck = read(MidiSection, "Soundcheck", "0") == "0" ? 0 : 1;
     applyByte(s.SoundcheckNote, read(MidiSection, "Soundcheck Note", "24"));
     applyByte(s.SoundcheckVelocity, read(MidiSection, "Soundcheck Velocity", "80"));
@@ -197,6 +198,10 @@ void Save_Settings(Program& p) {
         write(WindowsSection, "Sequencer Left", std::to_string(s.SequencerPos.Left));
         write(WindowsSection, "Sequencer Top", std::to_string(s.SequencerPos.Top));
         write(WindowsSection, "Zoom", std::to_string(s.Zoom));
+
+        // A file that never followed the instrument stays as it was.
+        if (s.FollowInstrument || ini->value(MidiSection, "Follow Instrument"))
+            write(MidiSection, "Follow Instrument", flag(s.FollowInstrument));
 
         // A file that never had a lock stays as it was.
         if (s.LockedControls.any() || ini->value(EditorSection, "Locked Controls"))

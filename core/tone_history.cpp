@@ -243,7 +243,8 @@ bool ToneHistory::coalesces(const std::string& name, int param, int64_t now) con
 }
 
 ToneStep& ToneHistory::addStep(std::string name, int param, uint8_t from, int64_t now) {
-    if (coalesces(name, param, now)) {
+    const bool apart = std::exchange(apartNext_, false);
+    if (!apart && coalesces(name, param, now)) {
         ToneStep& s = steps_.back();
         takeSnapshot(s);
         s.name = std::move(name);

@@ -94,6 +94,9 @@ public:
     // The next patch parameters put in place belong to the step just made,
     // however late they come (the patch message after a tone in a file).
     void joinNextPatch() { joinNext_ = true; }
+    // The next change is a step of its own, however soon after a change of
+    // the same name it comes (tones the instrument sends one after another).
+    void keepNextApart() { apartNext_ = true; }
 
     void addObserver(HistoryObserver* o) { observers_.add(o); }
     void removeObserver(HistoryObserver* o) { observers_.remove(o); }
@@ -143,6 +146,7 @@ private:
     bool markTentative_ = false;
     bool restoring_ = false;
     bool joinNext_ = false;
+    bool apartNext_ = false;
     bool comparing_ = false;
     ToneRecord editedTone_{};
     PatchRecord editedPatch_{};

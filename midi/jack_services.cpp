@@ -175,6 +175,10 @@ struct Client {
     std::atomic<bool> portsChanged{false};
     // The device the output port was opened on is not there.
     std::atomic<bool> targetMissing{false};
+    // The device the input port was connected to (worker only), and that it
+    // went away while the port was open.
+    std::string inTarget;
+    std::atomic<bool> inputTargetMissing{false};
     std::atomic<uint64_t> cycles{0};
     std::atomic<int64_t> lastCycleNs{0};
     std::atomic<uint64_t> consumed{0}; // output bytes taken into port buffers
@@ -610,7 +614,22 @@ int acquirePort(Client& c, int side, const std::string& target, Clock::time_poin
         releasePort(c, side, deadline);
         return midierr::NoDriver;
     }
+    if (!out) {
+        c.inTarget = target;
+        c.inputTargetMissing = false;
+    }
     return 0;
+}
+
+// Worker only. Notes when the device the input port listens to has gone
+// (unplugged, its client closed): nothing more can come from it.
+void checkInputDevice(Client& c) {
+    if (!c.jack || c.gone.load() || c.closing.load() || !c.registered[1] || c.inTarget.empty())
+        return;
+    if (jack_port_by_name(c.jack, c.inTarget.c_str()))
+        return;
+    c.inputTargetMissing.store(true, std::memory_order_release);
+    c.wake();
 }
 
 // Worker only. Stops the audio and unregisters its ports; the client stops
@@ -1253,9 +1272,28 @@ std::string JackMidiServices::inputErrorText(int code) {
 // has gone: the queued bytes are framed into messages and handed on.
 void JackMidiServices::readInput() {
     dropDeadClient();
-    if (client_ && client_->portsChanged.exchange(false) && outHandle_ != 0 && !outLost_) {
+    if (client_ && client_->portsChanged.exchange(false)) {
         std::shared_ptr<Client> c = client_;
-        worker_->post([c, device = outDevice_] { followDevice(*c, device); });
+        if (outHandle_ != 0 && !outLost_)
+            worker_->post([c, device = outDevice_] { followDevice(*c, device); });
+        if (inHandle_ != 0 && !inLost_)
+            worker_->post([c] { checkInputDevice(*c); });
+    }
+    if (client_ && inHandle_ != 0 && !inLost_ && inputStarted_ &&
+        client_->inputTargetMissing.exchange(false)) {
+        // The port stays until it is closed; its listener hears that it has
+        // stopped, on its own, as for a server that has gone.
+        inputStarted_ = false;
+        const intptr_t handle = inHandle_;
+        QMetaObject::invokeMethod(
+            this,
+            [this, handle] {
+                if (handle != inHandle_ || !inErrorCallback_)
+                    return;
+                const InputErrorCallback callback = inErrorCallback_; // it may close the port
+                callback(midierr::BadDeviceId);
+            },
+            Qt::QueuedConnection);
     }
     if (!client_ || inHandle_ == 0 || inLost_)
         return;

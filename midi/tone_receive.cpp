@@ -6,6 +6,7 @@
 #include "core/program.h"
 #include "core/prompter.h"
 #include "core/tone_file.h"
+#include "midi/midi_input_hub.h"
 #include "midi/midi_services.h"
 
 namespace kw {
@@ -24,8 +25,9 @@ void call(const std::function<void(bool)>& hook, bool on) {
 
 void startWaiting(Program& p) {
     MidiSetupState& s = p.midiSetup;
-    MIDI_In_Start(p);
-    if (s.InHandle <= 0)
+    s.ReceiveListener = Input_Join(
+        p, [&p](const Bytes& message) { Receive_Notify(p, message); }, [&p] { Receive_End(p); });
+    if (s.ReceiveListener == 0)
         return;
     s.ReceiveActive = true;
     call(p.hooks.receivingChanged, true);
@@ -37,8 +39,7 @@ void startWaiting(Program& p) {
 void stopWaiting(Program& p) {
     MidiSetupState& s = p.midiSetup;
     s.ReceiveActive = false;
-    while (s.InHandle != -1)
-        MIDI_In_Close(p);
+    Input_Leave(p, std::exchange(s.ReceiveListener, 0));
     call(p.hooks.receivingChanged, false);
     p.settings.Autosend = s.SavedAutosend;
 }
@@ -63,8 +64,8 @@ intptr_t vbMidiInOpen(Program& p, int device) {
     }
     intptr_t handle = -1;
     const int result = midi->openInput(
-        device, handle, [&p](const Bytes& message) { Receive_Notify(p, message); },
-        [&p](int code) { Receive_Input_Failed(p, code); });
+        device, handle, [&p](const Bytes& message) { Input_Deliver(p, message); },
+        [&p](int code) { Input_Failed(p, code); });
     if (result != 0) {
         MIDI_In_Error(p, result, "vbMidiInOpen");
         return -1;
@@ -148,11 +149,8 @@ void Receive_Data(Program& p, ByteView message) {
 }
 
 void Receive_Input_Failed(Program& p, int code) {
-    if (p.midiSetup.ReceiveActive)
-        Receive_Toggle(p);
-    while (p.midiSetup.InHandle != -1)
-        MIDI_In_Close(p);
-    MIDI_In_Error(p, code, "MIDI_In");
+    // Every listener of the port is told, the wait among them.
+    Input_Failed(p, code);
 }
 
 void Receive_Toggle(Program& p) {

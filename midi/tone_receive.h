@@ -20,7 +20,7 @@ struct Program;
 void MIDI_In_Error(Program& p, int code, const std::string& label);
 
 // Opens input device `device` with its messages and notices going to the
-// program; PendingInput1 is emptied. A failure is reported under
+// port's listeners (midi_input_hub.h); PendingInput1 is emptied. A failure is reported under
 // "vbMidiInOpen" and gives -1; otherwise the handle.
 intptr_t vbMidiInOpen(Program& p, int device);
 // Stops and releases the port; each failing step is reported under
@@ -54,8 +54,8 @@ void Receive_Data(Program& p, ByteView message);
 // under "MIDI_In".
 void Receive_Input_Failed(Program& p, int code);
 
-// Starts the wait when not waiting (only once the port is open), ends it
-// when waiting.
+// Starts the wait when not waiting (only once it listens to the input port,
+// which opens unless another listener holds it open), ends it when waiting.
 void Receive_Toggle(Program& p);
 // Ends the wait when the program waits; nothing otherwise. For whatever
 // closes the input port or the program.

@@ -279,6 +279,14 @@ void Editor::Refresh_Tone_Panel() {
     announcer_.announceChanges();
 }
 
+void Editor::showParameter(int number) {
+    if (number < NameLength)
+        showToneName();
+    else
+        controls_.placeParameter(p_, p_.tone.ToneData(), number);
+    announcer_.announceChanges();
+}
+
 void Editor::windowActivated() {
     p_.panel->BlinkPhase = 0;
     p_.panel->FocusedControl = dco1Range_;

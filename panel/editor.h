@@ -33,6 +33,9 @@ public:
 
     // Puts the whole current tone on the panel; sends nothing.
     void Refresh_Tone_Panel();
+    // Puts tone parameter `number` on the panel (its control, or the name
+    // display for a name byte); sends nothing.
+    void showParameter(int number);
 
     // The focus blink, 250 ms.
     QTimer& Timer1() { return timer1_; }

@@ -101,7 +101,13 @@ PanelBinding& PanelControls::add(Program& p, const ControlRow& c, PanelHooks& ho
 }
 
 void PanelControls::place(Program& p, std::span<const uint8_t> values) {
+    placeParameter(p, values, -1);
+}
+
+void PanelControls::placeParameter(Program& p, std::span<const uint8_t> values, int number) {
     for (const auto& b : bindings) {
+        if (number >= 0 && b->parameter != number)
+            continue;
         // A knob's handle moves where it is, never hidden: a hidden handle
         // would hand the keyboard focus on to the next control.
         placeControl(*b, values[b->parameter]);

@@ -56,6 +56,8 @@ struct PanelControls {
     // shows, by parameter number) places it; sends and shows nothing. An LED
     // selector's blink follows its selection.
     void place(Program& p, std::span<const uint8_t> values);
+    // The same for the controls of parameter `number` alone.
+    void placeParameter(Program& p, std::span<const uint8_t> values, int number);
     // The widgets outlive the bindings: events during their teardown must
     // not reach the engine.
     void unbind();

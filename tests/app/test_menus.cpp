@@ -94,6 +94,7 @@ private slots:
         QTest::newRow("MIDI") << "Menu_MIDI"
                               << QStringList{"Menu_MIDI_CloseOutput|&Close MIDI Output|Ctrl+C|",
                                              "Menu_MIDI_Setup|&Setup...||",
+                                             "Menu_MIDI_Follow|&Follow Instrument||check disabled",
                                              "Menu_MIDI_Trenn|||sep",
                                              "Menu_MIDI_Osc|Osc&illator...|Ctrl+I|",
                                              "Menu_MIDI_Seq|Seq&uencer...|Ctrl+U|",

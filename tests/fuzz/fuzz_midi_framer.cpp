@@ -3,7 +3,8 @@
 // delivers handed to a program waiting for a tone. Every message must be well
 // formed, the pieces must not change what is delivered, and the program must
 // take the first 67-byte message as the tone, end the wait with Autosend as
-// it was, and change nothing else.
+// it was, and change nothing else. What follow reads of each message is one
+// of its two forms, whole, or nothing.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "core/program.h"
 #include "midi/midi_input_framer.h"
 #include "midi/midi_services.h"
+#include "midi/tone_follow.h"
 #include "midi/tone_receive.h"
 
 namespace {
@@ -79,6 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const kw::Bytes& m : pieces) {
         if (!tone && m.size() == 67)
             tone = &m;
+        // What follow would take of it: only the two forms, whole.
+        const kw::FollowMessage f = kw::readFollowMessage(p, m);
+        if (f.kind == kw::FollowMessage::Kind::Parameter &&
+            (m.size() != 10 || f.number >= kw::ToneSize || f.value > 127 || m[7] != f.number))
+            std::abort();
+        if (f.kind == kw::FollowMessage::Kind::Tone &&
+            (m.size() != 67 || !std::equal(f.tone.begin(), f.tone.end(), m.begin() + 7)))
+            std::abort();
         kw::Receive_Notify(p, m);
     }
     kw::ToneRecord expected = initial;

@@ -1,0 +1,74 @@
+#include "midi/midi_input_hub.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/program.h"
+#include "midi/tone_receive.h"
+
+namespace kw {
+
+namespace {
+
+std::vector<InputListener>::iterator find(Program& p, int id) {
+    auto& list = p.midiSetup.InputListeners;
+    return std::find_if(list.begin(), list.end(),
+                        [id](const InputListener& l) { return l.id == id; });
+}
+
+} // namespace
+
+int Input_Join(Program& p, std::function<void(const Bytes&)> message,
+               std::function<void()> stopped) {
+    MidiSetupState& s = p.midiSetup;
+    MIDI_In_Start(p);
+    if (s.InHandle <= 0)
+        return 0;
+    const int id = s.NextInputListener++;
+    s.InputListeners.push_back({id, std::move(message), std::move(stopped)});
+    return id;
+}
+
+void Input_Leave(Program& p, int id) {
+    auto& list = p.midiSetup.InputListeners;
+    const auto at = find(p, id);
+    if (at != list.end())
+        list.erase(at);
+    // Nobody listens: the port goes, also one opened without a listener.
+    if (list.empty())
+        while (p.midiSetup.InHandle != -1)
+            MIDI_In_Close(p);
+}
+
+bool Input_Listening(const Program& p, int id) {
+    const auto& list = p.midiSetup.InputListeners;
+    return id > 0 && std::any_of(list.begin(), list.end(),
+                                 [id](const InputListener& l) { return l.id == id; });
+}
+
+void Input_Deliver(Program& p, const Bytes& message) {
+    std::vector<int> ids;
+    for (const InputListener& l : p.midiSetup.InputListeners)
+        ids.push_back(l.id);
+    for (int id : ids) {
+        const auto at = find(p, id);
+        if (at == p.midiSetup.InputListeners.end() || !at->message)
+            continue;
+        // A copy: the listener may leave while it is told.
+        const std::function<void(const Bytes&)> call = at->message;
+        call(message);
+    }
+}
+
+void Input_Failed(Program& p, int code) {
+    const std::vector<InputListener> listeners =
+        std::exchange(p.midiSetup.InputListeners, std::vector<InputListener>{});
+    while (p.midiSetup.InHandle != -1)
+        MIDI_In_Close(p);
+    for (const InputListener& l : listeners)
+        if (l.stopped)
+            l.stopped();
+    MIDI_In_Error(p, code, "MIDI_In");
+}
+
+} // namespace kw
