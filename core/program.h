@@ -263,7 +263,10 @@ private:
 struct InputListener {
     int id = 0;
     std::function<void(const Bytes&)> message;
-    std::function<void()> stopped;
+    // The port stopped working, with the device layer's error code.
+    std::function<void(int code)> stopped;
+    // Says what went wrong itself: no box for it when the port fails.
+    bool quiet = false;
 };
 
 // The MIDI devices found at start-up and the input port.
@@ -291,6 +294,8 @@ struct MidiSetupState {
     int ReceiveListener = 0; // 0: not listening
     // Follow Instrument listens: its menu item is checked.
     bool Following = false;
+    // Captures listening (Library > Capture...): Follow holds off meanwhile.
+    int Capturing = 0;
 };
 
 // Calls from the program's logic up into the parts that sit above it (the

@@ -1,44 +1,40 @@
 #include "library/capture_session.h"
 
-#include "midi/midi_services.h"
+#include <utility>
+
+#include "core/program.h"
+#include "midi/midi_input_hub.h"
 #include "midi/tone_receive.h"
 
 namespace kw {
 
-CaptureSession::CaptureSession(MidiServices* midi, QObject* parent)
-    : QObject(parent), midi_(midi) {}
+CaptureSession::CaptureSession(Program& p, QObject* parent) : QObject(parent), p_(p) {}
 
 CaptureSession::~CaptureSession() {
-    stop();
+    if (!running())
+        return;
+    --p_.midiSetup.Capturing;
+    Input_Leave(p_, std::exchange(listener_, 0));
 }
 
-int CaptureSession::start(int device) {
+int CaptureSession::start() {
     if (running())
         return 0;
-    if (!midi_)
-        return midierr::NoDriver;
-    intptr_t handle = -1;
-    int result = midi_->openInput(
-        device, handle, [this](const Bytes& message) { arrived(message); },
-        [this](int code) { lost(code); });
-    if (result != 0)
-        return result;
-    result = midi_->startInput(handle);
-    if (result != 0) {
-        midi_->closeInput(handle);
-        return result;
-    }
-    handle_ = handle;
+    int error = 0;
+    listener_ = Input_JoinQuietly(
+        p_, [this](const Bytes& message) { arrived(message); }, [this](int code) { lost(code); },
+        error);
+    if (!running())
+        return error;
+    ++p_.midiSetup.Capturing;
     return 0;
 }
 
 void CaptureSession::stop() {
     if (!running())
         return;
-    const intptr_t handle = handle_;
-    handle_ = -1;
-    midi_->resetInput(handle);
-    midi_->closeInput(handle);
+    --p_.midiSetup.Capturing;
+    Input_Leave(p_, std::exchange(listener_, 0));
 }
 
 void CaptureSession::arrived(const Bytes& message) {
@@ -49,9 +45,11 @@ void CaptureSession::arrived(const Bytes& message) {
 }
 
 void CaptureSession::lost(int code) {
+    // The port has dropped every listener already.
     if (!running())
         return;
-    stop();
+    listener_ = 0;
+    --p_.midiSetup.Capturing;
     emit failed(code);
 }
 

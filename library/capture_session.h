@@ -1,33 +1,33 @@
-// Listening to the instrument for whole tones: the input port is open only
-// from start() to stop() (or until it stops working), and each whole tone
-// message that arrives meanwhile is told as a tone record, decoded as Tone >
-// Receive decodes it. Everything else that arrives is ignored; nothing is
-// sent and the editor's tone is left alone.
+// Listening to the instrument for whole tones: the capture listens on the
+// program's one input port from start() to stop() (or until the port stops
+// working), and each whole tone message that arrives meanwhile is told as a
+// tone record, decoded as Tone > Receive decodes it. Everything else that
+// arrives is ignored; nothing is sent and the editor's tone is left alone.
+// The port is opened for it when nothing else listens, and closed when the
+// last listener leaves.
 #pragma once
 
 #include <QObject>
-#include <cstdint>
 
 #include "core/types.h"
 
 namespace kw {
 
-class MidiServices;
+struct Program;
 
 class CaptureSession : public QObject {
     Q_OBJECT
 public:
-    explicit CaptureSession(MidiServices* midi, QObject* parent = nullptr);
+    explicit CaptureSession(Program& p, QObject* parent = nullptr);
     ~CaptureSession() override;
 
-    // Opens input `device` and starts it. 0 when it runs, else the device
-    // layer's error code (midierr::Allocated: another part of the program
-    // holds the input port); the port is closed again then.
-    int start(int device);
-    // Closes the port; nothing more is told. Nothing happens when it does
+    // Listens on the input device of the MIDI setup. 0 when it runs, else
+    // the device layer's error code (the port is left as it was then).
+    int start();
+    // Stops listening; nothing more is told. Nothing happens when it does
     // not run.
     void stop();
-    bool running() const { return handle_ > 0; }
+    bool running() const { return listener_ > 0; }
 
 signals:
     // A whole tone arrived, in arrival order.
@@ -40,8 +40,8 @@ private:
     void arrived(const Bytes& message);
     void lost(int code);
 
-    MidiServices* midi_;
-    intptr_t handle_ = -1;
+    Program& p_;
+    int listener_ = 0;
 };
 
 } // namespace kw

@@ -62,7 +62,7 @@ CaptureWindow* CaptureWindow::open(Program& p, QMdiArea* area, StoreSource store
 }
 
 CaptureWindow::CaptureWindow(Program& p, StoreSource store)
-    : p_(p), storeSource_(std::move(store)), session_(p.services.midi) {
+    : p_(p), storeSource_(std::move(store)), session_(p) {
     setObjectName(QStringLiteral("Capture"));
     setWindowTitle(QStringLiteral("Capture"));
     setFixedSize(CaptureWindowWidth, CaptureWindowHeight);
@@ -142,10 +142,9 @@ void CaptureWindow::startCapture() {
         showStatus("The library cannot be opened: nothing can be captured.");
         return;
     }
-    const int result = session_.start(p_.midiSetup.InDevice);
+    const int result = session_.start();
     if (result == midierr::Allocated) {
-        showStatus("The MIDI input is in use (Tone > Receive waits for a tone): try again "
-                   "when it is free.");
+        showStatus("The MIDI input is in use: try again when it is free.");
         return;
     }
     if (result != 0) {

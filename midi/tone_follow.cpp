@@ -106,7 +106,7 @@ bool ToneFollow::resume() {
         p_.midiSetup.InDeviceNames.empty())
         return false;
     listener_ = Input_Join(
-        p_, [this](const Bytes& message) { take(message); }, [this] { stopped(); });
+        p_, [this](const Bytes& message) { take(message); }, [this](int) { stopped(); });
     p_.midiSetup.Following = listener_ != 0;
     return p_.midiSetup.Following;
 }
@@ -131,10 +131,11 @@ void ToneFollow::take(const Bytes& message) {
     if (!listening())
         return;
     // Dropped, not held: the wait for a tone has its own rules, a modal
-    // dialog owns the tone while it is open, and Compare sounds another
-    // tone than the one edited.
+    // dialog owns the tone while it is open, Compare sounds another tone
+    // than the one edited, and a capture takes tones into the library
+    // without replacing the editor's.
     if (p_.midiSetup.ReceiveActive || p_.windows.OpenDialogName != ModalDialog::None ||
-        p_.history.comparing())
+        p_.history.comparing() || p_.midiSetup.Capturing > 0)
         return;
     const FollowMessage f = readFollowMessage(p_, message);
     if (f.kind == FollowMessage::Kind::Other || echoes_.isEcho(message, clock()))

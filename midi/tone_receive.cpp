@@ -26,7 +26,8 @@ void call(const std::function<void(bool)>& hook, bool on) {
 void startWaiting(Program& p) {
     MidiSetupState& s = p.midiSetup;
     s.ReceiveListener = Input_Join(
-        p, [&p](const Bytes& message) { Receive_Notify(p, message); }, [&p] { Receive_End(p); });
+        p, [&p](const Bytes& message) { Receive_Notify(p, message); },
+        [&p](int) { Receive_End(p); });
     if (s.ReceiveListener == 0)
         return;
     s.ReceiveActive = true;

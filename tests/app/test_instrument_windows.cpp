@@ -117,10 +117,8 @@ private slots:
         QTest::newRow("no name") << "   " << 0 << false << "Give the capture a name first.";
         QTest::newRow("no input device")
             << "A" << 0 << true << "There is no MIDI input device: choose one in MIDI > Setup.";
-        QTest::newRow("input taken")
-            << "A" << int(midierr::Allocated) << false
-            << "The MIDI input is in use (Tone > Receive waits for a tone): try again when it "
-               "is free.";
+        QTest::newRow("input taken") << "A" << int(midierr::Allocated) << false
+                                     << "The MIDI input is in use: try again when it is free.";
         QTest::newRow("device gone") << "A" << int(midierr::BadDeviceId) << false
                                      << "The MIDI input did not open: The device is gone.";
     }
@@ -180,24 +178,57 @@ private slots:
         QCOMPARE(w->rows().size(), size_t(2));
     }
 
-    // Tone > Receive while a capture holds the port: the port cannot be
-    // shared, so Receive says it cannot open it; the capture goes on.
-    void receiveWhileCapturingLeavesTheCaptureRunning() {
+    // Tone > Receive while a capture listens: both listen on the one port
+    // (opened once); the tone that comes goes into the capture and, as
+    // Receive takes it, into the editor; the capture goes on.
+    void receiveWhileCapturingSharesThePort() {
         Fixture f;
         QVERIFY(f.app->startUp());
         f.action("Menu_Library_Capture")->trigger();
         CaptureWindow* w = f.app->captureWindow();
         w->startCapture();
         QVERIFY(w->session().running());
+        const int opened = f.midi.count("openInput");
         const intptr_t in = lastInput(f.midi);
-        // The fake shares ports; the real layers hold one: say so.
-        f.midi.openInputResult = midierr::Allocated;
-        f.prompter.expect(Answer::Ok);
         f.action("Menu_Tone_Receive")->trigger();
-        QVERIFY(!f.p().midiSetup.ReceiveActive);
-        QVERIFY(w->session().running());
+        QVERIFY(f.p().midiSetup.ReceiveActive);
+        QCOMPARE(f.midi.count("openInput"), opened);
         f.midi.deliverInput(in, toneMessage(bankTone(6)));
         QCOMPARE(w->rows().size(), size_t(1));
+        QVERIFY(!f.p().midiSetup.ReceiveActive);
+        QCOMPARE(f.p().tone.ToneData(), bankTone(6));
+        QVERIFY(w->session().running());
+        QVERIFY(f.midi.inputOpen());
+        f.midi.deliverInput(in, toneMessage(bankTone(7)));
+        QCOMPARE(w->rows().size(), size_t(2));
+        QCOMPARE(f.p().tone.ToneData(), bankTone(6));
+    }
+
+    // Follow Instrument on: while a capture runs it holds off (the tones go
+    // into the library only, the editor's tone stays), on the same port;
+    // once the capture stops, follow takes what comes again.
+    void followHoldsOffWhileCapturing() {
+        Fixture f;
+        QVERIFY(f.app->startUp());
+        f.action("Menu_MIDI_Follow")->trigger();
+        QVERIFY(f.p().midiSetup.Following);
+        const ToneRecord before = f.p().tone.ToneData();
+        const intptr_t in = lastInput(f.midi);
+        const int opened = f.midi.count("openInput");
+        f.action("Menu_Library_Capture")->trigger();
+        CaptureWindow* w = f.app->captureWindow();
+        w->startCapture();
+        QVERIFY(w->session().running());
+        QCOMPARE(f.midi.count("openInput"), opened);
+        f.midi.deliverInput(in, toneMessage(bankTone(8)));
+        QCOMPARE(w->rows().size(), size_t(1));
+        QCOMPARE(f.p().tone.ToneData(), before);
+        w->stopCapture();
+        QVERIFY(f.midi.inputOpen());
+        f.midi.deliverInput(in, toneMessage(bankTone(9)));
+        QCOMPARE(w->rows().size(), size_t(1));
+        QCOMPARE(f.p().tone.ToneData(), bankTone(9));
+        QVERIFY(f.prompter.boxes.empty());
     }
 
     // The guide through a bank of five: Start sends the first tone whole and
