@@ -193,6 +193,7 @@ struct Client {
         std::atomic<uint32_t> frameRate{0};
         std::atomic<uint64_t> frame{0};
         std::atomic<int64_t> atNs{0};
+        std::atomic<double> nsPerFrame{0};
         std::atomic<bool> hasBeats{false};
         std::atomic<double> beat{0};
         std::atomic<double> bpm{0};
@@ -387,6 +388,7 @@ void readTransport(Client& c, const CycleTime& cycle) {
     t.frameRate.store(pos.frame_rate, std::memory_order_relaxed);
     t.frame.store(pos.frame, std::memory_order_relaxed);
     t.atNs.store(cycle.known ? cycle.startNs : nowNs(), std::memory_order_relaxed);
+    t.nsPerFrame.store(cycle.known ? cycle.nsPerFrame : 0, std::memory_order_relaxed);
     const bool beats = (pos.valid & JackPositionBBT) && pos.ticks_per_beat > 0 &&
                        pos.beats_per_bar > 0 && pos.bar >= 1 && pos.beat >= 1;
     t.hasBeats.store(beats, std::memory_order_relaxed);
@@ -1501,6 +1503,7 @@ bool JackMidiServices::readTransport(TransportState& state) {
         read.frameRate = t.frameRate.load(std::memory_order_relaxed);
         read.frame = t.frame.load(std::memory_order_relaxed);
         read.atNs = t.atNs.load(std::memory_order_relaxed);
+        read.nsPerFrame = t.nsPerFrame.load(std::memory_order_relaxed);
         read.hasBeats = t.hasBeats.load(std::memory_order_relaxed);
         read.beat = t.beat.load(std::memory_order_relaxed);
         read.beatsPerMinute = t.bpm.load(std::memory_order_relaxed);

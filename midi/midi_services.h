@@ -70,6 +70,9 @@ struct TransportState {
     uint32_t frameRate = 0;
     uint64_t frame = 0; // the transport's frame at the cycle's first frame
     int64_t atNs = 0;   // that frame's time on the steady clock, in ns
+    // The length of a frame on the steady clock (the server's clock runs a
+    // little off the nominal rate), 0 when not known.
+    double nsPerFrame = 0;
     // Bar, beat and tempo from a timebase master, when there is one.
     bool hasBeats = false;
     double beat = 0; // beats since the beginning (bar 1, beat 1 is 0)

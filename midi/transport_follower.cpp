@@ -25,6 +25,14 @@ double quartersPerBeat(const TransportState& s) {
 double TransportFollower::clocksPerNs(const TransportState& s, int stepIntervalMs) {
     if (!s.rolling)
         return 0;
+    // The transport moves a frame a frame: on the steady clock a frame is
+    // the server's, which runs a little off its nominal rate.
+    const double frameScale =
+        s.nsPerFrame > 0 && s.frameRate > 0 ? 1e9 / double(s.frameRate) / s.nsPerFrame : 1.0;
+    return frameScale * clocksPerTransportNs(s, stepIntervalMs);
+}
+
+double TransportFollower::clocksPerTransportNs(const TransportState& s, int stepIntervalMs) {
     if (s.hasBeats && s.beatsPerMinute > 0)
         return s.beatsPerMinute / 60e9 * quartersPerBeat(s) * ClocksPerQuarter;
     return double(ClocksPerStep) / (double(std::max(1, stepIntervalMs)) * 1e6);

@@ -38,6 +38,9 @@ public:
     static double clocksAt(const TransportState& s, Clock::time_point t, int stepIntervalMs);
     // Clocks per nanosecond while rolling.
     static double clocksPerNs(const TransportState& s, int stepIntervalMs);
+    // The same per nanosecond of the transport's own time (frames at the
+    // nominal rate).
+    static double clocksPerTransportNs(const TransportState& s, int stepIntervalMs);
 
     bool rolling() const { return rolling_; }
     double beatsPerMinute() const { return bpm_; }

@@ -176,12 +176,16 @@ private slots:
         QVERIFY2(rig.setUp(SyncSource::MidiClockIn), server.logTail().c_str());
         rig.clock.start(120);
         QTRY_VERIFY_WITH_TIMEOUT(rig.steps() >= 16, 15000);
-        QVERIFY(rig.sync.describe().find("120 BPM, playing") != std::string::npos);
+        QVERIFY2(rig.sync.describe().find("BPM, playing") != std::string::npos,
+                 rig.sync.describe().c_str());
+        QVERIFY2(std::abs(rig.sync.clockFollower().beatsPerMinute() - 120) < 0.5,
+                 rig.sync.describe().c_str());
         // 90 BPM from here; a quarter note later it plays and shows 90.
         const size_t changedAt = rig.clock.clocks() + 1;
         rig.clock.setTempo(90);
         QTRY_VERIFY_WITH_TIMEOUT(rig.steps() >= 32, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.sync.describe().find("90 BPM") != std::string::npos, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(rig.sync.clockFollower().beatsPerMinute() - 90) < 0.5,
+                                 5000);
         rig.clock.stop();
         QTRY_VERIFY_WITH_TIMEOUT(isAllNotesOff(rig.receiver.messages().back()), 5000);
         QTest::qWait(100);
@@ -264,8 +268,11 @@ private slots:
         QVERIFY(second.open());
         rig.clock.start(120);
         QTRY_VERIFY_WITH_TIMEOUT(rig.steps() >= 4, 15000);
-        QVERIFY(jack_connect(second.client(), second.portName().c_str(),
-                             (rig.midi.clientName() + ":MIDI In").c_str()) == 0);
+        const std::string input = rig.midi.clientName() + ":MIDI In";
+        const int connected =
+            jack_connect(second.client(), second.portName().c_str(), input.c_str());
+        QVERIFY2(connected == 0,
+                 qPrintable(QString::fromStdString(input) + " " + QString::number(connected)));
         second.clockOnly(120);
         QTRY_VERIFY_WITH_TIMEOUT(rig.sync.describe().find("uneven") != std::string::npos, 10000);
         // The clock stops in the middle, without Stop: silenced, and shown.
