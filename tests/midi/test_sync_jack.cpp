@@ -264,7 +264,7 @@ private slots:
         Rig rig;
         QVERIFY2(rig.setUp(SyncSource::MidiClockIn), server.logTail().c_str());
         // A second clock on the same input port, a little out of phase.
-        JackClockSender second;
+        JackClockSender second(test::uniqueClientName("kw-clock-second"));
         QVERIFY(second.open());
         rig.clock.start(120);
         QTRY_VERIFY_WITH_TIMEOUT(rig.steps() >= 4, 15000);
