@@ -71,6 +71,7 @@ void TransportFollower::follow(const TransportState& s, Clock::time_point now,
             rolling_ = false;
             tell(Event::Stop, int64_t(std::floor(clocksNow)) / ClocksPerStep, now);
         }
+        stoodAt_ = clocksNow;
         // Where a start would begin: the next step boundary.
         const int64_t step = int64_t(std::ceil(clocksNow / ClocksPerStep - 1e-9));
         if (step != shownPosition_) {
@@ -95,7 +96,11 @@ void TransportFollower::follow(const TransportState& s, Clock::time_point now,
     const double clocksUntil = clocksAt(s, until, stepIntervalMs);
     if (!rolling_) {
         rolling_ = true;
-        next_ = nextBoundary();
+        // From where it stood, when it has not gone a step beyond that since:
+        // the step the located position names, however late this reading.
+        next_ = stoodAt_ >= 0 && base >= stoodAt_ && base - stoodAt_ < ClocksPerStep
+                    ? int64_t(std::ceil(stoodAt_ - 1e-6))
+                    : nextBoundary();
         tell(Event::Continue, (next_ + ClocksPerStep - 1) / ClocksPerStep, now);
     } else if (double(next_) < clocksNow - ClocksPerStep ||
                double(next_) > clocksUntil + ClocksPerStep) {
@@ -105,6 +110,7 @@ void TransportFollower::follow(const TransportState& s, Clock::time_point now,
         tell(Event::Position, (next_ + ClocksPerStep - 1) / ClocksPerStep, now);
     }
     shownPosition_ = -1;
+    stoodAt_ = -1;
     while (double(next_) <= clocksUntil) {
         const Clock::time_point due = timeOf(next_);
         const bool late = now - due > MidiClockFollower::LateAfter;

@@ -58,6 +58,7 @@ private:
     double bpm_ = 0;
     int64_t next_ = 0;           // the next clock to tell
     int64_t shownPosition_ = -1; // the step told last by Position while stopped
+    double stoodAt_ = -1;        // the clocks where it stood while stopped, -1 unknown
 };
 
 } // namespace kw

@@ -322,6 +322,17 @@ private slots:
         for (const Event& e : events)
             steps += e.kind == Event::Step;
         QVERIFY(steps <= 1);
+        // Stopped at the fourth sixteenth, then seen rolling half a clock on
+        // (a late reading): the first step is still the fourth.
+        s.rolling = false;
+        s.beat = 0.75;
+        follower.follow(s, T0 + 1500ms, T0 + 1510ms, 125);
+        s.rolling = true;
+        s.beat = 0.75 + 0.5 / 24;
+        events.clear();
+        follower.follow(s, T0 + 1600ms, T0 + 1610ms, 125);
+        QCOMPARE(events.front().kind, Event::Continue);
+        QCOMPARE(events.front().position, int64_t(3));
         // Not known (no server): nothing, and it says so.
         TransportState none;
         follower.follow(none, T0 + 2s, T0 + 2s, 125);
