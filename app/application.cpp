@@ -49,6 +49,7 @@
 #include "panel/tone_name_dialog.h"
 #include "panel/zoom.h"
 #include "sequencer/playback_looks.h"
+#include "sequencer/sequencer_sync.h"
 #include "sequencer/sequencer_window.h"
 #include "sequencer/step_timer.h"
 
@@ -123,6 +124,7 @@ Application::Application(Environment env) : env_(std::move(env)) {
     seqTimer_ = std::make_unique<QtStepTimer>([this] { playback_->Seq_Tmr_Timer(); });
     seqTimer_->setOnSubTick([this] { playback_->Seq_Clock_Tick(); });
     playback_ = std::make_unique<Playback>(p_, *seqTimer_);
+    sync_ = std::make_unique<SequencerSync>(p_, *playback_);
     if (!env_.fileDialog) {
         ownFileDialog_ = std::make_unique<ProgramFileDialog>(p_, playback_.get(), display_.get(),
                                                              window_.get(), window_->mdiArea());
@@ -767,7 +769,7 @@ void Application::stopPlayingSequence() {
 }
 
 void Application::Menu_MIDI_Seq() {
-    sequencer_ = SequencerWindow::open(p_, *playback_, window_->mdiArea(), sequencer_);
+    sequencer_ = SequencerWindow::open(p_, *playback_, window_->mdiArea(), sequencer_, sync_.get());
     if (looks_)
         looks_->setWindow(sequencer_);
 }

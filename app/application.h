@@ -39,6 +39,7 @@ class MidiServices;
 class PlaybackLooks;
 class Prompter;
 class QtStepTimer;
+class SequencerSync;
 class SequencerWindow;
 class RandomSource;
 class ShellRefresh;
@@ -107,6 +108,7 @@ public:
     Playback& playback() { return *playback_; }
     // The step timer Seq_Tmr.
     QtStepTimer& stepTimer() { return *seqTimer_; }
+    SequencerSync& sequencerSync() { return *sync_; }
     // MIDI > Setup...: stops a playing sequence, then opens the dialog
     // unless another one is open.
     void Menu_MIDI_Setup();
@@ -198,6 +200,8 @@ private:
     QPointer<PatchWindow> patch_;
     std::unique_ptr<QtStepTimer> seqTimer_;
     std::unique_ptr<Playback> playback_;
+    // What the sequencer's steps follow while its window is open.
+    std::unique_ptr<SequencerSync> sync_;
     std::unique_ptr<PlaybackLooks> looks_;
     QPointer<SequencerWindow> sequencer_;
     QPointer<Oscillator> oscillator_;

@@ -90,6 +90,8 @@ def draw_panel(rows, out_dir):
             p.label(what, label, r["left"] + r["width"] + 2, r["top"] + 8, 5, fill=SCALE)
         elif kind in ("RangeList", "TransList", "Title"):
             p.label(what, label, r["left"], r["top"] - 3, 5, spacing=0.3)
+        elif kind == "SyncList":
+            p.label(what, label, r["left"] - 4, r["top"] + 13, 5, anchor="end", spacing=0.3)
         elif kind == "TempoLabel":
             p.label(what, label, r["left"] - 4, r["top"] + 10, 5, anchor="end", spacing=0.3)
         else:
@@ -97,7 +99,9 @@ def draw_panel(rows, out_dir):
 
     # A frame around the controls on the right, and one around the buttons.
     p.path("M143.5 0.5V197.5", stroke=FRAME, width=1.0, extra=' opacity="0.35"')
-    p.mark("divider", (143, 0, 144, p.height))
+    # Below them, across the window, the strip of what the steps follow.
+    p.path("M0.5 198.5H%d.5" % (p.width - 1), stroke=FRAME, width=1.0, extra=' opacity="0.35"')
+    p.mark("divider", (143, 0, 144, 198))
 
     check_nothing_covered(p, rows)
     write(out_dir, "sequencer_panel", p)

@@ -40,6 +40,7 @@
 #include "panel/panel_state.h"
 #include "panel/widgets.h"
 #include "sequencer/playback.h"
+#include "sequencer/sequencer_sync.h"
 #include "sequencer/step_timer.h"
 #include "tests/midi/jack_server.h"
 
@@ -280,6 +281,91 @@ const char* modeName(Mode m) {
     return m == Mode::Idle ? "idle" : m == Mode::Repainting ? "repainting" : "loaded";
 }
 
+// Following MIDI clock at 120 BPM from a test client on the program's input:
+// each step's frame against its sixth clock's plus the latency; a change to
+// 90 BPM; the frames from Stop to All Notes Off.
+bool followClockIn(Program& p, JackMidiServices& midi, Playback& playback,
+                   test::JackReceiver& receiver, int steps, int period) {
+    test::JackClockSender clock;
+    if (!clock.open())
+        return false;
+    for (int i = 0; i < midi.inputCount(); ++i)
+        if (midi.inputName(i) == clock.portName())
+            p.midiSetup.InDevice = int16_t(i);
+    SequencerSync sync(p, playback);
+    p.settings.Sync = SyncSource::MidiClockIn;
+    sync.setWindowOpen(true);
+    if (sync.clockInput() == -1)
+        return false;
+    receiver.clear();
+    const int top = p.sequence.SequenceData.baseNote + 12;
+    auto stepFrames = [&] {
+        std::vector<uint64_t> frames;
+        const auto m = receiver.messages();
+        const auto f = receiver.frames();
+        for (size_t i = 0; i < m.size(); ++i)
+            if (m[i].size() == 3 && (m[i][0] & 0xF0) == 0x90 && m[i][1] == top)
+                frames.push_back(f[i]);
+        return frames;
+    };
+    const auto waitSteps = [&](size_t n) {
+        const auto until = Clock::now() + std::chrono::milliseconds(200 * n + 5000);
+        while (stepFrames().size() < n && Clock::now() < until)
+            QTest::qWait(20);
+        return stepFrames().size() >= n;
+    };
+    clock.start(120);
+    const bool played = waitSteps(size_t(steps));
+    const size_t changeClock = clock.clocks() + 1;
+    clock.setTempo(90);
+    const bool changed = waitSteps(size_t(steps) + 16);
+    clock.stop();
+    QTest::qWait(300);
+    const double latency = double(midi.scheduleLatency().count()) * 48000 / 1e9;
+    std::vector<uint64_t> clocks, stops;
+    for (const auto& sent : clock.sent()) {
+        if (sent.status == 0xF8)
+            clocks.push_back(sent.frame);
+        if (sent.status == 0xFC)
+            stops.push_back(sent.frame);
+    }
+    const std::vector<uint64_t> frames = stepFrames();
+    std::vector<double> error;
+    for (size_t k = 0; k < size_t(steps) && 6 * k < clocks.size() && k < frames.size(); ++k)
+        error.push_back(std::abs(double(frames[k]) - double(clocks[6 * k]) - latency) * FrameMs);
+    std::sort(error.begin(), error.end());
+    std::printf("MIDI clock in at 120 BPM, %zu steps, step frame from its sixth clock plus the "
+                "latency (%.3f ms): median %.4f p99 %.4f worst %.4f ms\n",
+                error.size(), latency * FrameMs, at(error, 0.5), at(error, 0.99),
+                error.empty() ? 0.0 : error.back());
+    // The first step after the change whose interval and the ones after it
+    // are 6 clocks at 90 BPM (8000 frames) to a period.
+    size_t settled = frames.size();
+    for (size_t k = frames.size(); k-- > 1;) {
+        if (6 * k < changeClock)
+            break;
+        if (std::abs(double(frames[k] - frames[k - 1]) - 8000) > period)
+            break;
+        settled = k;
+    }
+    if (settled < frames.size() && 6 * settled < clocks.size() && changeClock < clocks.size())
+        std::printf("tempo 120 -> 90: steps 6 clocks of 90 BPM apart %.1f ms after the change "
+                    "(one quarter note is 666.7 ms)\n",
+                    double(clocks[6 * settled] - clocks[changeClock]) * FrameMs);
+    const auto m = receiver.messages();
+    const auto f = receiver.frames();
+    for (size_t i = 0; i < m.size() && !stops.empty(); ++i)
+        if (m[i].size() == 3 && (m[i][0] & 0xF0) == 0xB0 && m[i][1] == 123 && f[i] >= stops[0]) {
+            std::printf("Stop to All Notes Off: %.3f ms (%llu frames; a period is %d)\n",
+                        double(f[i] - stops[0]) * FrameMs,
+                        static_cast<unsigned long long>(f[i] - stops[0]), period);
+            break;
+        }
+    sync.setWindowOpen(false);
+    p.settings.Sync = SyncSource::Internal;
+    return played && changed;
+}
+
 bool runPeriod(int period, int steps, int ticks) {
     test::JackServer server(period);
     test::JackReceiver receiver;
@@ -334,6 +420,7 @@ bool runPeriod(int period, int steps, int ticks) {
         printRow(modeName(m), r);
         ok = ok && r.complete;
     }
+    ok = followClockIn(p, midi, playback, receiver, std::min(steps, 400), period) && ok;
     std::printf("error boxes: %d\n", prompter.boxes);
     MIDI_Out_Close(p);
     return ok && prompter.boxes == 0;

@@ -98,6 +98,9 @@ struct Settings {
     int PreviewBufferFrames = 256;
     // MIDI > Follow Instrument: the panel follows what the instrument sends.
     bool FollowInstrument = false;
+    // What the sequencer's steps follow: its own timer, MIDI clock from the
+    // input device, or the JACK transport.
+    SyncSource Sync = SyncSource::Internal;
 
     // The settings file; "" reads every default and writes nothing.
     std::string IniPath;
@@ -309,6 +312,9 @@ struct ProgramHooks {
     std::function<void()> mainGeometryChanged;
     // The wait for a tone began (true) or ended: the editor's sequence buttons and menus show it.
     std::function<void(bool)> receivingChanged;
+    // The input port is wanted for Tone > Receive: whatever holds it for
+    // itself (the sequencer following MIDI clock) closes it now.
+    std::function<void()> releaseInput;
     // The windows that show the sequence (SequenceObserver), told of each change.
     ObserverList<SequenceObserver> sequenceObservers;
 };

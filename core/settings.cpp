@@ -134,6 +134,7 @@ void Load_Settings(Program& p, const PlatformFacts& facts) {
     s.PreviewAudioDevice = read(PreviewSection, "Audio Device", "");
     s.PreviewBufferFrames = previewBufferFromSetting(read(PreviewSection, "Buffer Frames", "256"));
     s.FollowInstrument = read(MidiSection, "Follow Instrument", "0") == "1";
+    s.Sync = syncSourceFromSetting(read(SequencerSection, "Sync", "Internal"));
     s.Soundcheck = read(MidiSection, "Soundcheck", "0") == "0" ? 0 : 1;
     applyByte(s.SoundcheckNote, read(MidiSection, "Soundcheck Note", "24"));
     applyByte(s.SoundcheckVelocity, read(MidiSection, "Soundcheck Velocity", "80"));
@@ -218,9 +219,30 @@ void Save_Settings(Program& p) {
         for (int n = 0; n < 4; ++n)
             write(RecentSection, "Sequence" + std::to_string(n + 1), p.sequence.RecentSequences[n]);
         write(SequencerSection, "Send MIDI Clock", flag(s.SendMidiClock));
+        // A file that never had another sync stays as it was.
+        if (s.Sync != SyncSource::Internal || ini->value(SequencerSection, "Sync"))
+            write(SequencerSection, "Sync", syncSourceName(s.Sync));
         writePreviewSettings(p, *ini);
         ini->save(s.IniPath);
     }
+}
+
+std::string syncSourceName(SyncSource source) {
+    switch (source) {
+    case SyncSource::MidiClockIn:
+        return "MIDI clock in";
+    case SyncSource::JackTransport:
+        return "JACK transport";
+    default:
+        return "Internal";
+    }
+}
+
+SyncSource syncSourceFromSetting(const std::string& value) {
+    for (SyncSource s : {SyncSource::MidiClockIn, SyncSource::JackTransport})
+        if (value == syncSourceName(s))
+            return s;
+    return SyncSource::Internal;
 }
 
 uint8_t channelFromSetting(const std::string& value) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "core/types.h"
+
 namespace kw {
 
 struct Program;
@@ -79,6 +81,10 @@ uint8_t soundcheckVelocityPlayed(uint8_t velocity);
 inline constexpr int ZoomLevels[] = {100, 125, 150, 200};
 // The zoom a settings value gives: one of the levels, else 100.
 int zoomFromSetting(const std::string& value);
+// The sequencer's sync as stored and shown ("Internal", "MIDI clock in",
+// "JACK transport"); any other text is Internal.
+std::string syncSourceName(SyncSource source);
+SyncSource syncSourceFromSetting(const std::string& value);
 // The level `steps` levels above (below, when negative) `percent`, held at
 // the smallest and the largest.
 int zoomStep(int percent, int steps);

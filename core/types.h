@@ -23,4 +23,8 @@ using ToneRecord = std::array<uint8_t, ToneSize>;
 using PatchRecord = std::array<uint8_t, PatchSize>;
 using ToneImageBytes = std::array<uint8_t, ToneImageSize>;
 
+// What the sequencer's steps follow: its own timer, MIDI clock from the
+// input device, or the JACK transport.
+enum class SyncSource : uint8_t { Internal, MidiClockIn, JackTransport };
+
 } // namespace kw

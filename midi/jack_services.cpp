@@ -27,12 +27,14 @@ using Clock = std::chrono::steady_clock;
 const char* const OutputPortName = "MIDI Out";
 const char* const InputPortName = "MIDI In";
 
-// Bytes each queue holds: messages with a two-byte length in front (and, in
-// the output queue, the time the message is meant for after that).
+// Bytes each queue holds: messages with a two-byte length in front and a
+// time after that (in the output queue the time the message is meant for,
+// in the input queue the time its event sits at in its cycle).
 constexpr size_t QueueBytes = 16384;
 constexpr size_t LengthBytes = sizeof(uint16_t);
 constexpr size_t DueBytes = sizeof(int64_t);
 constexpr size_t OutHeaderBytes = LengthBytes + DueBytes;
+constexpr size_t InHeaderBytes = LengthBytes + DueBytes;
 // Timed messages are delivered one period and this much after their time:
 // the margin the sending thread may be late by without its message being so.
 constexpr int64_t ScheduleMarginNs = 1000000;
@@ -187,6 +189,23 @@ struct Client {
     // than a period (after a stall).
     std::atomic<int64_t> latencyNs{0};
     std::atomic<uint64_t> droppedLate{0};
+    // The transport as the last cycle read it, while asked for: written by
+    // the cycle, read by the GUI thread, neither waiting (a sequence count,
+    // odd while the cycle writes).
+    std::atomic<bool> transportWanted{false};
+    struct {
+        std::atomic<uint32_t> sequence{0};
+        std::atomic<bool> rolling{false};
+        std::atomic<uint32_t> frameRate{0};
+        std::atomic<uint64_t> frame{0};
+        std::atomic<int64_t> atNs{0};
+        std::atomic<double> nsPerFrame{0};
+        std::atomic<bool> hasBeats{false};
+        std::atomic<double> beat{0};
+        std::atomic<double> bpm{0};
+        std::atomic<double> beatType{4};
+    } transport;
+    bool transportHeld = false; // worker only: the client runs cycles for the transport
     jack_ringbuffer_t* outQueue;
     jack_ringbuffer_t* inQueue;
     bool inputDropped = false;          // process cycle only
@@ -261,14 +280,13 @@ CycleTime cycleTime(Client& c, jack_nframes_t frames) {
     return t;
 }
 
-void takeOutput(Client& c, void* buffer, jack_nframes_t frames) {
+void takeOutput(Client& c, void* buffer, jack_nframes_t frames, const CycleTime& cycle) {
     // Only what was queued when the cycle began. A cycle that is under way
     // when its server stops goes on running in this process; were it to take
     // what the program queues meanwhile, the server would deliver all of it
     // when it resumes, although the program has given the port up by then.
     size_t available = jack_ringbuffer_read_space(c.outQueue);
     uint64_t taken = 0;
-    const CycleTime cycle = cycleTime(c, frames);
     const int64_t latency =
         static_cast<int64_t>(frames) * 1000000000 /
             std::max<uint32_t>(1, c.sampleRate.load(std::memory_order_relaxed)) +
@@ -329,14 +347,16 @@ void takeOutput(Client& c, void* buffer, jack_nframes_t frames) {
         c.consumed.fetch_add(taken, std::memory_order_release);
 }
 
-void takeInput(Client& c, void* buffer) {
+// Each event goes with the time of its frame on the steady clock (the
+// cycle's time when that is not known).
+void takeInput(Client& c, void* buffer, const CycleTime& cycle) {
     bool wrote = false;
     const uint32_t count = jack_midi_get_event_count(buffer);
     for (uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0)
             continue;
-        const size_t need = LengthBytes + event.size + (c.inputDropped ? LengthBytes : 0);
+        const size_t need = InHeaderBytes + event.size + (c.inputDropped ? InHeaderBytes : 0);
         if (event.size > 0xFFFF || jack_ringbuffer_write_space(c.inQueue) < need) {
             c.inputDropped = true;
             continue;
@@ -344,11 +364,17 @@ void takeInput(Client& c, void* buffer) {
         if (c.inputDropped) {
             // A record of length 0 tells the reader that bytes went missing here.
             const uint16_t lost = 0;
+            const int64_t none = 0;
             jack_ringbuffer_write(c.inQueue, reinterpret_cast<const char*>(&lost), LengthBytes);
+            jack_ringbuffer_write(c.inQueue, reinterpret_cast<const char*>(&none), DueBytes);
             c.inputDropped = false;
         }
         const uint16_t length = static_cast<uint16_t>(event.size);
+        const int64_t at = cycle.known
+                               ? cycle.startNs + std::llround(double(event.time) * cycle.nsPerFrame)
+                               : nowNs();
         jack_ringbuffer_write(c.inQueue, reinterpret_cast<const char*>(&length), LengthBytes);
+        jack_ringbuffer_write(c.inQueue, reinterpret_cast<const char*>(&at), DueBytes);
         jack_ringbuffer_write(c.inQueue, reinterpret_cast<const char*>(event.buffer), event.size);
         wrote = true;
     }
@@ -356,19 +382,48 @@ void takeInput(Client& c, void* buffer) {
         c.wake();
 }
 
+// Publishes the transport for the GUI thread; real-time safe.
+void readTransport(Client& c, const CycleTime& cycle) {
+    jack_position_t pos{};
+    const jack_transport_state_t state = jack_transport_query(c.jack, &pos);
+    auto& t = c.transport;
+    const uint32_t sequence = t.sequence.load(std::memory_order_relaxed);
+    t.sequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    t.rolling.store(state == JackTransportRolling, std::memory_order_relaxed);
+    t.frameRate.store(pos.frame_rate, std::memory_order_relaxed);
+    t.frame.store(pos.frame, std::memory_order_relaxed);
+    t.atNs.store(cycle.known ? cycle.startNs : nowNs(), std::memory_order_relaxed);
+    t.nsPerFrame.store(cycle.known ? cycle.nsPerFrame : 0, std::memory_order_relaxed);
+    const bool beats = (pos.valid & JackPositionBBT) && pos.ticks_per_beat > 0 &&
+                       pos.beats_per_bar > 0 && pos.bar >= 1 && pos.beat >= 1;
+    t.hasBeats.store(beats, std::memory_order_relaxed);
+    if (beats) {
+        t.beat.store(double(pos.bar - 1) * double(pos.beats_per_bar) + double(pos.beat - 1) +
+                         double(pos.tick) / pos.ticks_per_beat,
+                     std::memory_order_relaxed);
+        t.bpm.store(pos.beats_per_minute, std::memory_order_relaxed);
+        t.beatType.store(pos.beat_type, std::memory_order_relaxed);
+    }
+    t.sequence.store(sequence + 2, std::memory_order_release);
+}
+
 // The server's process thread, once a period while the client is active.
 int process(jack_nframes_t frames, void* arg) {
     Client& c = *static_cast<Client*>(arg);
     const bool use = !c.givenUp.load(std::memory_order_acquire);
+    const CycleTime cycle = use ? cycleTime(c, frames) : CycleTime{};
     if (jack_port_t* port = c.outPort.load(std::memory_order_acquire)) {
         void* buffer = jack_port_get_buffer(port, frames);
         // Cleared every period, or the last period's events would go again.
         jack_midi_clear_buffer(buffer);
         if (use && !c.holdOutput.load(std::memory_order_acquire))
-            takeOutput(c, buffer, frames);
+            takeOutput(c, buffer, frames, cycle);
     }
     if (jack_port_t* port = c.inPort.load(std::memory_order_acquire); port && use)
-        takeInput(c, jack_port_get_buffer(port, frames));
+        takeInput(c, jack_port_get_buffer(port, frames), cycle);
+    if (use && c.transportWanted.load(std::memory_order_acquire))
+        readTransport(c, cycle);
     if (const JackMidiServices::AudioSource* source = c.audio.load(std::memory_order_acquire)) {
         auto* left = static_cast<float*>(
             jack_port_get_buffer(c.audioLeft.load(std::memory_order_acquire), frames));
@@ -454,7 +509,7 @@ void releasePort(Client& c, int side, Clock::time_point deadline) {
     if (!port || !c.jack || c.closing.load())
         return;
     (side == 0 ? c.outPort : c.inPort).store(nullptr, std::memory_order_release);
-    if (!c.registered[1 - side] && !c.audioRegistered[0]) {
+    if (!c.registered[1 - side] && !c.audioRegistered[0] && !c.transportHeld) {
         if (c.active.load())
             jack_deactivate(c.jack); // returns once no cycle runs
         c.active = false;
@@ -488,7 +543,7 @@ bool connectedExactly(jack_port_t* port, const std::string& target) {
 // connections, which are noted to be made again.
 void restClient(Client& c) {
     if (!c.jack || c.gone.load() || c.closing.load() || !c.active.load() || c.resting ||
-        !c.registered[0] || c.registered[1] || c.audioRegistered[0])
+        !c.registered[0] || c.registered[1] || c.audioRegistered[0] || c.transportHeld)
         return;
     c.restingConnections.clear();
     if (const char** names = jack_port_get_connections(c.registered[0])) {
@@ -638,7 +693,7 @@ void releaseAudio(Client& c, Clock::time_point deadline) {
     c.audio.store(nullptr, std::memory_order_release);
     if (!c.jack || c.closing.load())
         return;
-    if (!c.registered[0] && !c.registered[1]) {
+    if (!c.registered[0] && !c.registered[1] && !c.transportHeld) {
         if (c.active.load())
             jack_deactivate(c.jack); // returns once no cycle runs
         c.active = false;
@@ -1128,7 +1183,8 @@ void JackMidiServices::scheduleRest() {
 // When the output has been idle long enough, takes the client out of the
 // cycles on the worker; the GUI thread does not wait for it.
 void JackMidiServices::restIfIdle() {
-    if (!client_ || resting_ || outHandle_ == 0 || outLost_ || inHandle_ != 0 || audioOpen_)
+    if (!client_ || resting_ || outHandle_ == 0 || outLost_ || inHandle_ != 0 || audioOpen_ ||
+        transportOpen_)
         return;
     const auto idle = Clock::now() - lastOutput_;
     if (idle < restAfter_) {
@@ -1245,6 +1301,7 @@ int JackMidiServices::resetInput(intptr_t handle) {
     if (handle <= 0 || handle != inHandle_)
         return midierr::InvalidHandle;
     inputStarted_ = false;
+    inRealtime_ = {};
     return 0;
 }
 
@@ -1258,6 +1315,7 @@ int JackMidiServices::closeInput(intptr_t handle) {
     inLost_ = false;
     inCallback_ = {};
     inErrorCallback_ = {};
+    inRealtime_ = {};
     // The output, when open, may rest from now on, once it has been idle.
     if (outHandle_ != 0 && !resting_)
         restTimer_->start(restAfter_);
@@ -1298,31 +1356,55 @@ void JackMidiServices::readInput() {
     if (!client_ || inHandle_ == 0 || inLost_)
         return;
     jack_ringbuffer_t* queue = client_->inQueue;
-    std::vector<Bytes> messages;
+    // Messages, and real-time bytes (an empty message) with their times, in
+    // the order they came.
+    struct Received {
+        Bytes message;
+        uint8_t realtime = 0;
+        Clock::time_point at{};
+    };
+    std::vector<Received> received;
     Bytes event;
     for (;;) {
         const size_t available = jack_ringbuffer_read_space(queue);
-        if (available < LengthBytes)
+        if (available < InHeaderBytes)
             break;
+        char header[InHeaderBytes];
+        jack_ringbuffer_peek(queue, header, InHeaderBytes);
         uint16_t length = 0;
-        jack_ringbuffer_peek(queue, reinterpret_cast<char*>(&length), LengthBytes);
-        if (available < LengthBytes + length)
+        int64_t atNs = 0;
+        std::memcpy(&length, header, LengthBytes);
+        std::memcpy(&atNs, header + LengthBytes, DueBytes);
+        if (available < InHeaderBytes + length)
             break;
-        jack_ringbuffer_read_advance(queue, LengthBytes);
+        jack_ringbuffer_read_advance(queue, InHeaderBytes);
         event.resize(length);
         jack_ringbuffer_read(queue, reinterpret_cast<char*>(event.data()), length);
+        const Clock::time_point at{std::chrono::nanoseconds(atNs)};
         if (length == 0)
             framer_.reset(); // bytes were lost here
         else if (inputStarted_)
-            framer_.feed(event.data(), event.size(),
-                         [&](const Bytes& m) { messages.push_back(m); });
+            framer_.feed(
+                event.data(), event.size(),
+                [&](const Bytes& m) {
+                    received.push_back({m, 0, at});
+                },
+                [&](uint8_t b) {
+                    if (inRealtime_)
+                        received.push_back({{}, b, at});
+                });
     }
     const intptr_t handle = inHandle_;
-    for (const Bytes& m : messages) {
+    for (const Received& r : received) {
         if (inHandle_ != handle || !inputStarted_ || !inCallback_)
             break; // the callback closed or stopped the port
+        if (r.message.empty()) {
+            if (const RealtimeCallback callback = inRealtime_)
+                callback(r.realtime, r.at);
+            continue;
+        }
         const InputCallback callback = inCallback_;
-        callback(m);
+        callback(r.message);
     }
 }
 
@@ -1386,6 +1468,96 @@ std::chrono::nanoseconds JackMidiServices::scheduleLatency() const {
 
 uint64_t JackMidiServices::droppedLate() const {
     return client_ ? client_->droppedLate.load() : 0;
+}
+
+} // namespace kw
+
+namespace kw {
+
+int JackMidiServices::setInputRealtime(intptr_t handle, RealtimeCallback callback) {
+    if (handle <= 0 || handle != inHandle_)
+        return midierr::InvalidHandle;
+    inRealtime_ = std::move(callback);
+    return 0;
+}
+
+bool JackMidiServices::followTransport(bool on) {
+    if (!on) {
+        transportOpen_ = false;
+        if (!client_)
+            return true;
+        std::shared_ptr<Client> c = client_;
+        c->transportWanted = false;
+        worker_->post([c] {
+            c->transportHeld = false;
+            if (c->jack && !c->closing.load() && c->active.load() && !c->registered[0] &&
+                !c->registered[1] && !c->audioRegistered[0]) {
+                jack_deactivate(c->jack);
+                c->active = false;
+            }
+        });
+        if (outHandle_ != 0 && !resting_)
+            restTimer_->start(restAfter_);
+        return true;
+    }
+    if (worker_->busy() || !ensureClient(Clock::now() + Deadline))
+        return false;
+    if (transportOpen_ && client_->transportWanted.load() && client_->active.load())
+        return true;
+    if (resting_)
+        wakeOutput(); // one client runs every port
+    transportOpen_ = true;
+    std::shared_ptr<Client> c = client_;
+    c->transportWanted = true;
+    // Started on the worker; the GUI thread does not wait for the server.
+    worker_->post([c] {
+        if (!c->jack || c->gone.load() || c->closing.load())
+            return;
+        c->transportHeld = true;
+        if (!c->active.load() && !c->resting) {
+            c->lastCycleNs = nowNs();
+            if (jack_activate(c->jack) != 0) {
+                c->gone = true;
+                c->wake();
+                return;
+            }
+            c->active = true;
+        }
+    });
+    return true;
+}
+
+bool JackMidiServices::readTransport(TransportState& state) {
+    state = {};
+    dropDeadClient();
+    if (!client_ || !transportOpen_ || !client_->active.load() || client_->stalled())
+        return false;
+    const auto& t = client_->transport;
+    // A few tries while the cycle writes; never a wait.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const uint32_t before = t.sequence.load(std::memory_order_acquire);
+        if (before == 0)
+            return false; // no cycle has read it yet
+        if (before & 1u)
+            continue;
+        TransportState read;
+        read.rolling = t.rolling.load(std::memory_order_relaxed);
+        read.frameRate = t.frameRate.load(std::memory_order_relaxed);
+        read.frame = t.frame.load(std::memory_order_relaxed);
+        read.atNs = t.atNs.load(std::memory_order_relaxed);
+        read.nsPerFrame = t.nsPerFrame.load(std::memory_order_relaxed);
+        read.hasBeats = t.hasBeats.load(std::memory_order_relaxed);
+        read.beat = t.beat.load(std::memory_order_relaxed);
+        read.beatsPerMinute = t.bpm.load(std::memory_order_relaxed);
+        read.beatType = t.beatType.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (t.sequence.load(std::memory_order_relaxed) != before)
+            continue;
+        read.known = true;
+        state = read;
+        return true;
+    }
+    return false;
 }
 
 } // namespace kw

@@ -126,6 +126,13 @@ public:
     int resetInput(intptr_t handle) override;
     int closeInput(intptr_t handle) override;
     std::string inputErrorText(int code) override;
+    // Real-time bytes with the time of their frame in the cycle.
+    int setInputRealtime(intptr_t handle, RealtimeCallback callback) override;
+    // The client runs cycles while the transport is followed, and each cycle
+    // reads it (jack_transport_query); readTransport takes the last reading
+    // without a lock or a wait.
+    bool followTransport(bool on) override;
+    bool readTransport(TransportState& state) override;
 
 private:
     enum class Side { Out, In };
@@ -176,7 +183,9 @@ private:
     bool inputStarted_ = false;
     InputCallback inCallback_;
     InputErrorCallback inErrorCallback_;
+    RealtimeCallback inRealtime_;
     MidiInputFramer framer_;
+    bool transportOpen_ = false;
     WakeReceiver* wake_ = nullptr; // the process cycle signals input here
 };
 

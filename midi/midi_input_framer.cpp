@@ -24,10 +24,19 @@ void MidiInputFramer::reset() {
 }
 
 void MidiInputFramer::feed(const uint8_t* bytes, size_t size, const Deliver& deliver) {
+    feed(bytes, size, deliver, {});
+}
+
+void MidiInputFramer::feed(const uint8_t* bytes, size_t size, const Deliver& deliver,
+                           const DeliverRealtime& realtime) {
     for (size_t i = 0; i < size; ++i) {
         const uint8_t b = bytes[i];
-        if (b >= 0xF8)
-            continue; // real-time: taken out, also from inside a message
+        if (b >= 0xF8) {
+            // Real-time: taken out, also from inside a message.
+            if (realtime)
+                realtime(b);
+            continue;
+        }
         if (inSysEx_) {
             if (b < 0x80) {
                 if (message_.size() + 1 < MaxMessageSize) // room for the F7

@@ -32,6 +32,11 @@ public:
     //   bytes are complete; data bytes after a channel message reuse its
     //   status (running status). Data bytes with no status are dropped.
     void feed(const uint8_t* bytes, size_t size, const Deliver& deliver);
+    // The same, with the real-time bytes handed to `realtime` where they
+    // are (between the messages; one inside a message comes before it).
+    using DeliverRealtime = std::function<void(uint8_t)>;
+    void feed(const uint8_t* bytes, size_t size, const Deliver& deliver,
+              const DeliverRealtime& realtime);
     // Some bytes were lost before the next ones: a message in progress is
     // dropped, and the next message needs a status byte of its own.
     void reset();

@@ -35,6 +35,10 @@ int Input_JoinQuietly(Program& p, std::function<void(const Bytes&)> message,
     MidiSetupState& s = p.midiSetup;
     error = 0;
     if (s.InHandle == -1) {
+        // The sequencer may hold the one input port for MIDI clock: it lets
+        // it go, and takes it again once this one is closed.
+        if (p.hooks.releaseInput)
+            p.hooks.releaseInput();
         MidiServices* midi = p.services.midi;
         if (!midi) {
             error = midierr::NoDriver;

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,23 +27,33 @@ public:
     // From any thread: copies `size` bytes and posts them to the GUI
     // thread. False when they were dropped for want of room.
     bool post(const uint8_t* bytes, size_t size);
+    // The same, with the time the bytes arrived (the real-time bytes among
+    // them go with it).
+    bool post(const uint8_t* bytes, size_t size, std::chrono::steady_clock::time_point arrived);
 
     // GUI thread. From now on every complete message goes to `deliver`, one
     // call each; whatever was posted before is dropped unframed.
     void start(MidiInputFramer::Deliver deliver);
     // GUI thread. Nothing more is delivered, also of what was posted.
     void stop();
+    // GUI thread. Real-time bytes also go to `realtime`, in order with the
+    // messages, with their arrival time; empty: they are dropped.
+    using DeliverRealtime =
+        std::function<void(uint8_t status, std::chrono::steady_clock::time_point arrived)>;
+    void setRealtime(DeliverRealtime realtime) { realtime_ = std::move(realtime); }
 
     size_t waitingBytes() const { return waiting_.load(); }
 
 private:
-    void arrived(uint64_t generation, const QByteArray& bytes, bool lostBefore);
+    void arrived(uint64_t generation, const QByteArray& bytes, bool lostBefore,
+                 std::chrono::steady_clock::time_point at);
 
     std::atomic<uint64_t> generation_{1};
     std::atomic<size_t> waiting_{0};
     std::atomic<bool> lost_{false};
     MidiInputFramer framer_;
     MidiInputFramer::Deliver deliver_;
+    DeliverRealtime realtime_;
 };
 
 } // namespace kw

@@ -63,6 +63,23 @@ private:
     bool listed_ = false;
 };
 
+// A JACK transport as a process cycle read it.
+struct TransportState {
+    bool known = false; // read by a cycle of a running server
+    bool rolling = false;
+    uint32_t frameRate = 0;
+    uint64_t frame = 0; // the transport's frame at the cycle's first frame
+    int64_t atNs = 0;   // that frame's time on the steady clock, in ns
+    // The length of a frame on the steady clock (the server's clock runs a
+    // little off the nominal rate), 0 when not known.
+    double nsPerFrame = 0;
+    // Bar, beat and tempo from a timebase master, when there is one.
+    bool hasBeats = false;
+    double beat = 0; // beats since the beginning (bar 1, beat 1 is 0)
+    double beatsPerMinute = 0;
+    double beatType = 4;
+};
+
 class MidiServices {
 public:
     // Receives the bytes of one incoming message, on the GUI thread.
@@ -126,6 +143,31 @@ public:
     virtual int openInput(int device, intptr_t& handle, InputCallback callback,
                           InputErrorCallback onError = {}) = 0;
     virtual int startInput(intptr_t handle) = 0;
+    // A real-time byte (F8 to FF) from an input, with the time it arrived on
+    // the steady clock.
+    using RealtimeCallback =
+        std::function<void(uint8_t status, std::chrono::steady_clock::time_point arrived)>;
+    // Also hands the real-time bytes of open input `handle` to `callback`,
+    // on the GUI thread, in order with its messages, while it is started;
+    // an empty callback ends that. A backend that cannot answers
+    // midierr::Unspecified (the default). Arrival times: JACK's the frame
+    // of the event in its cycle; others the moment the bytes were received.
+    virtual int setInputRealtime(intptr_t handle, RealtimeCallback callback) {
+        (void)handle;
+        (void)callback;
+        return midierr::Unspecified;
+    }
+    // Reads the JACK transport while on: the client then runs cycles even
+    // with no port open. False for a layer that has none.
+    virtual bool followTransport(bool on) {
+        (void)on;
+        return false;
+    }
+    // The transport as the last cycle read it; false when nothing is known.
+    virtual bool readTransport(TransportState& state) {
+        state = {};
+        return false;
+    }
     virtual int resetInput(intptr_t handle) = 0;
     virtual int closeInput(intptr_t handle) = 0;
     virtual std::string inputErrorText(int code) = 0;

@@ -359,6 +359,19 @@ int RtMidiServices::closeInput(intptr_t handle) {
     return 0;
 }
 
+int RtMidiServices::setInputRealtime(intptr_t handle, RealtimeCallback callback) {
+    if (handle <= 0 || handle != inHandle_)
+        return midierr::InvalidHandle;
+    // RtMidi drops clock unless asked for it; sensing stays out.
+    try {
+        in_->ignoreTypes(false, !callback, true);
+    } catch (const RtMidiError&) {
+        return midierr::Unspecified;
+    }
+    relay_.setRealtime(std::move(callback));
+    return 0;
+}
+
 std::string RtMidiServices::inputErrorText(int code) {
     return midiErrorText(code);
 }
@@ -368,7 +381,7 @@ void RtMidiServices::onRtMidiInput(double, std::vector<unsigned char>* message, 
     auto* services = static_cast<RtMidiServices*>(self);
     if (!message || !services->inputStarted_.load())
         return;
-    services->relay_.post(message->data(), message->size());
+    services->relay_.post(message->data(), message->size(), std::chrono::steady_clock::now());
 }
 
 } // namespace kw

@@ -68,6 +68,8 @@ public:
     int startInput(intptr_t handle) override;
     int resetInput(intptr_t handle) override;
     int closeInput(intptr_t handle) override;
+    // Real-time bytes with the moment RtMidi's thread received them.
+    int setInputRealtime(intptr_t handle, RealtimeCallback callback) override;
     std::string inputErrorText(int code) override;
 
 private:

@@ -88,6 +88,9 @@ void MIDI_In_Start(Program& p) {
     MidiSetupState& s = p.midiSetup;
     if (s.InHandle != -1)
         return;
+    // The sequencer may hold the one input port for MIDI clock: it lets it
+    // go, and takes it again once this one is closed.
+    callHook(p.hooks.releaseInput);
     s.InHandle = vbMidiInOpen(p, s.InDevice);
     if (s.InHandle <= 0)
         return;

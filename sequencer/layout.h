@@ -24,6 +24,8 @@ enum class SeqKind {
     ButtonIcon,
     Legend,
     CheckBox,
+    SyncList,  // what the steps follow
+    SyncState, // what they follow now, in words
 };
 
 struct SeqElement {

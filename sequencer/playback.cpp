@@ -55,6 +55,10 @@ void Playback::stepIntervalChanged() {
 }
 
 void Playback::Seq_Tmr_Timer() {
+    playStep(timer_.due(), true);
+}
+
+void Playback::playStep(std::chrono::steady_clock::time_point due, bool sound) {
     // A message box about a failing send runs its own event loop; a tick
     // arriving meanwhile is dropped rather than run inside this one.
     if (ticking_)
@@ -76,14 +80,14 @@ void Playback::Seq_Tmr_Timer() {
         view_->showIndicator(s.PreviousStep, false);
         view_->showIndicator(s.CurrentStep, true);
     }
-    if (p_.midiOut.MidiEnabled) {
+    if (p_.midiOut.MidiEnabled && sound) {
         // The step's notes are meant for the time the step was due.
-        const TimedSends timed(p_.midiOut, timer_.due());
+        const TimedSends timed(p_.midiOut, due);
         if (clockThisRun_) {
             // Start goes just before the first step's clock: a receiver
             // counts its first beat from the clock after Start.
             if (!clockStarted_)
-                Seq_SendRealtime(p_, MidiStart);
+                Seq_SendRealtime(p_, clockStartByte_);
             clockStarted_ = true;
             Seq_SendRealtime(p_, MidiClock);
         }
@@ -117,6 +121,82 @@ void Playback::Seq_Send_Clock_Click(bool checked) {
     }
 }
 
+void Playback::setExternalClock(ExternalClock* clock) {
+    external_ = clock;
+}
+
+void Playback::placeAt(int64_t position) {
+    const StepAtPosition at = stepAtPosition(position, p_.playback.Direction);
+    p_.playback.CurrentStep = at.step;
+    p_.playback.SequenceDirection = at.direction;
+}
+
+void Playback::startFromClock(int64_t position, bool resume) {
+    if (!p_.midiOut.MidiEnabled)
+        return;
+    MIDI_Out_Open(p_);
+    if (!p_.midiOut.MidiEnabled)
+        return; // the port did not open
+    if (!p_.playback.SequencerRunning) {
+        darkenIndicators();
+        clockThisRun_ = p_.settings.SendMidiClock;
+    }
+    clockStarted_ = false;
+    clockStartByte_ = resume ? 0xFB : MidiStart;
+    placeAt(position);
+    p_.playback.SequencerRunning = true;
+    if (view_) {
+        if (p_.windows.SequencerOpen)
+            view_->showWindowStart(Look::Pressed);
+        view_->showEditorStart(Look::Pressed);
+    }
+}
+
+void Playback::Seq_Sync_Event(const MidiClockFollower::Event& e) {
+    using Event = MidiClockFollower::Event;
+    PlaybackState& s = p_.playback;
+    switch (e.kind) {
+    case Event::Start:
+    case Event::Continue:
+        startFromClock(e.position, e.kind == Event::Continue);
+        break;
+    case Event::Stop:
+        if (!s.SequencerRunning)
+            break;
+        stopClock();
+        darkenIndicators();
+        Seq_SendAllNotesOff(p_);
+        s.SequencerRunning = false;
+        if (view_ && p_.windows.SequencerOpen)
+            view_->showWindowStart(Look::Raised);
+        releaseEditorStart();
+        break;
+    case Event::Step:
+        if (!s.SequencerRunning || !p_.midiOut.MidiEnabled)
+            break;
+        // The clock's position decides the step where the direction is
+        // fixed; the random ones go their own way.
+        if (s.Direction == DirectionMode::Forward || s.Direction == DirectionMode::Backward ||
+            s.Direction == DirectionMode::PingPong)
+            placeAt(e.position);
+        playStep(e.at, !e.late);
+        break;
+    case Event::Tick:
+        if (s.SequencerRunning && !e.late && clockStarted_ && p_.midiOut.MidiEnabled && !ticking_) {
+            const TimedSends timed(p_.midiOut, e.at);
+            Seq_SendRealtime(p_, MidiClock);
+        }
+        break;
+    case Event::Position:
+        placeAt(e.position);
+        break;
+    case Event::Lost:
+        if (s.SequencerRunning)
+            Seq_SendAllNotesOff(p_);
+        break;
+    }
+}
+
 void Playback::stopClock() {
     if (clockStarted_ && p_.midiOut.MidiEnabled && p_.midiOut.OutHandle != -1)
         Seq_SendRealtime(p_, MidiStop);
@@ -136,6 +216,8 @@ void Playback::darkenIndicators() {
 }
 
 void Playback::stopTimerFromMainWindow() {
+    if (external_)
+        external_->stopHere();
     if (mainWindowTimerStop)
         mainWindowTimerStop();
     else
@@ -143,6 +225,8 @@ void Playback::stopTimerFromMainWindow() {
 }
 
 void Playback::halt() {
+    if (external_)
+        external_->stopHere();
     timer_.disable();
     stopClock();
     darkenIndicators();
@@ -151,6 +235,17 @@ void Playback::halt() {
 
 void Playback::runFrom(int16_t step) {
     p_.playback.CurrentStep = step;
+    if (external_) {
+        // Armed: the outside clock times the steps from its next one.
+        if (!p_.playback.SequencerRunning) {
+            clockThisRun_ = p_.settings.SendMidiClock;
+            clockStarted_ = false;
+            clockStartByte_ = MidiStart;
+        }
+        p_.playback.SequencerRunning = true;
+        external_->startHere();
+        return;
+    }
     timer_.setLead(timedSendLead(p_));
     // A running timer keeps its phase, and the clock its state.
     if (!timer_.enabled()) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/program.h"
+#include "midi/midi_clock_follower.h"
 
 namespace kw {
 
@@ -29,6 +30,16 @@ public:
     // From the next start, `n` ticks a step: the step's own, then n - 1
     // clock ticks between (Playback::Seq_Clock_Tick).
     virtual void setDivisions(int n) { (void)n; }
+};
+
+// An outside clock the steps follow (MIDI clock in, JACK transport): told
+// when playback is started or stopped here.
+class ExternalClock {
+public:
+    virtual ~ExternalClock() = default;
+    // Started here: the steps follow from the clock's next step on.
+    virtual void startHere() = 0;
+    virtual void stopHere() = 0;
 };
 
 enum class Look : uint8_t { Raised, Pressed };
@@ -75,6 +86,20 @@ public:
     // the first and Stop when playback stops. Unchecked while playing, the
     // clock stops at once.
     void Seq_Send_Clock_Click(bool checked);
+
+    // While set (not owned), the steps follow that clock: the start buttons
+    // arm playback instead of starting Seq_Tmr, and the steps come from
+    // Seq_Sync_Event. Null: Seq_Tmr times them.
+    void setExternalClock(ExternalClock* clock);
+    ExternalClock* externalClock() const { return external_; }
+    // What the outside clock tells: Start and Continue start playback (the
+    // output opened, from the step of the position), Stop silences as the
+    // window's stop does (All Notes Off; the port stays open for the next
+    // start), Step plays one step at its time (a late one moves on without
+    // sounding, so nothing piles up), Tick is a clock between steps (sent on
+    // with "Send MIDI clock"), Position sets the next step, Lost (the clock
+    // stopped) silences and keeps the place.
+    void Seq_Sync_Event(const MidiClockFollower::Event& event);
 
     // The sequencer window's direction LEDs (index 0, 1, 2, 7, 8 or 9).
     void Seq_Directions_Click(DirectionMode mode);
@@ -129,6 +154,12 @@ private:
     // The timer runs, the next tick playing `step`.
     void runFrom(int16_t step);
     void releaseEditorStart();
+    // One step: what Seq_Tmr's tick plays, its sends meant for `due`; a step
+    // that does not sound only moves on.
+    void playStep(std::chrono::steady_clock::time_point due, bool sound);
+    // The next step is the one of `position` in the current direction.
+    void placeAt(int64_t position);
+    void startFromClock(int64_t position, bool resume);
 
     // Sends Stop when the clock was started.
     void stopClock();
@@ -137,8 +168,10 @@ private:
     StepTimer& timer_;
     PlaybackView* view_ = nullptr;
     bool ticking_ = false;
-    bool clockStarted_ = false; // Start has gone out and Stop not yet
-    bool clockThisRun_ = false; // this run sends clock
+    bool clockStarted_ = false;     // Start has gone out and Stop not yet
+    bool clockThisRun_ = false;     // this run sends clock
+    uint8_t clockStartByte_ = 0xFA; // Start, or Continue after a resume
+    ExternalClock* external_ = nullptr;
 };
 
 } // namespace kw

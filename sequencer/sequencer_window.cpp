@@ -19,6 +19,7 @@
 #include "art/artwork.h"
 #include "core/prompter.h"
 #include "core/sequence.h"
+#include "core/settings.h"
 #include "midi/midi_output.h"
 #include "panel/labelled_list.h"
 #include "panel/modal.h"
@@ -27,6 +28,7 @@
 #include "panel/widgets.h"
 #include "panel/zoom.h"
 #include "sequencer/layout.h"
+#include "sequencer/sequencer_sync.h"
 #include "sequencer/window_logic.h"
 
 namespace kw {
@@ -258,8 +260,9 @@ std::span<const ControlTip> sequencerTips() {
 
 } // namespace
 
-SequencerWindow::SequencerWindow(Program& p, Playback& playback)
-    : p_(p), playback_(playback), dark_(seqPicsName(PicEmpty)), lit_(seqPicsName(PicLit)) {
+SequencerWindow::SequencerWindow(Program& p, Playback& playback, SequencerSync* sync)
+    : p_(p), playback_(playback), sync_(sync), dark_(seqPicsName(PicEmpty)),
+      lit_(seqPicsName(PicLit)) {
     setObjectName(QStringLiteral("Sequencer"));
     const SeqElement& w = seqElement("Sequencer");
     setFixedSize(w.width, w.height);
@@ -278,6 +281,8 @@ SequencerWindow::~SequencerWindow() {
         // that would reach a window that is gone.
         p_.windows.SequencerOpen = false;
         wireHooks();
+        if (sync_)
+            sync_->setWindowOpen(false);
     }
 }
 
@@ -463,10 +468,60 @@ void SequencerWindow::buildWidgets() {
                     [this](bool on) { playback_.Seq_Send_Clock_Click(on); });
             break;
         }
+        case SeqKind::SyncList: {
+            syncList_ = new QComboBox(this);
+            syncList_->setObjectName(elementName(e));
+            syncList_->setGeometry(place(e));
+            syncList_->setAccessibleName(toQString(e.label).toLower());
+            for (SyncSource source :
+                 {SyncSource::Internal, SyncSource::MidiClockIn, SyncSource::JackTransport})
+                syncList_->addItem(toQString(syncSourceName(source)));
+            syncList_->setToolTip(QStringLiteral(
+                "SYNC: what the steps follow: the tempo here (Internal), MIDI clock from the "
+                "input device (Start, Continue, Stop and Song Position too), or the JACK "
+                "transport."));
+            connect(syncList_, &QComboBox::activated, this,
+                    [this](int i) { selectSync(static_cast<SyncSource>(i)); });
+            break;
+        }
+        case SeqKind::SyncState:
+            syncState_ = new QLabel(this);
+            syncState_->setObjectName(elementName(e));
+            syncState_->setGeometry(place(e));
+            syncState_->setWordWrap(true);
+            syncState_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            syncState_->setAccessibleName(QStringLiteral("following"));
+            syncState_->setStyleSheet(
+                QStringLiteral("color: #00e5ff; font-size: 9px; font-weight: bold;"));
+            break;
         default:
             break;
         }
     }
+    if (sync_)
+        connect(sync_, &SequencerSync::statusChanged, this, &SequencerWindow::showSyncState);
+}
+
+void SequencerWindow::selectSync(SyncSource source) {
+    {
+        const QSignalBlocker quiet(syncList_);
+        syncList_->setCurrentIndex(static_cast<int>(source));
+    }
+    if (sync_)
+        sync_->Seq_Sync_Click(source);
+    else
+        p_.settings.Sync = source;
+    showSyncState();
+}
+
+QString SequencerWindow::syncStateText() const {
+    return syncState_->text();
+}
+
+void SequencerWindow::showSyncState() {
+    const QString text = toQString(sync_ ? sync_->describe() : syncSourceName(p_.settings.Sync));
+    syncState_->setText(text);
+    syncState_->setAccessibleDescription(text);
 }
 
 QMdiSubWindow* SequencerWindow::frame() const {
@@ -474,14 +529,14 @@ QMdiSubWindow* SequencerWindow::frame() const {
 }
 
 SequencerWindow* SequencerWindow::open(Program& p, Playback& playback, QMdiArea* area,
-                                       SequencerWindow* open) {
+                                       SequencerWindow* open, SequencerSync* sync) {
     if (!area)
         return nullptr;
     // A window that has closed is on its way out: load a new one.
     SequencerWindow* window = open && !open->closed_ ? open : nullptr;
     try {
         if (!window) {
-            window = new SequencerWindow(p, playback);
+            window = new SequencerWindow(p, playback, sync);
             QMdiSubWindow* sub = area->addSubWindow(
                 window, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -543,6 +598,14 @@ void SequencerWindow::Form_Load() {
     for (std::string_view name : TransposeNames)
         trans_->addItem(toQString(name));
     selectTranspose(0);
+    // The stored sync, followed from now on.
+    {
+        const QSignalBlocker quiet(syncList_);
+        syncList_->setCurrentIndex(static_cast<int>(p_.settings.Sync));
+    }
+    if (sync_)
+        sync_->setWindowOpen(true);
+    showSyncState();
 }
 
 void SequencerWindow::Seq_Pics_() {
@@ -770,8 +833,11 @@ void SequencerWindow::closeEvent(QCloseEvent* event) {
     // that is open keeps them frozen).
     p_.windows.SequencerOpen = false;
     wireHooks();
-    // Without the window playback goes forward, as a new window starts.
+    // Without the window playback goes forward, as a new window starts,
+    // and on its own timer.
     playback_.Seq_Directions_Click(DirectionMode::Forward);
+    if (sync_)
+        sync_->setWindowOpen(false);
     event->accept();
 }
 

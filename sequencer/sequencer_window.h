@@ -23,16 +23,18 @@ namespace kw {
 
 class PictureBox;
 class SeqMatrix;
+class SequencerSync;
 
 class SequencerWindow : public QWidget, private SequenceObserver {
     Q_OBJECT
 public:
     // MIDI > Sequencer...: loads the window on first use, then brings it to
     // the front and shows it.
+    // `sync` (not owned, may be null) is what the sync list drives.
     static SequencerWindow* open(Program& p, Playback& playback, QMdiArea* area,
-                                 SequencerWindow* open);
+                                 SequencerWindow* open, SequencerSync* sync = nullptr);
 
-    SequencerWindow(Program& p, Playback& playback);
+    SequencerWindow(Program& p, Playback& playback, SequencerSync* sync = nullptr);
     ~SequencerWindow() override;
 
     // The window loads, in its fixed order: place, caption, pictures, grid,
@@ -60,6 +62,10 @@ public:
     void selectRange(int index);
     void selectTranspose(int index);
     void selectDirection(DirectionMode mode);
+    // The sync list's entry, as a click on it would choose it.
+    void selectSync(SyncSource source);
+    // What the steps follow, as shown under the list.
+    QString syncStateText() const;
 
     // The window's key handling, ahead of its controls: true when the key
     // selected a transposition.
@@ -79,6 +85,7 @@ private:
     void Seq_Pics_();
     void wireHooks();
     void showTempo(int tempo);
+    void showSyncState();
     void matrixPressed(QPointF at, Qt::MouseButton button);
     void keyPressed(int key, Qt::MouseButton button);
     void keyReleased(int key);
@@ -89,6 +96,7 @@ private:
 
     Program& p_;
     Playback& playback_;
+    QPointer<SequencerSync> sync_;
     SeqMatrix* matrix_ = nullptr;
     std::array<PictureBox*, SequenceRows> keys_{};
     std::array<PictureBox*, SequenceSteps> clocks_{};
@@ -101,6 +109,8 @@ private:
     QComboBox* range_ = nullptr;
     QComboBox* trans_ = nullptr;
     QCheckBox* sendClock_ = nullptr; // "Send MIDI clock"
+    QComboBox* syncList_ = nullptr;  // "Internal", "MIDI clock in", "JACK transport"
+    QLabel* syncState_ = nullptr;
     // A letter key taken at its shortcut check: its key press is the window's.
     int takenKey_ = 0;
     bool closed_ = false;

@@ -61,6 +61,8 @@ std::string setting(const Program& p, const std::string& key) {
         return shellStateOf(p).Menu_Windows_SavePos.checked ? "checked" : "clear";
     if (key == "Send MIDI Clock")
         return s.SendMidiClock ? "checked" : "clear";
+    if (key == "Sync")
+        return syncSourceName(s.Sync);
     if (key == "State")
         return std::to_string(s.MainWindow.State);
     if (key == "Width")
@@ -180,6 +182,18 @@ private slots:
                                            << "Send MIDI Clock"
                                            << "1"
                                            << "checked";
+        QTest::newRow("Sync MIDI clock in") << "Sequencer"
+                                            << "Sync"
+                                            << "MIDI clock in"
+                                            << "MIDI clock in";
+        QTest::newRow("Sync JACK transport") << "Sequencer"
+                                             << "Sync"
+                                             << "JACK transport"
+                                             << "JACK transport";
+        QTest::newRow("Sync in another case is Internal") << "Sequencer"
+                                                          << "Sync"
+                                                          << "midi clock in"
+                                                          << "Internal";
         QTest::newRow("Send MIDI Clock yes") << "Sequencer"
                                              << "Send MIDI Clock"
                                              << "yes"

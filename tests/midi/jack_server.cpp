@@ -421,4 +421,113 @@ int JackSender::process(uint32_t frames, void* self) {
     return 0;
 }
 
+JackClockSender::JackClockSender(std::string clientName) : clientName_(std::move(clientName)) {
+    sent_.reserve(1 << 16);
+}
+
+JackClockSender::~JackClockSender() {
+    close();
+}
+
+bool JackClockSender::open() {
+    close();
+    return openTestClient(clientName_, "out", JackPortIsOutput, &JackClockSender::process, this,
+                          client_, port_);
+}
+
+void JackClockSender::close() {
+    if (client_)
+        jack_client_close(client_);
+    client_ = nullptr;
+    port_ = nullptr;
+}
+
+uint32_t JackClockSender::sampleRate() const {
+    return client_ ? jack_get_sample_rate(client_) : 48000;
+}
+
+void JackClockSender::start(double bpm, int songPosition) {
+    const double rate = sampleRate();
+    std::lock_guard lock(mutex_);
+    interval_ = rate * 60.0 / (bpm * 24.0);
+    startPending_ = true;
+    startBytes_ = true;
+    songPosition_ = songPosition;
+    stopPending_ = false;
+}
+
+void JackClockSender::clockOnly(double bpm) {
+    start(bpm);
+    std::lock_guard lock(mutex_);
+    startBytes_ = false;
+}
+
+void JackClockSender::setTempo(double bpm) {
+    const double rate = sampleRate();
+    std::lock_guard lock(mutex_);
+    interval_ = rate * 60.0 / (bpm * 24.0);
+}
+
+void JackClockSender::stop() {
+    std::lock_guard lock(mutex_);
+    stopPending_ = true;
+}
+
+void JackClockSender::halt() {
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    startPending_ = false;
+}
+
+std::vector<JackClockSender::Sent> JackClockSender::sent() const {
+    std::lock_guard lock(mutex_);
+    return sent_;
+}
+
+size_t JackClockSender::clocks() const {
+    std::lock_guard lock(mutex_);
+    return clocks_;
+}
+
+int JackClockSender::process(uint32_t frames, void* self) {
+    auto* s = static_cast<JackClockSender*>(self);
+    void* buffer = jack_port_get_buffer(s->port_, frames);
+    jack_midi_clear_buffer(buffer);
+    std::lock_guard lock(s->mutex_);
+    const uint64_t first = jack_last_frame_time(s->client_);
+    auto put = [&](uint32_t offset, std::initializer_list<uint8_t> bytes) {
+        if (jack_midi_data_t* event = jack_midi_event_reserve(buffer, offset, bytes.size())) {
+            std::copy(bytes.begin(), bytes.end(), event);
+            if (s->sent_.size() < s->sent_.capacity())
+                s->sent_.push_back({*bytes.begin(), first + offset});
+        }
+    };
+    if (s->startPending_) {
+        s->startPending_ = false;
+        s->running_ = true;
+        s->next_ = double(first);
+        if (s->startBytes_ && s->songPosition_ >= 0) {
+            put(0,
+                {0xF2, uint8_t(s->songPosition_ & 0x7F), uint8_t((s->songPosition_ >> 7) & 0x7F)});
+            put(0, {0xFB});
+        } else if (s->startBytes_) {
+            put(0, {0xFA});
+        }
+    }
+    while (s->running_ && s->next_ < double(first + frames)) {
+        const double at = std::max(s->next_, double(first));
+        const auto offset = uint32_t(std::floor(at) - double(first));
+        if (s->stopPending_) {
+            put(offset, {0xFC});
+            s->stopPending_ = false;
+            s->running_ = false;
+            break;
+        }
+        put(offset, {0xF8});
+        ++s->clocks_;
+        s->next_ += s->interval_;
+    }
+    return 0;
+}
+
 } // namespace kw::test

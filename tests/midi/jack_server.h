@@ -140,4 +140,54 @@ private:
     uint64_t cycle_ = 0;
 };
 
+// A JACK client that sends MIDI clock on "<client>:out" to the frame: 24
+// clocks a quarter note at a tempo, Start (or Song Position and Continue)
+// with the first, Stop in place of a clock; it keeps every byte it sent with
+// the frame it sat at.
+class JackClockSender {
+public:
+    explicit JackClockSender(std::string clientName = uniqueClientName("kw-clock"));
+    ~JackClockSender();
+    bool open();
+    void close();
+    std::string portName() const { return clientName_ + ":out"; }
+    jack_client_t* client() const { return client_; }
+    uint32_t sampleRate() const;
+    // From the next period: Start and the first clock at its frame 0, then a
+    // clock every quarter note / 24 at `bpm`. With `songPosition` 0 and more,
+    // Song Position and Continue instead of Start.
+    void start(double bpm, int songPosition = -1);
+    // Clock only, with neither Start nor Stop, from the next period.
+    void clockOnly(double bpm);
+    // The clocks from the one after the next are at `bpm`.
+    void setTempo(double bpm);
+    // Stop in place of the next clock, and no clock after it.
+    void stop();
+    // No clock any more, and no Stop: a clock that stops in the middle.
+    void halt();
+    struct Sent {
+        uint8_t status;
+        uint64_t frame;
+    };
+    std::vector<Sent> sent() const;
+    // Clocks sent so far.
+    size_t clocks() const;
+
+private:
+    static int process(uint32_t frames, void* self);
+    std::string clientName_;
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
+    mutable std::mutex mutex_;
+    std::vector<Sent> sent_;
+    size_t clocks_ = 0;
+    bool running_ = false;
+    bool startPending_ = false;
+    bool startBytes_ = true;
+    int songPosition_ = -1;
+    bool stopPending_ = false;
+    double interval_ = 1000; // frames between clocks
+    double next_ = 0;        // the next clock's frame
+};
+
 } // namespace kw::test

@@ -15,6 +15,7 @@
 
 #include "core/program.h"
 #include "core/sequence.h"
+#include "midi/midi_clock_follower.h"
 #include "sequencer/playback.h"
 #include "sequencer/step_timer.h"
 #include "tests/support/test_program.h"
@@ -404,6 +405,91 @@ private slots:
         r.playback.Seq_Clock_Tick();
         QVERIFY(r.sent().empty());
         QCOMPARE(r.t.p.settings.SendMidiClock, stop != "uncheck");
+    }
+
+    void followingAClockItsEventsStartStepAndStop_data() {
+        QTest::addColumn<bool>("sendClock");
+        QTest::newRow("notes only") << false;
+        QTest::newRow("clock sent on") << true;
+    }
+    void followingAClockItsEventsStartStepAndStop() {
+        QFETCH(bool, sendClock);
+        using Event = MidiClockFollower::Event;
+        struct Outside : ExternalClock {
+            int starts = 0, stops = 0;
+            void startHere() override { ++starts; }
+            void stopHere() override { ++stops; }
+        } outside;
+        Rig r;
+        r.t.p.settings.Channel = 10;
+        r.t.p.settings.SendMidiClock = sendClock;
+        r.t.p.windows.SequencerOpen = true;
+        r.playback.setExternalClock(&outside);
+        const auto t0 = std::chrono::steady_clock::now();
+        auto event = [&](Event::Kind kind, int64_t position, bool late = false) {
+            r.playback.Seq_Sync_Event(Event{kind, position, t0, late});
+        };
+        // The editor's start arms: the outside clock times the steps.
+        QVERIFY(r.playback.ED_Seq_Start_Click());
+        QCOMPARE(outside.starts, 1);
+        QVERIFY(!r.timer.on);
+        QCOMPARE(r.timer.starts, 0);
+        r.playback.ED_Seq_Stop_Click();
+        QVERIFY(outside.stops >= 1);
+        r.t.midi.clear();
+        // Start: nothing until the first step; a clock before it goes nowhere.
+        event(Event::Start, 0);
+        QVERIFY(r.t.p.playback.SequencerRunning);
+        event(Event::Tick, 0);
+        QVERIFY(r.sent().empty());
+        event(Event::Step, 0);
+        std::vector<std::string> sent = r.sent();
+        QCOMPARE(sent.size(), size_t(SequenceRows + (sendClock ? 2 : 0)));
+        if (sendClock) {
+            QCOMPARE(sent[0], std::string("FA 00 00"));
+            QCOMPARE(sent[1], std::string("F8 00 00"));
+        }
+        QCOMPARE(r.t.p.playback.PreviousStep, int16_t(0));
+        QCOMPARE(r.view.litStep(), 0);
+        r.t.midi.clear();
+        event(Event::Tick, 0);
+        QCOMPARE(r.sent().size(), size_t(sendClock ? 1 : 0));
+        // A late step moves on without a sound; the position decides the step.
+        r.t.midi.clear();
+        event(Event::Step, 1, true);
+        event(Event::Tick, 1, true);
+        QVERIFY(r.sent().empty());
+        QCOMPARE(r.view.litStep(), 1);
+        event(Event::Position, 16381); // far beyond: step 5
+        event(Event::Step, 16381);
+        QCOMPARE(r.t.p.playback.PreviousStep, int16_t(5));
+        QCOMPARE(r.sent().size(), size_t(SequenceRows + (sendClock ? 1 : 0)));
+        // The clock stopped in the middle: silence, still following.
+        r.t.midi.clear();
+        event(Event::Lost, 16382);
+        QCOMPARE(r.sent(), std::vector<std::string>{"B9 7B 00"});
+        QVERIFY(r.t.p.playback.SequencerRunning);
+        // Stop: Stop sent on, then All Notes Off; the port stays open.
+        r.t.midi.clear();
+        event(Event::Stop, 16382);
+        sent = r.sent();
+        QCOMPARE(sent.back(), std::string("B9 7B 00"));
+        QCOMPARE(sent.size(), size_t(sendClock ? 2 : 1));
+        if (sendClock)
+            QCOMPARE(sent[0], std::string("FC 00 00"));
+        QVERIFY(!r.t.p.playback.SequencerRunning);
+        QVERIFY(r.t.p.midiOut.OutHandle != -1);
+        QCOMPARE(r.view.litStep(), -1);
+        // Steps while stopped play nothing; Continue goes on from its step.
+        r.t.midi.clear();
+        event(Event::Step, 3);
+        QVERIFY(r.sent().empty());
+        event(Event::Continue, 3);
+        event(Event::Step, 3);
+        QCOMPARE(r.t.p.playback.PreviousStep, int16_t(3));
+        if (sendClock)
+            QCOMPARE(r.sent()[0], std::string("FB 00 00"));
+        QCOMPARE(r.timer.starts, 0); // Seq_Tmr never ran
     }
 
     void withoutSentClockStepsSendOnlyTheirNotes() {

@@ -21,6 +21,7 @@
 #include "filedialog/file_dialog_window.h"
 #include "panel/editor.h"
 #include "panel/widgets.h"
+#include "sequencer/sequencer_sync.h"
 #include "sequencer/sequencer_window.h"
 #include "sequencer/step_timer.h"
 #include "sequencer/window_logic.h"
@@ -125,7 +126,7 @@ private slots:
         // A fixed frame with a close box and no minimise or maximise button.
         QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
         QVERIFY(sub);
-        QCOMPARE(w->size(), QSize(272, 198));
+        QCOMPARE(w->size(), QSize(272, 228)); // with the sync strip below
         QCOMPARE(sub->minimumSize(), sub->maximumSize());
         QVERIFY(!(sub->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(sub->windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -154,6 +155,51 @@ private slots:
         QVERIFY(f.app->program().settings.SendMidiClock);
         QTest::keyClick(box, Qt::Key_Space);
         QVERIFY(!f.app->program().settings.SendMidiClock);
+    }
+
+    void syncListIsKeyboardUsableStoredAndShowsWhatItFollows() {
+        Rig f;
+        Program& p = f.app->program();
+        SequencerWindow* w = f.open();
+        QVERIFY(w);
+        auto* list = f.list(w, "Seq_Sync");
+        QVERIFY(list);
+        QCOMPARE(list->accessibleName(), QString("sync"));
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        QCOMPARE(items, (QStringList{"Internal", "MIDI clock in", "JACK transport"}));
+        auto* state = w->findChild<QLabel*>("Seq_Sync_State");
+        QVERIFY(state);
+        QCOMPARE(state->text(), QString("Internal"));
+        QVERIFY(list->focusPolicy() & Qt::TabFocus);
+        // Down on the focused list chooses the next entry, as a click would.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(p.settings.Sync, SyncSource::MidiClockIn);
+        QVERIFY(state->text().startsWith("MIDI clock in:"));
+        QVERIFY(f.app->sequencerSync().following());
+        // A start arms: the outside clock times the steps, not Seq_Tmr.
+        p.midiOut.MidiEnabled = true;
+        p.sequence.SequenceSaved = false;
+        QVERIFY(f.app->playback().ED_Seq_Start_Click());
+        QVERIFY(!f.app->stepTimer().enabled());
+        f.app->playback().ED_Seq_Stop_Click();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(p.settings.Sync, SyncSource::JackTransport);
+        QVERIFY(state->text().startsWith("JACK transport:"));
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(p.settings.Sync, SyncSource::Internal);
+        QCOMPARE(state->text(), QString("Internal"));
+        QVERIFY(!f.app->sequencerSync().following());
+        // Closed, nothing is followed; opened again, the stored choice is.
+        p.settings.Sync = SyncSource::MidiClockIn;
+        f.app->closeSequencerWindow();
+        QTRY_VERIFY(!p.windows.SequencerOpen);
+        QVERIFY(!f.app->sequencerSync().following());
+        w = f.open();
+        QCOMPARE(f.list(w, "Seq_Sync")->currentIndex(), 1);
+        QVERIFY(f.app->sequencerSync().following());
     }
 
     void openingLoadsInItsOrder() {

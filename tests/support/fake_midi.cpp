@@ -106,6 +106,7 @@ int FakeMidiServices::resetInput(intptr_t handle) {
 int FakeMidiServices::closeInput(intptr_t handle) {
     int result = openInputs_.erase(handle) ? 0 : midierr::InvalidHandle;
     inputErrors_.erase(handle);
+    realtimes_.erase(handle);
     return record("closeInput", handle, result);
 }
 
@@ -118,6 +119,22 @@ void FakeMidiServices::deliverInput(intptr_t handle, const Bytes& bytes) {
     if (it != openInputs_.end() && it->second) {
         const InputCallback callback = it->second; // it may close the port
         callback(bytes);
+    }
+}
+
+int FakeMidiServices::setInputRealtime(intptr_t handle, RealtimeCallback callback) {
+    if (!openInputs_.count(handle))
+        return midierr::InvalidHandle;
+    realtimes_[handle] = std::move(callback);
+    return 0;
+}
+
+void FakeMidiServices::deliverRealtime(intptr_t handle, uint8_t status,
+                                       std::chrono::steady_clock::time_point at) {
+    auto it = realtimes_.find(handle);
+    if (it != realtimes_.end() && it->second) {
+        const RealtimeCallback callback = it->second; // it may close the port
+        callback(status, at);
     }
 }
 

@@ -48,6 +48,9 @@ public:
 
     // Delivers incoming bytes to the callback of an open input port.
     void deliverInput(intptr_t handle, const Bytes& bytes);
+    // Delivers a real-time byte that arrived at `at` to an open input port
+    // that asked for them.
+    void deliverRealtime(intptr_t handle, uint8_t status, std::chrono::steady_clock::time_point at);
     // Tells an open input port's error callback that the port stopped.
     void failInput(intptr_t handle, int code);
     bool inputOpen() const { return !openInputs_.empty(); }
@@ -71,6 +74,7 @@ public:
     int resetInput(intptr_t handle) override;
     int closeInput(intptr_t handle) override;
     std::string inputErrorText(int code) override;
+    int setInputRealtime(intptr_t handle, RealtimeCallback callback) override;
 
 private:
     int record(std::string op, intptr_t handle, int result, Bytes bytes = {}, int device = -1);
@@ -78,6 +82,7 @@ private:
     std::map<intptr_t, int> openOutputs_;
     std::map<intptr_t, InputCallback> openInputs_;
     std::map<intptr_t, InputErrorCallback> inputErrors_;
+    std::map<intptr_t, RealtimeCallback> realtimes_;
 };
 
 } // namespace kw::test
