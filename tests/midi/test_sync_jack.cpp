@@ -216,10 +216,13 @@ private slots:
         // output's latency allows, and the step then goes a cycle or two
         // late; a step timed from the wrong clock would be 1000 frames off.
         QVERIFY2(std::abs(median) <= 5e-3 * Rate, qPrintable(QString::number(median)));
+        // Each interval is six clocks of 90 BPM, within what a late wake-up
+        // gives here (a few ms); a step a clock off would be 1333 frames off.
         const size_t firstAfter = (changedAt + 24 + 5) / 6; // a quarter on, on a step
         for (size_t k = firstAfter + 1; k < steps.size() && !Sanitized; ++k) {
             const double interval = double(steps[k] - steps[k - 1]);
-            QVERIFY2(std::abs(interval - 8000) <= Period, qPrintable(QString::number(interval)));
+            QVERIFY2(std::abs(interval - 8000) <= 10e-3 * Rate,
+                     qPrintable(QString::number(interval)));
         }
         // Stop: All Notes Off once the Stop has come, nothing struck after it,
         // nothing left sounding.
