@@ -469,7 +469,7 @@ void SequencerWindow::buildWidgets() {
             break;
         }
         case SeqKind::SyncList: {
-            syncList_ = new QComboBox(this);
+            syncList_ = new LabelledList(this);
             syncList_->setObjectName(elementName(e));
             syncList_->setGeometry(place(e));
             syncList_->setAccessibleName(toQString(e.label).toLower());
